@@ -1,0 +1,31 @@
+#pragma once
+// Field policies for the verifier core. The loops are written once against
+// these; every function is inline, so a hot loop makes no call per term.
+//
+// madd(acc, x, y) adds the product x*y to the running value acc. By convention
+// x is the key coefficient, column sum or running value and y the signature
+// component or multiplier; in GF(256) x picks the table row.
+
+#include <cstdlib>
+
+#include "basic.hpp"
+
+namespace mqkit {
+
+struct Gf256 {
+    static constexpr int order = 256;
+    static int random() { return std::rand() % 256; }
+    static int mul(int x, int y) { return multiarray[(x << 8) + y]; }
+    static int madd(int acc, int x, int y) { return acc ^ multiarray[(x << 8) + y]; }
+};
+
+struct Gf31 {
+    static constexpr int order = 31;
+    static int random() { return std::rand() % 31; }
+    // Operands are 0..30, so x*y <= 900 and acc + x*y <= 930: no overflow,
+    // and one reduction per term keeps every partial sum a field element.
+    static int mul(int x, int y) { return (x * y) % 31; }
+    static int madd(int acc, int x, int y) { return (acc + x * y) % 31; }
+};
+
+}  // namespace mqkit

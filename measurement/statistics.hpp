@@ -1,0 +1,41 @@
+#pragma once
+// Cycle counter, the reducers of a run of measurements, the measurement
+// bracket and the benchmarks' closing report.
+
+#include <cstdint>
+#include <ostream>
+
+#include "Timer1.h"
+
+// Reads the processor's cycle counter. On x86 this is the time-stamp counter,
+// which ticks at a constant reference rate, not the core's current clock. On
+// AArch64 it is the virtual counter (CNTVCT_EL0); elsewhere nanoseconds of the
+// monotonic clock. Differences of two readings are what callers use.
+std::uint64_t rdtsc();
+
+// Average, maximum, minimum of time[0..number-1] (microseconds), into an array
+// owned by the function and overwritten by every call. Starts from 0.0 and
+// 10000000.0, not from the first sample; comparisons are inclusive.
+// Precondition: number >= 1.
+double* ave_max_min(double* time, int number);
+
+// The same for cycle counts, starting from 0 and 1000000000; the average is
+// truncated. Precondition: number >= 1.
+std::uint64_t* ave_max_min_cpu(std::uint64_t* cpucycles, int number);
+
+// One measurement: the timer's interval encloses the counted interval, so the
+// elapsed time read afterwards covers both counter reads. `cycles` receives
+// the counter difference.
+template <class Operation>
+inline void measurement_bracket(Timer1& timer, std::uint64_t& cycles, Operation&& operation) {
+    timer.start();
+    cycles = rdtsc();
+    operation();
+    cycles = rdtsc() - cycles;
+    timer.stop();
+}
+
+namespace mqkit {
+// The report that ends a benchmark run; no line break after the last number.
+void print_statistics_report(std::ostream& out, double* time_measure, std::uint64_t* cpu_cycles, int number);
+}  // namespace mqkit
