@@ -2,9 +2,10 @@
 // Field policies for the verifier core. The loops are written once against
 // these; every function is inline, so a hot loop makes no call per term.
 //
-// madd(acc, x, y) adds the product x*y to the running value acc. By convention
-// x is the key coefficient, column sum or running value and y the signature
-// component or multiplier; in GF(256) x picks the table row.
+// madd(acc, x, y) adds the product x*y to the running value acc. In GF(256) x
+// picks the row of the product table: a loop whose x stays fixed reads one
+// 1 KiB row. The table is symmetric, so the order of the factors never changes
+// a value, only where the reads fall.
 
 #include <cstdlib>
 
@@ -12,11 +13,14 @@
 
 namespace mqkit {
 
+// The benchmark's name for the product table: the same data as `multiarray`.
+inline constexpr const gf256::ProductTable& lookup = multiarray;
+
 struct Gf256 {
     static constexpr int order = 256;
     static int random() { return std::rand() % 256; }
-    static int mul(int x, int y) { return multiarray[(x << 8) + y]; }
-    static int madd(int acc, int x, int y) { return acc ^ multiarray[(x << 8) + y]; }
+    static int mul(int x, int y) { return lookup[(x << 8) + y]; }
+    static int madd(int acc, int x, int y) { return acc ^ lookup[(x << 8) + y]; }
 };
 
 struct Gf31 {
