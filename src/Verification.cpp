@@ -208,8 +208,12 @@ bool read_size(ConsoleInput& input, const char* name, int minimum, int& target) 
 bool derive_sizes(ConsoleInput& input) {
     const long long m = static_cast<long long>(choice1 == 2 ? oil1 : 0) + (choice1 == 2 ? oil2 : oil);
     const long long n = static_cast<long long>(vinegar) + m;
+    if (n > INT_MAX) {
+        input.fail("n = " + std::to_string(n) + " variables is too large");
+        return false;
+    }
     const long long row = (n + 1) * (n + 2) / 2 - 1;
-    if (m > INT_MAX || n > INT_MAX || row > INT_MAX) {
+    if (row > INT_MAX) {
         input.fail("n = " + std::to_string(n) + " variables is too large: a key row would need " +
                    std::to_string(row) + " coefficients, more than " + std::to_string(INT_MAX));
         return false;
