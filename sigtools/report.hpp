@@ -1,0 +1,21 @@
+#pragma once
+// The verification report that every verification module writes.
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace mqkit::sigtools {
+
+// Opens `stream` on `path` (created or truncated), writes `first_text`, the
+// values and the verdict for `flag` (1: equal, else not equal), and closes it.
+// A file that cannot be written is reported on standard error. Precondition:
+// values holds count entries (count <= 0 writes none).
+bool write_verification_report(std::ofstream& stream, const std::string& path,
+                               std::string_view first_text, const int* values, int count,
+                               int flag);
+
+// Whether the last report of this process reached its file.
+bool last_report_written();
+
+}  // namespace mqkit::sigtools
