@@ -221,35 +221,42 @@ RowKey random_row_key(std::mt19937& rng, int o, int n) {
     return key;
 }
 
-LrsKey random_lrs_key(std::mt19937& rng, int o, int n) {
-    LrsKey lrs{MatrixKey(o, n), random_elements(rng, o)};
-    fill_upper_triangles(rng, lrs.key);
+void impose_lrs_structure(MatrixKey& key, const std::vector<int>& connection) {
+    const int o = key.count;
+    const int n = key.n;
     const int split = (2 * o + n - 1) / 2;
     const int b = split - o;
     for (int k = 0; k < o; ++k)
         for (int r = 0; r <= b; ++r)
             for (int c = split; c < n; ++c) {
                 int value = 0;
-                for (int j = 0; j < o; ++j)
-                    value ^= gf256::product(lrs.connection[j], lrs.key.at(k, r, c - 1 - j));
-                lrs.key.at(k, r, c) = value;
+                for (int j = 0; j < o; ++j) value ^= gf256::product(connection[j], key.at(k, r, c - 1 - j));
+                key.at(k, r, c) = value;
             }
-    return lrs;
 }
 
-MatrixKey random_rbcyclic_key(std::mt19937& rng, int v1, int o1, int o2) {
+void impose_cyclic_blocks(MatrixKey& key, int v1, int o1) {
     const int v2 = v1 + o1;
-    const int n = v2 + o2;
-    const int m = o1 + o2;
-    MatrixKey key(m, n);
-    fill_upper_triangles(rng, key);
-    for (int k = 1; k < m; ++k) {
+    for (int k = 1; k < key.count; ++k) {
         for (int r = 0; r < v1; ++r)
             for (int c = r + 1; c < v2; ++c) key.at(k, r, c) = key.at(k - 1, r, c - 1);
         if (k > o1)
             for (int r = 0; r < v2; ++r)
-                for (int c = r + 1; c < n; ++c) key.at(k, r, c) = key.at(k - 1, r, c - 1);
+                for (int c = r + 1; c < key.n; ++c) key.at(k, r, c) = key.at(k - 1, r, c - 1);
     }
+}
+
+LrsKey random_lrs_key(std::mt19937& rng, int o, int n) {
+    LrsKey lrs{MatrixKey(o, n), random_elements(rng, o)};
+    fill_upper_triangles(rng, lrs.key);
+    impose_lrs_structure(lrs.key, lrs.connection);
+    return lrs;
+}
+
+MatrixKey random_rbcyclic_key(std::mt19937& rng, int v1, int o1, int o2) {
+    MatrixKey key(o1 + o2, v1 + o1 + o2);
+    fill_upper_triangles(rng, key);
+    impose_cyclic_blocks(key, v1, o1);
     return key;
 }
 

@@ -81,4 +81,9 @@ LrsKey random_lrs_key(std::mt19937& rng, int o, int n);
 // Upper triangular, with both cyclic blocks.
 MatrixKey random_rbcyclic_key(std::mt19937& rng, int v1, int o1, int o2);
 
+// Rewrites the entries that the structure determines from the others: the
+// generated columns of the recurrence rows, or the moved block entries.
+void impose_lrs_structure(MatrixKey& key, const std::vector<int>& connection);
+void impose_cyclic_blocks(MatrixKey& key, int v1, int o1);
+
 }  // namespace mqkit::sigtools
