@@ -107,11 +107,10 @@ inline void add_block(int* const* P, const int* s, int r0, int r1, int c0, int c
     }
 }
 
-// P(s) from the column sums: sum over j of sums[j]*s[j].
+// P(s) from the column sums: h plus the sum over j in [from, to) of sums[j]*s[j].
 template <class F>
-inline int closing_sum(const int* sums, const int* s, int n) {
-    int h = 0;
-    for (int j = 0; j < n; ++j) h = F::madd(h, sums[j], s[j]);
+inline int closing_sum(const int* sums, const int* s, int from, int to, int h = 0) {
+    for (int j = from; j < to; ++j) h = F::madd(h, sums[j], s[j]);
     return h;
 }
 
@@ -125,16 +124,49 @@ inline void take_over_rotated(int* a, int* const* P, const int* s, int row_limit
     a[0] = F::mul(P[0][0], s[0]);
 }
 
-// Column sums of an LRS region: the part above the diagonal of column j is the
-// column sum of j-1 times g, and beyond the row limit only that part remains.
-template <class F>
-inline void lrs_region_sums(int* sums, int* const* P, const int* s, int g, int row_limit, int col_end) {
-    sums[0] = s[0];
-    for (int i = 1; i < row_limit; ++i) sums[i] = F::madd(F::mul(sums[i - 1], g), P[i][i], s[i]);
-    int a = sums[row_limit - 1];
+// Column sums of the LRS regions of polynomials k .. k+K-1: the part above the
+// diagonal of column j is the column sum of j-1 times g, and beyond the row
+// limit only that part remains. Each polynomial's running value is a chain of
+// dependent table reads; running K independent chains side by side hides each
+// read's latency, and g as the first factor keeps a chain inside one table row.
+template <class F, int K>
+inline void lrs_region_sums(int* const* sums, int** const* MP, int k, const int* Gamma, const int* s,
+                            int row_limit, int col_end) {
+    int run[K], g[K];
+    for (int q = 0; q < K; ++q) {
+        g[q] = Gamma[k + q];
+        run[q] = s[0];
+        sums[q][0] = run[q];
+    }
+    for (int i = 1; i < row_limit; ++i) {
+        for (int q = 0; q < K; ++q) {
+            run[q] = F::madd(F::mul(g[q], run[q]), MP[k + q][i][i], s[i]);
+            sums[q][i] = run[q];
+        }
+    }
     for (int j = row_limit; j < col_end; ++j) {
-        a = F::mul(a, g);
-        sums[j] = a;
+        for (int q = 0; q < K; ++q) {
+            run[q] = F::mul(g[q], run[q]);
+            sums[q][j] = run[q];
+        }
+    }
+}
+
+// For polynomials [begin, end): their region sums in pairs, then
+// finish(k, sums) adds what lies outside the region and closes polynomial k.
+// `sums` holds two rows of n ints.
+template <class F, class Finish>
+inline void for_lrs_polynomials(int** const* MP, const int* Gamma, const int* s, int begin, int end, int row_limit,
+                                int col_end, int* const* sums, Finish finish) {
+    int k = begin;
+    for (; k + 1 < end; k += 2) {
+        lrs_region_sums<F, 2>(sums, MP, k, Gamma, s, row_limit, col_end);
+        finish(k, sums[0]);
+        finish(k + 1, sums[1]);
+    }
+    if (k < end) {
+        lrs_region_sums<F, 1>(sums, MP, k, Gamma, s, row_limit, col_end);
+        finish(k, sums[0]);
     }
 }
 
@@ -180,7 +212,7 @@ void verify_mp(int** const* MP, const Shape& p, const int* s, int* hash) {
     for (int k = 0; k < p.oil; ++k) {
         std::fill_n(temp.get(), n, 0);
         add_block<F>(MP[k], s, 0, n, 0, n, temp.get());
-        hash[k] = closing_sum<F>(temp.get(), s, n);
+        hash[k] = closing_sum<F>(temp.get(), s, 0, n);
     }
 }
 
@@ -224,12 +256,14 @@ void verify_cyclic(int** const* MP, const Shape& p, const int* s, int* hash) {
     add_block<F>(MP[0], s, 0, v, 0, n, a.get());
     std::copy_n(a.get(), n, temp.get());
     add_block<F>(MP[0], s, v, n, v, n, temp.get());
-    hash[0] = closing_sum<F>(temp.get(), s, n);
+    hash[0] = closing_sum<F>(temp.get(), s, 0, n);
     for (int k = 1; k < p.oil; ++k) {
         take_over_rotated<F>(a.get(), MP[k], s, v, n);
-        std::copy_n(a.get(), n, temp.get());
-        add_block<F>(MP[k], s, v, n, v, n, temp.get());  // only the oil rows are new
-        hash[k] = closing_sum<F>(temp.get(), s, n);
+        // Below column v the carried sums are the whole columns; above it only
+        // the oil rows are new.
+        std::copy(a.get() + v, a.get() + n, temp.get() + v);
+        add_block<F>(MP[k], s, v, n, v, n, temp.get());
+        hash[k] = closing_sum<F>(temp.get(), s, v, n, closing_sum<F>(a.get(), s, 0, v));
     }
 }
 
@@ -247,7 +281,7 @@ void verify_rbcyclic(int** const* MP, const Shape& p, const int* s, int* hash) {
         std::fill(t + v2, t + n, 0);
         add_block<F>(MP[k], s, 0, v, v2, n, t);
         add_block<F>(MP[k], s, v, n, v, n, t);
-        hash[k] = closing_sum<F>(t, s, n);
+        hash[k] = closing_sum<F>(t, s, 0, n);
     };
 
     std::fill_n(c, v2, 0);
@@ -266,13 +300,13 @@ void verify_rbcyclic(int** const* MP, const Shape& p, const int* s, int* hash) {
     add_block<F>(MP[o1], s, 0, v2, v2, n, c);
     std::copy_n(c, n, t);
     add_block<F>(MP[o1], s, v2, n, v2, n, t);
-    hash[o1] = closing_sum<F>(t, s, n);
+    hash[o1] = closing_sum<F>(t, s, 0, n);
 
     for (int k = o1 + 1; k < p.oil; ++k) {
         take_over_rotated<F>(c, MP[k], s, v2, n);
-        std::copy_n(c, n, t);
+        std::copy(c + v2, c + n, t + v2);
         add_block<F>(MP[k], s, v2, n, v2, n, t);
-        hash[k] = closing_sum<F>(t, s, n);
+        hash[k] = closing_sum<F>(t, s, v2, n, closing_sum<F>(c, s, 0, v2));
     }
 }
 
@@ -311,31 +345,29 @@ void generate_mprblrs(int*** MP, const Shape& p, const int* Gamma) {
 template <class F>
 void verify_lrs(int** const* MP, const Shape& p, const int* Gamma, const int* s, int* hash) {
     const int n = p.nvar, v = p.vinegar;
-    Scratch temp = scratch(n);
-    for (int k = 0; k < p.oil; ++k) {
-        lrs_region_sums<F>(temp.get(), MP[k], s, Gamma[k], v, n);
-        add_block<F>(MP[k], s, v, n, v, n, temp.get());
-        hash[k] = closing_sum<F>(temp.get(), s, n);
-    }
+    Scratch temp = scratch(2 * n);
+    int* const sums[2] = {temp.get(), temp.get() + n};
+    for_lrs_polynomials<F>(MP, Gamma, s, 0, p.oil, v, n, sums, [&](int k, int* t) {
+        add_block<F>(MP[k], s, v, n, v, n, t);
+        hash[k] = closing_sum<F>(t, s, 0, n);
+    });
 }
 
 template <class F>
 void verify_rblrs(int** const* MP, const Shape& p, const int* Gamma, const int* s, int* hash) {
     const int n = p.nvar, v = p.vinegar, v2 = p.vinegar2;
-    Scratch temp = scratch(n);
-    int* const t = temp.get();
-    for (int k = 0; k < p.oil1; ++k) {
-        lrs_region_sums<F>(t, MP[k], s, Gamma[k], v, v2);
+    Scratch temp = scratch(2 * n);
+    int* const sums[2] = {temp.get(), temp.get() + n};
+    for_lrs_polynomials<F>(MP, Gamma, s, 0, p.oil1, v, v2, sums, [&](int k, int* t) {
         std::fill(t + v2, t + n, 0);
         add_block<F>(MP[k], s, 0, v, v2, n, t);  // outside the region, columns in full
         add_block<F>(MP[k], s, v, n, v, n, t);
-        hash[k] = closing_sum<F>(t, s, n);
-    }
-    for (int k = p.oil1; k < p.oil; ++k) {
-        lrs_region_sums<F>(t, MP[k], s, Gamma[k], v2, n);
+        hash[k] = closing_sum<F>(t, s, 0, n);
+    });
+    for_lrs_polynomials<F>(MP, Gamma, s, p.oil1, p.oil, v2, n, sums, [&](int k, int* t) {
         add_block<F>(MP[k], s, v2, n, v2, n, t);
-        hash[k] = closing_sum<F>(t, s, n);
-    }
+        hash[k] = closing_sum<F>(t, s, 0, n);
+    });
 }
 
 }  // namespace mqkit::bench
