@@ -32,6 +32,7 @@ struct Counting {
     static inline long long ops = 0;
     static constexpr int order = F::order;
     static int random() { return F::random(); }
+    static int add(int x, int y) { return F::add(x, y); }
     static int mul(int x, int y) {
         ++ops;
         return F::mul(x, y);

@@ -21,6 +21,7 @@ struct Gf256 {
     static int random() { return std::rand() % 256; }
     static int mul(int x, int y) { return lookup[(x << 8) + y]; }
     static int madd(int acc, int x, int y) { return acc ^ lookup[(x << 8) + y]; }
+    static int add(int x, int y) { return x ^ y; }
 };
 
 struct Gf31 {
@@ -30,6 +31,7 @@ struct Gf31 {
     // and one reduction per term keeps every partial sum a field element.
     static int mul(int x, int y) { return (x * y) % 31; }
     static int madd(int acc, int x, int y) { return (acc + x * y) % 31; }
+    static int add(int x, int y) { return (x + y) % 31; }
 };
 
 }  // namespace mqkit

@@ -196,11 +196,16 @@ void verify_mpk(int* const* MPK, const Shape& p, const int* s, int* hash) {
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) mon[c++] = F::mul(s[i], s[j]);
     for (int i = 0; i < n; ++i) mon[c++] = s[i];
+    // Four running sums per row: in GF(31) each term's reduction lies on the
+    // sum's dependency chain, and four chains overlap. They combine at the end.
     for (int k = 0; k < p.oil; ++k) {
         const int* row = MPK[k];
-        int h = 0;
-        for (int col = 0; col < p.D; ++col) h = F::madd(h, mon[col], row[col]);
-        hash[k] = h;
+        int h[4] = {0, 0, 0, 0};
+        int col = 0;
+        for (; col + 3 < p.D; col += 4)
+            for (int q = 0; q < 4; ++q) h[q] = F::madd(h[q], mon[col + q], row[col + q]);
+        for (; col < p.D; ++col) h[0] = F::madd(h[0], mon[col], row[col]);
+        hash[k] = F::add(F::add(h[0], h[1]), F::add(h[2], h[3]));
     }
 }
 
