@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/time.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -49,6 +51,14 @@ TEST(Timer1, RestartBeginsANewInterval) {
     EXPECT_LT(timer.getElapsedTimeInMicroSec(), longer);
 }
 
+#ifdef _WIN32
+TEST(Timer1, NeverStartedTimerReportsThePerformanceCountersWholeCount) {
+    Timer1 timer;
+    const double first = timer.getElapsedTimeInMicroSec();
+    EXPECT_GT(first, 0.0);
+    EXPECT_GE(timer.getElapsedTimeInMicroSec(), first);
+}
+#else
 TEST(Timer1, NeverStartedTimerReportsTheClocksWholeCount) {
     Timer1 timer;
     timeval now{};
@@ -56,5 +66,6 @@ TEST(Timer1, NeverStartedTimerReportsTheClocksWholeCount) {
     const double epoch_us = static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_usec);
     EXPECT_NEAR(timer.getElapsedTimeInMicroSec(), epoch_us, 5e6);
 }
+#endif
 
 }  // namespace
