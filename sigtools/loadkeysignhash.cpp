@@ -18,6 +18,8 @@ LoadStatus status;
 int held_m = 0;
 int held_n = 0;
 
+}  // namespace
+
 void release_public_key() {
     delete_matrices(matrix_PK, held_m, held_n + 1);
     delete[] hashvalue;
@@ -26,6 +28,8 @@ void release_public_key() {
     hashvalue = signature = nullptr;
     held_m = held_n = 0;
 }
+
+namespace {
 
 bool counts_usable(long long mm, long long nn) {
     return count_usable(mm) && count_usable(nn) && mm * (nn + 1) * (nn + 1) + mm + nn <= kMaxEntries;

@@ -24,5 +24,7 @@ void initialize(int m, int n);
 
 namespace mqkit::sigtools {
 void load_key_sign_hash_to(std::ostream& out);
+// Frees the arrays of the last load, as if no key had been loaded.
+void release_public_key();
 const LoadStatus& public_key_status();
 }  // namespace mqkit::sigtools

@@ -33,9 +33,8 @@ protected:
         std::filesystem::remove(values_path());
         if (key_file) sigtest::write_file(key_path(), sigtest::data_file(key_file));
         if (values_file) sigtest::write_file(values_path(), sigtest::data_file(values_file));
-        // As in a fresh process: no earlier key (the old arrays are left behind).
-        matrix_PK = nullptr;
-        hashvalue = signature = nullptr;
+        // As in a fresh process: no earlier key.
+        mqkit::sigtools::release_public_key();
         std::ostringstream out;
         mqkit::sigtools::load_key_sign_hash_to(out);
         return out.str();
@@ -193,7 +192,7 @@ TEST_F(RainbowCyclic, ParametersOutsideTheNeedsEvaluateNothing) {
         {5, 3, 1, 0, 2}, {5, 3, 1, 2, 2}, {5, 3, 1, 2, 5}, {5, 3, 0, 2, 3}, {5, 3, 3, 2, 3}, {-1, 3, 1, 1, 2}};
     for (const auto& p : bad) {
         n = p[0]; m = p[1]; o1 = p[2]; v1 = p[3]; v2 = p[4];
-        matrix_PK = nullptr;  // would crash if read
+        mqkit::sigtools::release_public_key();  // nothing to read: a read would crash
         signverificationcyclic();
         EXPECT_EQ(result, 0);
     }
