@@ -205,7 +205,7 @@ bool read_size(ConsoleInput& input, const char* name, int minimum, int& target) 
 // Derived sizes in 64 bits first: nvar, D and the key must fit an int, and
 // the key this machine's memory (filling a larger one would only end in the
 // system's out-of-memory killer, long after the dialogue).
-bool derive_sizes(ConsoleInput& input) {
+bool derive_sizes(ConsoleInput& input, unsigned long long max_key_bytes) {
     const long long m = static_cast<long long>(choice1 == 2 ? oil1 : 0) + (choice1 == 2 ? oil2 : oil);
     const long long n = static_cast<long long>(vinegar) + m;
     if (n > INT_MAX) {
@@ -221,10 +221,16 @@ bool derive_sizes(ConsoleInput& input) {
     const unsigned long long cells =
         static_cast<unsigned long long>(m) * static_cast<unsigned long long>(choice2 == 1 ? row : n * n);
     const unsigned long long bytes = cells * sizeof(int);
-    const std::uint64_t memory = physical_memory_bytes();
-    if (memory != 0 && bytes > memory) {
-        input.fail("a key of " + std::to_string(bytes) + " bytes does not fit in this machine's memory of " +
-                   std::to_string(memory) + " bytes");
+    if (max_key_bytes == 0) {
+        const std::uint64_t memory = physical_memory_bytes();
+        if (memory != 0 && bytes > memory) {
+            input.fail("a key of " + std::to_string(bytes) + " bytes does not fit in this machine's memory of " +
+                       std::to_string(memory) + " bytes");
+            return false;
+        }
+    } else if (bytes > max_key_bytes) {
+        input.fail("a key of " + std::to_string(bytes) + " bytes is larger than the limit of " +
+                   std::to_string(max_key_bytes) + " bytes");
         return false;
     }
     oil = static_cast<int>(m);
@@ -240,7 +246,7 @@ void write_form_menu(std::ostream& out) {
         << kMenuLast;
 }
 
-bool read_dialogue(ConsoleInput& input, std::ostream& out) {
+bool read_dialogue(ConsoleInput& input, std::ostream& out, unsigned long long max_key_bytes) {
 #if MQKIT_FIELD == 256
     out << "Verification Process for UOV and Rainbow Schemes over GF(256)" << std::endl << std::endl;
 #endif
@@ -277,18 +283,19 @@ bool read_dialogue(ConsoleInput& input, std::ostream& out) {
         out << "o2:";
         if (!read_size(input, "o2", least, oil2)) return false;
     }
-    return derive_sizes(input);
+    return derive_sizes(input, max_key_bytes);
 }
 
 }  // namespace
 
-int run_verifybench(std::istream& in, std::ostream& out, std::ostream& err, int number) {
+int run_verifybench(std::istream& in, std::ostream& out, std::ostream& err, int number,
+                    unsigned long long max_key_bytes) {
     Timer1 timer;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     console = &out;
 
     ConsoleInput input(in, err, kProgram);
-    if (!read_dialogue(input, out)) {
+    if (!read_dialogue(input, out, max_key_bytes)) {
         out.flush();
         return 1;
     }
