@@ -221,16 +221,24 @@ bool derive_sizes(ConsoleInput& input, unsigned long long max_key_bytes) {
     const unsigned long long cells =
         static_cast<unsigned long long>(m) * static_cast<unsigned long long>(choice2 == 1 ? row : n * n);
     const unsigned long long bytes = cells * sizeof(int);
-    if (max_key_bytes == 0) {
-        const std::uint64_t memory = physical_memory_bytes();
-        if (memory != 0 && bytes > memory) {
-            input.fail("a key of " + std::to_string(bytes) + " bytes does not fit in this machine's memory of " +
-                       std::to_string(memory) + " bytes");
-            return false;
-        }
-    } else if (bytes > max_key_bytes) {
-        input.fail("a key of " + std::to_string(bytes) + " bytes is larger than the limit of " +
-                   std::to_string(max_key_bytes) + " bytes");
+    // A verification's own arrays (the monomial vector of the row form, column
+    // sums otherwise) and the signature do not shrink with the key: with no
+    // polynomials they alone can exceed the memory.
+    const unsigned long long working_bytes =
+        static_cast<unsigned long long>((choice2 == 1 ? row : 2 * n) + n) * sizeof(int);
+    const std::uint64_t limit = max_key_bytes == 0 ? physical_memory_bytes() : max_key_bytes;
+    const std::string within = max_key_bytes == 0 ? "fit in this machine's memory of " : "stay within the limit of ";
+    if (limit != 0 && bytes > limit) {
+        input.fail(max_key_bytes == 0
+                       ? "a key of " + std::to_string(bytes) + " bytes does not fit in this machine's memory of " +
+                             std::to_string(limit) + " bytes"
+                       : "a key of " + std::to_string(bytes) + " bytes is larger than the limit of " +
+                             std::to_string(limit) + " bytes");
+        return false;
+    }
+    if (limit != 0 && working_bytes > limit) {
+        input.fail("the working arrays of one verification, " + std::to_string(working_bytes) +
+                   " bytes, do not " + within + std::to_string(limit) + " bytes");
         return false;
     }
     oil = static_cast<int>(m);
