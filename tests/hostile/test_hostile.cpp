@@ -143,6 +143,9 @@ std::vector<Case> cases() {
         {"private_menu_letters_negative_zero_huge", &kPrivate, "abc -1 0 99999999999999999999 4294967297 \x01\x02", {}, 2,
          "\nPress valid value\nPress 1 for generating signature by using private key for cyclic UOV,2 for LRS UOV "
          "and 3 for UOV: \nPress valid value\n"},
+        {"private_menu_ten_megabyte_word", &kPrivate, std::string(10 << 20, 'x') + "\n3", {{kPrivateUov, kPrivateKey}}, 0,
+         "\nPress valid value\nPress 1 for generating signature by using private key for cyclic UOV,2 for LRS UOV "
+         "and 3 for UOV: \nPrivate key 3 loaded: o = 1, v = 1, n = 2, D = 2\n"},
         {"private_file_missing", &kPrivate, "3", {}, 2, "Unable to open file"},
         {"private_file_empty", &kPrivate, "3", {{kPrivateUov, ""}}, 2, " has only 0 lines\n"},
         {"private_file_letters", &kPrivate, "3", {{kPrivateUov, "oil\nvinegar\n"}}, 2, "Error Number of Oil Variables not present\n"},
