@@ -1,0 +1,192 @@
+// Cost of QUAD's keystream over GF(2) and of its parts, at the sizes of the
+// cipher's literature (n = 160 and 256, L = 160). Counters, besides time:
+//   cycles_per_bit  - time-stamp counter ticks per keystream bit: the ticks of
+//                     keystream_generation (160 + 2L - 1 evaluations and the
+//                     L - 1 appends) divided by n*L, as quadcipher reports them
+//   cycles_per_eval - ticks per polynomial evaluation
+//   cpu_cycles_per_bit - the same from the thread's processor time instead of
+//                     the counter (processor seconds times the counter's rate),
+//                     so time the process spent waiting for a processor on a
+//                     busy machine is left out; on an idle machine the two agree
+//   cycles          - ticks per call of the part measured
+// The counter ticks at the processor's reference rate (see measurement/).
+//
+//   ./quad_benchmarks --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "encryption.hpp"
+#include "parameters.hpp"
+#include "polyeval.hpp"
+#include "statistics.hpp"
+
+namespace {
+
+double thread_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Counter ticks per second, measured once over 200 ms.
+double counter_rate() {
+    static const double rate = [] {
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t ticks = rdtsc();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
+        }
+        const std::uint64_t elapsed_ticks = rdtsc() - ticks;
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        return static_cast<double>(elapsed_ticks) / elapsed.count();
+    }();
+    return rate;
+}
+
+void set_up(int variables, int blocks) {
+    srandom(20240607);
+    n = variables;
+    L = blocks;
+    D = static_cast<int>(mqkit::quad::monomial_count(variables));
+    initilize_quadraticSystem_key_IV();
+    initialize_message();
+}
+
+// A few distinct states, evaluated in turn, so that the branch predictor does
+// not see one monomial vector over and over (the keystream never repeats one
+// more than twice in a row: Q(x_t) and P(x_t)).
+std::vector<mzd_t*> states(int variables, int count) {
+    std::vector<mzd_t*> result;
+    for (int i = 0; i < count; ++i) {
+        result.push_back(mzd_init(1, variables));
+        mzd_randomize(result.back());
+    }
+    return result;
+}
+
+void free_all(std::vector<mzd_t*>& vectors) {
+    for (mzd_t* v : vectors) mzd_free(v);
+    vectors.clear();
+}
+
+void keystream(benchmark::State& state) {
+    set_up(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const double rate = counter_rate();
+    std::uint64_t cycles = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double processor_start = thread_seconds();
+        const std::uint64_t start = rdtsc();
+        keystream_generation();
+        cycles += rdtsc() - start;
+        seconds += thread_seconds() - processor_start;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["cycles_per_bit"] = static_cast<double>(cycles) / runs / (static_cast<double>(n) * L);
+    state.counters["cpu_cycles_per_bit"] = seconds * rate / runs / (static_cast<double>(n) * L);
+    state.counters["cycles_per_eval"] = static_cast<double>(cycles) / runs / (160.0 + 2.0 * L - 1.0);
+    mqkit::quad::release_encryption_data();
+}
+
+void polynomial_evaluation_call(benchmark::State& state) {
+    set_up(static_cast<int>(state.range(0)), 1);
+    std::vector<mzd_t*> inputs = states(n, 64);
+    std::uint64_t cycles = 0;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::uint64_t start = rdtsc();
+        mzd_t* result = polynomial_evaluation(mat_P, inputs[i++ % inputs.size()]);
+        cycles += rdtsc() - start;
+        mzd_free(result);
+    }
+    state.counters["cycles"] = static_cast<double>(cycles) / static_cast<double>(state.iterations());
+    free_all(inputs);
+    mqkit::quad::release_encryption_data();
+}
+
+// The monomial vector alone (with its mzd_init).
+void monomial_vector_build(benchmark::State& state) {
+    set_up(static_cast<int>(state.range(0)), 1);
+    std::vector<mzd_t*> inputs = states(n, 64);
+    std::uint64_t cycles = 0;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::uint64_t start = rdtsc();
+        mzd_t* monomials = mqkit::quad::monomial_vector(inputs[i++ % inputs.size()]);
+        cycles += rdtsc() - start;
+        mzd_free(monomials);
+    }
+    state.counters["cycles"] = static_cast<double>(cycles) / static_cast<double>(state.iterations());
+    free_all(inputs);
+    mqkit::quad::release_encryption_data();
+}
+
+// The library's vector-by-matrix product alone, on monomial vectors of states.
+void mul_va_product(benchmark::State& state) {
+    set_up(static_cast<int>(state.range(0)), 1);
+    std::vector<mzd_t*> inputs = states(n, 64);
+    std::vector<mzd_t*> monomials;
+    for (mzd_t* input : inputs) monomials.push_back(mqkit::quad::monomial_vector(input));
+    mzd_t* result = mzd_init(1, n);
+    std::uint64_t cycles = 0;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::uint64_t start = rdtsc();
+        _mzd_mul_va(result, monomials[i++ % monomials.size()], mat_P, 1);
+        cycles += rdtsc() - start;
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["cycles"] = static_cast<double>(cycles) / static_cast<double>(state.iterations());
+    mzd_free(result);
+    free_all(monomials);
+    free_all(inputs);
+    mqkit::quad::release_encryption_data();
+}
+
+// One append of an n-bit block to a keystream of (L-1) blocks.
+void concat_append(benchmark::State& state) {
+    const int variables = static_cast<int>(state.range(0));
+    const int blocks = static_cast<int>(state.range(1));
+    mzd_t* stream = mzd_init(1, variables * (blocks - 1));
+    mzd_t* block = mzd_init(1, variables);
+    mzd_randomize(stream);
+    mzd_randomize(block);
+    std::uint64_t cycles = 0;
+    for (auto _ : state) {
+        const std::uint64_t start = rdtsc();
+        mzd_t* longer = mzd_concat(nullptr, stream, block);
+        cycles += rdtsc() - start;
+        mzd_free(longer);
+    }
+    state.counters["cycles"] = static_cast<double>(cycles) / static_cast<double>(state.iterations());
+    mzd_free(block);
+    mzd_free(stream);
+}
+
+// With repetitions, "min" besides mean and median: on a shared machine the
+// time-stamp counter also counts the time the process waits for a processor.
+double minimum(const std::vector<double>& values) {
+    double low = values.empty() ? 0.0 : values.front();
+    for (double v : values) low = v < low ? v : low;
+    return low;
+}
+
+}  // namespace
+
+BENCHMARK(keystream)
+    ->Args({160, 160})
+    ->Args({256, 160})
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK(polynomial_evaluation_call)->Arg(160)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(monomial_vector_build)->Arg(160)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(mul_va_product)->Arg(160)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(concat_append)->Args({160, 160})->Args({256, 160})->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

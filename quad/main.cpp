@@ -1,0 +1,219 @@
+// The driver module `main` of quadcipher: the dialogue, the four
+// measured steps with their reports, and the two result files.
+//
+// Defining MQKIT_QUAD_NO_MAIN leaves out the function main, so that tests can
+// link the dialogue into a test program of their own.
+
+#include "main.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <string>
+
+#include "Timer1.h"
+#include "decryption.hpp"
+#include "encryption.hpp"
+#include "parameters.hpp"
+#include "statistics.hpp"
+
+namespace mqkit::quad {
+
+namespace {
+
+enum class Answer { value, retry, stop };
+
+// Reads one whitespace-delimited token and takes it as a decimal integer
+// (optional sign, digits only). On a value out of 64-bit range, on a token that
+// is not a number, or at the end of the input, writes a message to `err`.
+Answer read_integer(std::istream& in, std::ostream& err, const char* name, std::int64_t& value) {
+    std::string token;
+    if (!(in >> token)) {
+        err << "quadcipher: the input ended before a value of " << name << " was entered\n";
+        return Answer::stop;
+    }
+    std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
+    const bool negative = token[0] == '-';
+    if (i == token.size()) {
+        err << "quadcipher: " << name << " must be a whole number, not \"" << token << "\"\n";
+        return Answer::stop;
+    }
+    std::int64_t magnitude = 0;
+    bool too_long = false;
+    for (; i < token.size(); ++i) {
+        const char c = token[i];
+        if (c < '0' || c > '9') {
+            err << "quadcipher: " << name << " must be a whole number, not \"" << token << "\"\n";
+            return Answer::stop;
+        }
+        if (magnitude > (INT64_MAX - (c - '0')) / 10) too_long = true;
+        if (!too_long) magnitude = magnitude * 10 + (c - '0');
+    }
+    if (too_long) {
+        err << "quadcipher: " << name << " = " << token << " is out of range; please enter " << name << " again\n";
+        return Answer::retry;
+    }
+    value = negative ? -magnitude : magnitude;
+    return Answer::value;
+}
+
+// Asks for n until a valid value is entered; false when the dialogue must end.
+bool ask_n(std::istream& in, std::ostream& out, std::ostream& err) {
+    for (;;) {
+        out << "\nPlease enter the value of n (e.g 2 for small tests) ";
+        out.flush();
+        std::int64_t value = 0;
+        const Answer answer = read_integer(in, err, "n", value);
+        if (answer == Answer::stop) return false;
+        if (answer == Answer::retry) continue;
+        const std::string problem = check_n(value, memory_limit_bytes());
+        if (!problem.empty()) {
+            err << "quadcipher: " << problem << "; please enter n again\n";
+            continue;
+        }
+        n = static_cast<int>(value);
+        return true;
+    }
+}
+
+// Asks for L until a valid value is entered; false when the dialogue must end.
+bool ask_L(std::istream& in, std::ostream& out, std::ostream& err) {
+    for (;;) {
+        out << "\nPlease enter the value of L (e.g 10 for small tests) ";
+        out.flush();
+        std::int64_t value = 0;
+        const Answer answer = read_integer(in, err, "L", value);
+        if (answer == Answer::stop) return false;
+        if (answer == Answer::retry) continue;
+        const std::string problem = check_L(n, value, memory_limit_bytes());
+        if (!problem.empty()) {
+            err << "quadcipher: " << problem << "; please enter L again\n";
+            continue;
+        }
+        L = static_cast<int>(value);
+        return true;
+    }
+}
+
+// After print_data or print_decrypted_message: whether the file was written.
+// On failure says which path failed, and why when the system said so.
+bool result_file_written(const std::ofstream& file, const std::string& path, int error, std::ostream& err) {
+    if (file.is_open() && file.good()) return true;
+    err << "quadcipher: the result file " << path
+        << (file.is_open() ? " could not be written" : " could not be opened for writing");
+    if (error != 0) err << " (" << std::strerror(error) << ")";
+    err << "\n";
+    return false;
+}
+
+}  // namespace
+
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
+    Timer1 timer;
+    char choice = 0;
+    std::uint64_t cycles_first = 0;
+    std::uint64_t cycles_second = 0;
+    double time_first = 0.0;
+    double time_second = 0.0;
+
+    out << "\n**********Implementation of QUAD stream cipher using random polynomials***********\n";
+    for (;;) {
+        if (!ask_n(in, out, err)) return 1;
+        if (!ask_L(in, out, err)) return 1;
+        out << "\nIf you want change input press 'c',If you want to exit press 'e',\nelse press any alphabet to continue  ";
+        out.flush();
+        if (!(in >> choice)) {
+            err << "quadcipher: the input ended before the choice was entered\n";
+            return 1;
+        }
+        if (choice == 'c') continue;
+        if (choice == 'e') return 0;
+        break;
+    }
+
+    srandom(static_cast<unsigned>(std::time(nullptr)));
+    D = static_cast<int>(monomial_count(n));  // checked to fit when n was entered
+
+    // Failures are ignored: a directory that exists is kept; a missing one
+    // shows up when the result files cannot be opened.
+    for (const std::string& directory : {quad_directory(), output_directory(), result_directory()}) {
+        ::mkdir(directory.c_str(), 0777);
+    }
+
+    out << "\nInitialising Public maps,Key,Initialisation vector and choosing random message of " << n * L
+        << " bits....";
+    out.flush();
+    initilize_quadraticSystem_key_IV();
+    initialize_message();
+    out << "Initialisation completed\n";
+
+    out << "\nEncrypting ....";
+    out.flush();
+    measurement_bracket(timer, cycles_first, keystream_generation);
+    time_first = timer.getElapsedTimeInMilliSec();
+    measurement_bracket(timer, cycles_second, encryption);
+    time_second = timer.getElapsedTimeInMilliSec();
+    out << "Message encrypted\n";
+    out << "Time Elapsed in  Milli-Seconds for Keystream generation using GF2\n";
+    out << "Time: " << time_first;
+    out << "\n\nNumber of Cpu Cycles used for Keystream generation using GF2\n";
+    out << "Cpu Cycles: " << cycles_first;
+    out << "\n\nTime Elapsed in  Milli-Seconds for Ciphertext generation using message and keystream\n";
+    out << "Time: " << time_second;
+    out << "\n\nNumber of Cpu Cycles used for Ciphertext generation using message and keystream\n";
+    out << "Cpu Cycles: " << cycles_second;
+
+    out << "\n\n\nDecrypting ....";
+    out.flush();
+    measurement_bracket(timer, cycles_first, keystream_generation_decryption);
+    time_first = timer.getElapsedTimeInMilliSec();
+    measurement_bracket(timer, cycles_second, decryption);
+    time_second = timer.getElapsedTimeInMilliSec();
+    out << "Message decrypted\n";
+    out << "Time Elapsed in  Milli-Seconds for Keystream generation using GF2\n";
+    out << "Time: " << time_first;
+    out << "\n\nNumber of Cpu Cycles used for Keystream generation using GF2\n";
+    out << "Cpu Cycles: " << cycles_first;
+    out << "\n\nTime Elapsed in  Milli-Seconds for Message generation using keystream and ciphertext\n";
+    out << "Time: " << time_second;
+    out << "\n\nNumber of Cpu Cycles used for Message generation using keystream and ciphertext\n";
+    out << "Cpu Cycles: " << cycles_second;
+    out.flush();
+
+    // Each file is written and flushed before its announcement, so that a
+    // file that could not be written is never announced: the dialogue's text
+    // is the same byte for byte, only the order of writing the file and
+    // printing its announcement is swapped.
+    const std::string encryption_path = encryption_file_path();
+    errno = 0;
+    print_data();
+    if (!result_file_written(myfile_en, encryption_path, errno, err)) return 1;
+    out << "\n\nKey,Message,Keystream vector and ciphertext are written in \n" << encryption_path << "\n";
+    out.flush();
+
+    const std::string decryption_path = decryption_file_path();
+    errno = 0;
+    print_decrypted_message();
+    if (!result_file_written(myfile_de, decryption_path, errno, err)) return 1;
+    out << "\nDecrypted message is written in " << decryption_path << "\n";
+    out.flush();
+    return 0;
+}
+
+}  // namespace mqkit::quad
+
+#ifndef MQKIT_QUAD_NO_MAIN
+int main() {
+    const int status = mqkit::quad::run_dialogue(std::cin, std::cout, std::cerr);
+    // The cipher's material lives until the program ends; freeing it here, after
+    // the run, changes nothing the user sees and keeps leak checkers quiet.
+    mqkit::quad::release_encryption_data();
+    mqkit::quad::release_decryption_data();
+    return status;
+}
+#endif

@@ -1,0 +1,56 @@
+#pragma once
+// The cipher's process-wide size parameters `n` and `D`, the limits
+// that the driver checks before a run, and the fixed paths of the result files.
+//
+// `n` and `D` would belong to the module `basic`; they live in this module of
+// quad/ instead because the signature tools' driver programs define a global
+// `n` of their own and link field/basic.
+
+#include <cstdint>
+#include <string>
+
+// Number of state bits, variables, polynomials per system, and bits per
+// keystream block. Zero until the driver sets it.
+extern int n;
+// Number of monomials of a quadratic polynomial in n variables over GF(2), the
+// constant included: D = n(n+1)/2 + 1. Zero until the driver sets it.
+extern int D;
+
+namespace mqkit::quad {
+
+// n(n+1)/2 + 1 computed in 64 bits (no overflow for any int n >= 0).
+std::int64_t monomial_count(std::int64_t n_value);
+
+// Bytes that M4RI takes for a rows x cols matrix: the words of the rows
+// (a row of w words is stored in w or w + 1 words) and the row pointers.
+std::uint64_t matrix_bytes(std::int64_t rows, std::int64_t cols);
+
+// Peak memory of a run that holds everything at once: the four D x n systems,
+// the monomial vector, and six vectors of n*L bits (message, ciphertext, the
+// two keystreams, the decrypted message, and the copy that one append to a
+// keystream makes while the old keystream still exists).
+std::uint64_t systems_bytes(std::int64_t n_value);
+std::uint64_t run_bytes(std::int64_t n_value, std::int64_t L_value);
+
+// The largest estimated run that the driver accepts: half of the memory that
+// this process may use (the machine's physical memory, or the control group's
+// limit when that is lower). The rest is left to the system, to M4RI's own
+// overheads and to whatever else runs on the machine: a run that nears the
+// whole memory would be killed by the kernel at the first touch of a page that
+// is not there, after minutes or hours of work, instead of being refused.
+std::uint64_t memory_limit_bytes();
+
+// Checks of the driver's input. Each returns an empty string when the value is
+// acceptable and otherwise a message (one line, no trailing line break) that
+// says what is wrong. `limit` is the memory limit in bytes.
+std::string check_n(std::int64_t n_value, std::uint64_t limit);
+std::string check_L(std::int64_t n_value, std::int64_t L_value, std::uint64_t limit);
+
+// The fixed paths below the root (mqkit::root_path).
+std::string quad_directory();         // <root>/quad
+std::string output_directory();       // <root>/quad/quad_output
+std::string result_directory();       // <root>/quad/quad_output/quad_GF2
+std::string encryption_file_path();   // <root>/quad/quad_output/quad_GF2/encryption.txt
+std::string decryption_file_path();   // <root>/quad/quad_output/quad_GF2/decryption.txt
+
+}  // namespace mqkit::quad
