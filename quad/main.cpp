@@ -63,7 +63,7 @@ Answer read_integer(std::istream& in, std::ostream& err, const char* name, std::
 }
 
 // Asks for n until a valid value is entered; false when the dialogue must end.
-bool ask_n(std::istream& in, std::ostream& out, std::ostream& err) {
+bool ask_n(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memory_limit) {
     for (;;) {
         out << "\nPlease enter the value of n (e.g 2 for small tests) ";
         out.flush();
@@ -71,7 +71,7 @@ bool ask_n(std::istream& in, std::ostream& out, std::ostream& err) {
         const Answer answer = read_integer(in, err, "n", value);
         if (answer == Answer::stop) return false;
         if (answer == Answer::retry) continue;
-        const std::string problem = check_n(value, memory_limit_bytes());
+        const std::string problem = check_n(value, memory_limit);
         if (!problem.empty()) {
             err << "quadcipher: " << problem << "; please enter n again\n";
             continue;
@@ -82,7 +82,7 @@ bool ask_n(std::istream& in, std::ostream& out, std::ostream& err) {
 }
 
 // Asks for L until a valid value is entered; false when the dialogue must end.
-bool ask_L(std::istream& in, std::ostream& out, std::ostream& err) {
+bool ask_L(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memory_limit) {
     for (;;) {
         out << "\nPlease enter the value of L (e.g 10 for small tests) ";
         out.flush();
@@ -90,7 +90,7 @@ bool ask_L(std::istream& in, std::ostream& out, std::ostream& err) {
         const Answer answer = read_integer(in, err, "L", value);
         if (answer == Answer::stop) return false;
         if (answer == Answer::retry) continue;
-        const std::string problem = check_L(n, value, memory_limit_bytes());
+        const std::string problem = check_L(n, value, memory_limit);
         if (!problem.empty()) {
             err << "quadcipher: " << problem << "; please enter L again\n";
             continue;
@@ -114,6 +114,10 @@ bool result_file_written(const std::ofstream& file, const std::string& path, int
 }  // namespace
 
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
+    return run_dialogue(in, out, err, memory_limit_bytes());
+}
+
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memory_limit) {
     Timer1 timer;
     char choice = 0;
     std::uint64_t cycles_first = 0;
@@ -123,8 +127,8 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
 
     out << "\n**********Implementation of QUAD stream cipher using random polynomials***********\n";
     for (;;) {
-        if (!ask_n(in, out, err)) return 1;
-        if (!ask_L(in, out, err)) return 1;
+        if (!ask_n(in, out, err, memory_limit)) return 1;
+        if (!ask_L(in, out, err, memory_limit)) return 1;
         out << "\nIf you want change input press 'c',If you want to exit press 'e',\nelse press any alphabet to continue  ";
         out.flush();
         if (!(in >> choice)) {

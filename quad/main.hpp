@@ -1,6 +1,7 @@
 #pragma once
 // The driver module `main` of quadcipher.
 
+#include <cstdint>
 #include <istream>
 #include <ostream>
 
@@ -16,5 +17,9 @@ namespace mqkit::quad {
 // 32-bit int, a run too large for the memory limit of parameters.hpp) are
 // reported on `err` and the same question is asked again.
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err);
+
+// The same with another memory limit in bytes in place of memory_limit_bytes()
+// (tests and fuzzing keep runs small with it).
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memory_limit);
 
 }  // namespace mqkit::quad

@@ -275,6 +275,17 @@ TEST_F(QuadDialogue, SystemTooLargeForMemoryIsAskedAgain) {
     EXPECT_NE(err_.find("please enter n again"), std::string::npos);
 }
 
+TEST_F(QuadDialogue, AGivenMemoryLimitRefusesLargerRuns) {
+    // Under a limit that fits n = 4, L = 8 but neither n = 40 nor L = 100000.
+    const std::uint64_t limit = mqkit::quad::run_bytes(4, 8);
+    std::istringstream in("40\n4\n100000\n8\nx\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(mqkit::quad::run_dialogue(in, out, err, limit), 0);
+    EXPECT_EQ(without_numbers(out.str()), kBanner + kAskN + kAskN + kAskL + kAskL + kAskChoice + run_text(32, root_));
+    EXPECT_NE(err.str().find("n = 40 is too large for this machine"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("L = 100000 is too large for this machine"), std::string::npos) << err.str();
+}
+
 TEST_F(QuadDialogue, SignedNumbersAreNumbers) {
     ASSERT_EQ(run("+2\n+3\nx\n"), 0);
     EXPECT_EQ(without_numbers(out_), kBanner + kAskN + kAskL + kAskChoice + run_text(6, root_));
