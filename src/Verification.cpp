@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Timer1.h"
@@ -218,28 +219,22 @@ bool derive_sizes(ConsoleInput& input, unsigned long long max_key_bytes) {
                    std::to_string(row) + " coefficients, more than " + std::to_string(INT_MAX));
         return false;
     }
-    const unsigned long long cells =
-        static_cast<unsigned long long>(m) * static_cast<unsigned long long>(choice2 == 1 ? row : n * n);
-    const unsigned long long bytes = cells * sizeof(int);
-    // A verification's own arrays (the monomial vector of the row form, column
-    // sums otherwise) and the signature do not shrink with the key: with no
-    // polynomials they alone can exceed the memory.
+    // The key, and a verification's own arrays (the monomial vector of the row
+    // form, column sums otherwise) with the signature: the latter do not shrink
+    // with the key, so with no polynomials they alone can exceed the memory.
+    const unsigned long long key_bytes =
+        static_cast<unsigned long long>(m) * static_cast<unsigned long long>(choice2 == 1 ? row : n * n) * sizeof(int);
     const unsigned long long working_bytes =
         static_cast<unsigned long long>((choice2 == 1 ? row : 2 * n) + n) * sizeof(int);
     const std::uint64_t limit = max_key_bytes == 0 ? physical_memory_bytes() : max_key_bytes;
-    const std::string within = max_key_bytes == 0 ? "fit in this machine's memory of " : "stay within the limit of ";
-    if (limit != 0 && bytes > limit) {
-        input.fail(max_key_bytes == 0
-                       ? "a key of " + std::to_string(bytes) + " bytes does not fit in this machine's memory of " +
-                             std::to_string(limit) + " bytes"
-                       : "a key of " + std::to_string(bytes) + " bytes is larger than the limit of " +
-                             std::to_string(limit) + " bytes");
-        return false;
-    }
-    if (limit != 0 && working_bytes > limit) {
-        input.fail("the working arrays of one verification, " + std::to_string(working_bytes) +
-                   " bytes, do not " + within + std::to_string(limit) + " bytes");
-        return false;
+    const std::string beyond = max_key_bytes == 0 ? " does not fit in this machine's memory of "
+                                                  : " is larger than the limit of ";
+    for (const auto& [what, bytes] : {std::pair<const char*, unsigned long long>{"a key of ", key_bytes},
+                                      {"the working memory of one verification, ", working_bytes}}) {
+        if (limit != 0 && bytes > limit) {
+            input.fail(what + std::to_string(bytes) + " bytes," + beyond + std::to_string(limit) + " bytes");
+            return false;
+        }
     }
     oil = static_cast<int>(m);
     nvar = static_cast<int>(n);

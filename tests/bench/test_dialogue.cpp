@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BadInput, KeyLargerThanMemoryIsRefusedBeforeAllocating) {
     const auto result = run_program(kBench256, "1 2 30000 30000", {}, {}, 30);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("verifybench256: a key of 432000000000000 bytes does not fit in this machine's memory"),
+    EXPECT_NE(result.err.find("verifybench256: a key of 432000000000000 bytes, does not fit in this machine's memory"),
               std::string::npos)
         << result.err;
 }
