@@ -20,6 +20,7 @@
 #include "decryption.hpp"
 #include "encryption.hpp"
 #include "parameters.hpp"
+#include "console_input.hpp"
 #include "statistics.hpp"
 
 namespace mqkit::quad {
@@ -40,7 +41,7 @@ Answer read_integer(std::istream& in, std::ostream& err, const char* name, std::
     std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
     const bool negative = token[0] == '-';
     if (i == token.size()) {
-        err << "quadcipher: " << name << " must be a whole number, not \"" << token << "\"\n";
+        err << "quadcipher: " << name << " must be a whole number, not \"" << shown_token(token) << "\"\n";
         return Answer::stop;
     }
     std::int64_t magnitude = 0;
@@ -48,14 +49,14 @@ Answer read_integer(std::istream& in, std::ostream& err, const char* name, std::
     for (; i < token.size(); ++i) {
         const char c = token[i];
         if (c < '0' || c > '9') {
-            err << "quadcipher: " << name << " must be a whole number, not \"" << token << "\"\n";
+            err << "quadcipher: " << name << " must be a whole number, not \"" << shown_token(token) << "\"\n";
             return Answer::stop;
         }
         if (magnitude > (INT64_MAX - (c - '0')) / 10) too_long = true;
         if (!too_long) magnitude = magnitude * 10 + (c - '0');
     }
     if (too_long) {
-        err << "quadcipher: " << name << " = " << token << " is out of range; please enter " << name << " again\n";
+        err << "quadcipher: " << name << " = " << shown_token(token) << " is out of range; please enter " << name << " again\n";
         return Answer::retry;
     }
     value = negative ? -magnitude : magnitude;

@@ -4,13 +4,10 @@
 
 namespace mqkit {
 
-namespace {
-// The token as the user typed it, cut short if it is long.
-std::string shown(const std::string& token) {
+std::string shown_token(const std::string& token) {
     constexpr std::size_t kMax = 40;
     return token.size() <= kMax ? token : token.substr(0, kMax) + "...";
 }
-}  // namespace
 
 std::optional<long long> ConsoleInput::read_number(std::string_view what) {
     std::string token;
@@ -23,11 +20,11 @@ std::optional<long long> ConsoleInput::read_number(std::string_view what) {
     long long value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error == std::errc::result_out_of_range) {
-        fail(std::string(what) + " is out of range: " + shown(token));
+        fail(std::string(what) + " is out of range: " + shown_token(token));
         return std::nullopt;
     }
     if (error != std::errc() || end != digits.data() + digits.size()) {
-        fail(std::string(what) + " must be a whole number, not \"" + shown(token) + "\"");
+        fail(std::string(what) + " must be a whole number, not \"" + shown_token(token) + "\"");
         return std::nullopt;
     }
     return value;

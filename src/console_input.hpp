@@ -11,6 +11,9 @@
 
 namespace mqkit {
 
+// A token as the user typed it, cut short if it is long, for messages.
+std::string shown_token(const std::string& token);
+
 class ConsoleInput {
 public:
     ConsoleInput(std::istream& in, std::ostream& err, std::string program)
