@@ -75,6 +75,21 @@ void free_all(std::vector<mzd_t*>& vectors) {
     vectors.clear();
 }
 
+// Times operation(i) on iteration i, outside the freeing of what it returns
+// (release), and reports the mean ticks per call as "cycles".
+template <class Operation, class Release>
+void count_ticks(benchmark::State& state, Operation operation, Release release) {
+    std::uint64_t cycles = 0;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::uint64_t start = rdtsc();
+        auto produced = operation(i++);
+        cycles += rdtsc() - start;
+        release(produced);
+    }
+    state.counters["cycles"] = static_cast<double>(cycles) / static_cast<double>(state.iterations());
+}
+
 void keystream(benchmark::State& state) {
     set_up(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const double rate = counter_rate();
@@ -97,15 +112,8 @@ void keystream(benchmark::State& state) {
 void polynomial_evaluation_call(benchmark::State& state) {
     set_up(static_cast<int>(state.range(0)), 1);
     std::vector<mzd_t*> inputs = states(n, 64);
-    std::uint64_t cycles = 0;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const std::uint64_t start = rdtsc();
-        mzd_t* result = polynomial_evaluation(mat_P, inputs[i++ % inputs.size()]);
-        cycles += rdtsc() - start;
-        mzd_free(result);
-    }
-    state.counters["cycles"] = static_cast<double>(cycles) / static_cast<double>(state.iterations());
+    count_ticks(
+        state, [&](std::size_t i) { return polynomial_evaluation(mat_P, inputs[i % inputs.size()]); }, mzd_free);
     free_all(inputs);
     mqkit::quad::release_encryption_data();
 }
@@ -114,15 +122,8 @@ void polynomial_evaluation_call(benchmark::State& state) {
 void monomial_vector_build(benchmark::State& state) {
     set_up(static_cast<int>(state.range(0)), 1);
     std::vector<mzd_t*> inputs = states(n, 64);
-    std::uint64_t cycles = 0;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const std::uint64_t start = rdtsc();
-        mzd_t* monomials = mqkit::quad::monomial_vector(inputs[i++ % inputs.size()]);
-        cycles += rdtsc() - start;
-        mzd_free(monomials);
-    }
-    state.counters["cycles"] = static_cast<double>(cycles) / static_cast<double>(state.iterations());
+    count_ticks(
+        state, [&](std::size_t i) { return mqkit::quad::monomial_vector(inputs[i % inputs.size()]); }, mzd_free);
     free_all(inputs);
     mqkit::quad::release_encryption_data();
 }
@@ -157,14 +158,7 @@ void concat_append(benchmark::State& state) {
     mzd_t* block = mzd_init(1, variables);
     mzd_randomize(stream);
     mzd_randomize(block);
-    std::uint64_t cycles = 0;
-    for (auto _ : state) {
-        const std::uint64_t start = rdtsc();
-        mzd_t* longer = mzd_concat(nullptr, stream, block);
-        cycles += rdtsc() - start;
-        mzd_free(longer);
-    }
-    state.counters["cycles"] = static_cast<double>(cycles) / static_cast<double>(state.iterations());
+    count_ticks(state, [&](std::size_t) { return mzd_concat(nullptr, stream, block); }, mzd_free);
     mzd_free(block);
     mzd_free(stream);
 }
