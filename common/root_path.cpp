@@ -1,4 +1,4 @@
-#include "root_path.hpp"
+#include "common/root_path.hpp"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "system_memory.hpp"
+#include "common/system_memory.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "basic.hpp"
+#include "field/basic.hpp"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // The module `basic`: GF(256) scalar arithmetic over the constant product table,
 // the inverse table and random field elements. Elements are ints 0..255.
 
-#include "gf256_rule.hpp"
+#include "field/gf256_rule.hpp"
 
 // 256 x 256 products, entry a*256 + b = a*b. Constant-initialised data: it is in
 // the executable's read-only image, nothing computes it at start-up. The

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "basic.hpp"
+#include "field/basic.hpp"
 
 namespace mqkit {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "fuzz_support.hpp"
-#include "paths.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "sigtools/paths.hpp"
 
 namespace paths = mqkit::sigtools::paths;
 

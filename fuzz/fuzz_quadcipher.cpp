@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "decryption.hpp"
-#include "encryption.hpp"
-#include "fuzz_support.hpp"
-#include "main.hpp"
+#include "quad/decryption.hpp"
+#include "quad/encryption.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "quad/main.hpp"
 
 constexpr std::uint64_t kMemoryLimit = 16 << 10;
 

@@ -1,10 +1,10 @@
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "root_path.hpp"
+#include "common/root_path.hpp"
 
 namespace mqkit::fuzz {
 

@@ -1,4 +1,4 @@
-#include "Timer1.h"
+#include "measurement/Timer1.h"
 
 #ifdef _WIN32
 

@@ -1,4 +1,4 @@
-#include "statistics.hpp"
+#include "measurement/statistics.hpp"
 
 #include <chrono>
 

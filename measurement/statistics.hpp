@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "Timer1.h"
+#include "measurement/Timer1.h"
 
 // Reads the processor's cycle counter. On x86 this is the time-stamp counter,
 // which ticks at a constant reference rate, not the core's current clock. On

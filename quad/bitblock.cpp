@@ -1,4 +1,4 @@
-#include "bitblock.hpp"
+#include "quad/bitblock.hpp"
 
 #include <string>
 

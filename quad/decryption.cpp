@@ -1,8 +1,8 @@
-#include "decryption.hpp"
+#include "quad/decryption.hpp"
 
-#include "bitblock.hpp"
-#include "encryption.hpp"
-#include "parameters.hpp"
+#include "quad/bitblock.hpp"
+#include "quad/encryption.hpp"
+#include "quad/parameters.hpp"
 
 mzd_t* vec_IS_decryption = nullptr;
 mzd_t* vec_keystream_decryption = nullptr;

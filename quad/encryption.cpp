@@ -1,9 +1,9 @@
-#include "encryption.hpp"
+#include "quad/encryption.hpp"
 
 #include <cstdlib>
 
-#include "bitblock.hpp"
-#include "polyeval.hpp"
+#include "quad/bitblock.hpp"
+#include "quad/polyeval.hpp"
 
 int L = 0;
 

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "parameters.hpp"
+#include "quad/parameters.hpp"
 
 // Number of n-bit keystream blocks of a run. Zero until the driver sets it.
 extern int L;

@@ -4,7 +4,7 @@
 // Defining MQKIT_QUAD_NO_MAIN leaves out the function main, so that tests can
 // link the dialogue into a test program of their own.
 
-#include "main.hpp"
+#include "quad/main.hpp"
 
 #include <sys/stat.h>
 
@@ -16,12 +16,12 @@
 #include <iostream>
 #include <string>
 
-#include "Timer1.h"
-#include "decryption.hpp"
-#include "encryption.hpp"
-#include "parameters.hpp"
-#include "console_input.hpp"
-#include "statistics.hpp"
+#include "measurement/Timer1.h"
+#include "quad/decryption.hpp"
+#include "quad/encryption.hpp"
+#include "quad/parameters.hpp"
+#include "common/console_input.hpp"
+#include "measurement/statistics.hpp"
 
 namespace mqkit::quad {
 

@@ -1,4 +1,4 @@
-#include "parameters.hpp"
+#include "quad/parameters.hpp"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "root_path.hpp"
+#include "common/root_path.hpp"
 
 int n = 0;
 int D = 0;

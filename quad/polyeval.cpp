@@ -1,9 +1,9 @@
-#include "polyeval.hpp"
+#include "quad/polyeval.hpp"
 
 #include <cstdint>
 #include <vector>
 
-#include "parameters.hpp"
+#include "quad/parameters.hpp"
 
 namespace mqkit::quad {
 

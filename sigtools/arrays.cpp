@@ -1,4 +1,4 @@
-#include "arrays.hpp"
+#include "sigtools/arrays.hpp"
 
 namespace mqkit::sigtools {
 

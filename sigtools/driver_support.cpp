@@ -1,9 +1,9 @@
-#include "driver_support.hpp"
+#include "sigtools/driver_support.hpp"
 
 #include <filesystem>
 #include <iostream>
 
-#include "report.hpp"
+#include "sigtools/report.hpp"
 
 namespace mqkit::sigtools {
 

@@ -1,6 +1,6 @@
-#include "evaluation.hpp"
+#include "sigtools/evaluation.hpp"
 
-#include "gf256_rule.hpp"
+#include "field/gf256_rule.hpp"
 
 namespace mqkit::sigtools {
 

@@ -1,12 +1,12 @@
-#include "key_files.hpp"
+#include "sigtools/key_files.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
-#include "arrays.hpp"
-#include "evaluation.hpp"
-#include "gf256_rule.hpp"
+#include "sigtools/arrays.hpp"
+#include "sigtools/evaluation.hpp"
+#include "field/gf256_rule.hpp"
 
 namespace mqkit::sigtools {
 

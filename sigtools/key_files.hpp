@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "line_rules.hpp"
+#include "sigtools/line_rules.hpp"
 
 namespace mqkit::sigtools {
 

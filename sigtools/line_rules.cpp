@@ -1,4 +1,4 @@
-#include "line_rules.hpp"
+#include "sigtools/line_rules.hpp"
 
 #include <climits>
 

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <string>
 
-#include "arrays.hpp"
-#include "driver_support.hpp"
-#include "loadprivatekey.hpp"
+#include "sigtools/arrays.hpp"
+#include "sigtools/driver_support.hpp"
+#include "sigtools/loadprivatekey.hpp"
 
 int oilvariables = 0;
 int vinegarvariables = 0;

@@ -1,10 +1,10 @@
-#include "loadkeysignhash.hpp"
+#include "sigtools/loadkeysignhash.hpp"
 
 #include <iostream>
 
-#include "arrays.hpp"
-#include "paths.hpp"
-#include "root_path.hpp"
+#include "sigtools/arrays.hpp"
+#include "sigtools/paths.hpp"
+#include "common/root_path.hpp"
 
 int*** matrix_PK = nullptr;
 int* hashvalue = nullptr;

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "line_rules.hpp"
+#include "sigtools/line_rules.hpp"
 
 // Defined by the driver program; assigned by the loader from the file.
 extern int o1;

@@ -1,11 +1,11 @@
-#include "loadprivatekey.hpp"
+#include "sigtools/loadprivatekey.hpp"
 
 #include <iostream>
 #include <string>
 
-#include "arrays.hpp"
-#include "paths.hpp"
-#include "root_path.hpp"
+#include "sigtools/arrays.hpp"
+#include "sigtools/paths.hpp"
+#include "common/root_path.hpp"
 
 int** matrix_MF = nullptr;
 int** coeffc = nullptr;

@@ -5,7 +5,7 @@
 #include <istream>
 #include <ostream>
 
-#include "line_rules.hpp"
+#include "sigtools/line_rules.hpp"
 
 // Defined by the driver program; assigned by the loader.
 extern int oilvariables;

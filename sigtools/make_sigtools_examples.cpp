@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "key_files.hpp"
-#include "paths.hpp"
-#include "root_path.hpp"
+#include "sigtools/key_files.hpp"
+#include "sigtools/paths.hpp"
+#include "common/root_path.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "report.hpp"
+#include "sigtools/report.hpp"
 
 #include <iostream>
 

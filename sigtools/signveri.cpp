@@ -1,12 +1,12 @@
-#include "signveri.hpp"
+#include "sigtools/signveri.hpp"
 
 #include <vector>
 
-#include "arrays.hpp"
-#include "basic.hpp"
-#include "paths.hpp"
-#include "report.hpp"
-#include "root_path.hpp"
+#include "sigtools/arrays.hpp"
+#include "field/basic.hpp"
+#include "sigtools/paths.hpp"
+#include "sigtools/report.hpp"
+#include "common/root_path.hpp"
 
 int** matrix_sv = nullptr;
 int* hash_verify = nullptr;

@@ -1,12 +1,12 @@
-#include "signvericyclic.hpp"
+#include "sigtools/signvericyclic.hpp"
 
 #include <vector>
 
-#include "basic.hpp"
-#include "evaluation.hpp"
-#include "paths.hpp"
-#include "report.hpp"
-#include "root_path.hpp"
+#include "field/basic.hpp"
+#include "sigtools/evaluation.hpp"
+#include "sigtools/paths.hpp"
+#include "sigtools/report.hpp"
+#include "common/root_path.hpp"
 
 int* hash_verify = nullptr;
 int result = 0;

@@ -1,12 +1,12 @@
-#include "signverilrs.hpp"
+#include "sigtools/signverilrs.hpp"
 
 #include <vector>
 
-#include "basic.hpp"
-#include "evaluation.hpp"
-#include "paths.hpp"
-#include "report.hpp"
-#include "root_path.hpp"
+#include "field/basic.hpp"
+#include "sigtools/evaluation.hpp"
+#include "sigtools/paths.hpp"
+#include "sigtools/report.hpp"
+#include "common/root_path.hpp"
 
 int* message_vector = nullptr;
 int* hash_verify = nullptr;

@@ -4,13 +4,13 @@
 #include <iostream>
 #include <string>
 
-#include "arrays.hpp"
-#include "driver_support.hpp"
-#include "evaluation.hpp"
-#include "key_files.hpp"
-#include "paths.hpp"
-#include "root_path.hpp"
-#include "signverilrs.hpp"
+#include "sigtools/arrays.hpp"
+#include "sigtools/driver_support.hpp"
+#include "sigtools/evaluation.hpp"
+#include "sigtools/key_files.hpp"
+#include "sigtools/paths.hpp"
+#include "common/root_path.hpp"
+#include "sigtools/signverilrs.hpp"
 
 int n = 0;
 int oilvariables = 0;

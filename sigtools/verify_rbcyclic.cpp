@@ -4,13 +4,13 @@
 #include <iostream>
 #include <string>
 
-#include "arrays.hpp"
-#include "driver_support.hpp"
-#include "evaluation.hpp"
-#include "loadkeysignhash.hpp"
-#include "paths.hpp"
-#include "root_path.hpp"
-#include "signvericyclic.hpp"
+#include "sigtools/arrays.hpp"
+#include "sigtools/driver_support.hpp"
+#include "sigtools/evaluation.hpp"
+#include "sigtools/loadkeysignhash.hpp"
+#include "sigtools/paths.hpp"
+#include "common/root_path.hpp"
+#include "sigtools/signvericyclic.hpp"
 
 int o1 = 0;
 int o2 = 0;

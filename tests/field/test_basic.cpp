@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "basic.hpp"
+#include "field/basic.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/run_program.hpp"
+#include "tests/support/run_program.hpp"
 
 namespace {
 

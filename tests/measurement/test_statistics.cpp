@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "statistics.hpp"
+#include "measurement/statistics.hpp"
 
 namespace {
 

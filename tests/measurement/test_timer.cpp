@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Timer1.h"
+#include "measurement/Timer1.h"
 
 namespace {
 

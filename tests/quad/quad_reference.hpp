@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "encryption.hpp"
+#include "quad/encryption.hpp"
 
 namespace quadtest {
 

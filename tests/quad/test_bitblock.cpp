@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "bitblock.hpp"
-#include "parameters.hpp"
-#include "quad/quad_reference.hpp"
+#include "quad/bitblock.hpp"
+#include "quad/parameters.hpp"
+#include "tests/quad/quad_reference.hpp"
 
 namespace {
 

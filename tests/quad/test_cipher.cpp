@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "decryption.hpp"
-#include "encryption.hpp"
-#include "parameters.hpp"
-#include "quad/quad_reference.hpp"
+#include "quad/decryption.hpp"
+#include "quad/encryption.hpp"
+#include "quad/parameters.hpp"
+#include "tests/quad/quad_reference.hpp"
 
 namespace {
 

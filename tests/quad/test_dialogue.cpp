@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "decryption.hpp"
-#include "encryption.hpp"
-#include "main.hpp"
-#include "parameters.hpp"
-#include "quad/quad_reference.hpp"
-#include "support/run_program.hpp"
+#include "quad/decryption.hpp"
+#include "quad/encryption.hpp"
+#include "quad/main.hpp"
+#include "quad/parameters.hpp"
+#include "tests/quad/quad_reference.hpp"
+#include "tests/support/run_program.hpp"
 
 namespace {
 

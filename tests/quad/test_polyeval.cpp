@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "parameters.hpp"
-#include "polyeval.hpp"
-#include "quad/quad_reference.hpp"
+#include "quad/parameters.hpp"
+#include "quad/polyeval.hpp"
+#include "tests/quad/quad_reference.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sig_test_support.hpp"
+#include "tests/sigtools/sig_test_support.hpp"
 
 namespace {
 

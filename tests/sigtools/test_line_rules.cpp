@@ -3,8 +3,8 @@
 #include <sstream>
 #include <vector>
 
-#include "line_rules.hpp"
-#include "sig_test_support.hpp"
+#include "sigtools/line_rules.hpp"
+#include "tests/sigtools/sig_test_support.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "basic.hpp"
-#include "key_files.hpp"
-#include "sig_test_support.hpp"
-#include "signverilrs.hpp"
+#include "field/basic.hpp"
+#include "sigtools/key_files.hpp"
+#include "tests/sigtools/sig_test_support.hpp"
+#include "sigtools/signverilrs.hpp"
 
 int n = 0;
 int oilvariables = 0;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "loadprivatekey.hpp"
-#include "sig_test_support.hpp"
+#include "sigtools/loadprivatekey.hpp"
+#include "tests/sigtools/sig_test_support.hpp"
 
 int oilvariables = 0;
 int vinegarvariables = 0;

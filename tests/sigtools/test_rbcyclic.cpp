@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "key_files.hpp"
-#include "loadkeysignhash.hpp"
-#include "report.hpp"
-#include "sig_test_support.hpp"
-#include "signvericyclic.hpp"
+#include "sigtools/key_files.hpp"
+#include "sigtools/loadkeysignhash.hpp"
+#include "sigtools/report.hpp"
+#include "tests/sigtools/sig_test_support.hpp"
+#include "sigtools/signvericyclic.hpp"
 
 int o1 = 0;
 int o2 = 0;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "key_files.hpp"
-#include "sig_test_support.hpp"
-#include "signveri.hpp"
+#include "sigtools/key_files.hpp"
+#include "tests/sigtools/sig_test_support.hpp"
+#include "sigtools/signveri.hpp"
 
 int n = 0;
 int oilvariables = 0;

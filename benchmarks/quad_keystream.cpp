@@ -22,10 +22,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "encryption.hpp"
-#include "parameters.hpp"
-#include "polyeval.hpp"
-#include "statistics.hpp"
+#include "quad/encryption.hpp"
+#include "quad/parameters.hpp"
+#include "quad/polyeval.hpp"
+#include "measurement/statistics.hpp"
 
 namespace {
 

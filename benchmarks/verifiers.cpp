@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "bench_core.hpp"
-#include "fields.hpp"
-#include "statistics.hpp"
+#include "mq/key_forms.hpp"
+#include "field/fields.hpp"
+#include "measurement/statistics.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_core.hpp"
-#include "fields.hpp"
+#include "mq/key_forms.hpp"
+#include "field/fields.hpp"
 
 namespace {
 

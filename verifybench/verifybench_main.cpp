@@ -1,5 +1,5 @@
 #include <iostream>
 
-#include "Verification.hpp"
+#include "verifybench/Verification.hpp"
 
 int main() { return mqkit::bench::run_verifybench(std::cin, std::cout, std::cerr, 10000); }

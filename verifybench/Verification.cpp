@@ -1,4 +1,4 @@
-#include "Verification.hpp"
+#include "verifybench/Verification.hpp"
 
 #include <climits>
 #include <cstdint>
@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "Timer1.h"
-#include "bench_core.hpp"
-#include "console_input.hpp"
-#include "fields.hpp"
-#include "statistics.hpp"
-#include "system_memory.hpp"
+#include "measurement/Timer1.h"
+#include "mq/key_forms.hpp"
+#include "common/console_input.hpp"
+#include "field/fields.hpp"
+#include "measurement/statistics.hpp"
+#include "common/system_memory.hpp"
 
 #if MQKIT_FIELD == 256
 using Field = mqkit::Gf256;

@@ -1,4 +1,4 @@
-#include "console_input.hpp"
+#include "common/console_input.hpp"
 
 #include <charconv>
 
