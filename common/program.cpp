@@ -1,0 +1,42 @@
+#include "common/program.hpp"
+
+#ifndef MQKIT_VERSION
+#define MQKIT_VERSION "unknown"
+#endif
+
+namespace mqkit {
+
+Arguments arguments_of(int argc, char** argv) {
+    Arguments args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return args;
+}
+
+const char* toolkit_version() { return "mqkit " MQKIT_VERSION; }
+
+std::optional<int> answer_help_or_version(const Arguments& args, std::string_view program, std::string_view help,
+                                          std::ostream& out) {
+    if (args.empty()) return std::nullopt;
+    if (args[0] == "--help" || args[0] == "-h") {
+        out << help;
+        out.flush();
+        return 0;
+    }
+    if (args[0] == "--version") {
+        out << program << ", " << toolkit_version() << "\n";
+        out.flush();
+        return 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> take_no_arguments(const Arguments& args, std::string_view program, std::string_view help,
+                                     std::ostream& out, std::ostream& err) {
+    if (args.empty()) return std::nullopt;
+    if (const auto status = answer_help_or_version(args, program, help, out)) return status;
+    err << program << ": unknown argument \"" << args[0] << "\"; " << program
+        << " takes no arguments (see " << program << " --help)\n";
+    return kUsageError;
+}
+
+}  // namespace mqkit

@@ -1,0 +1,37 @@
+#pragma once
+// What every program's entry shares. Each program is
+//   int run_<program>(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err);
+// returning its exit status, with a one-line main; tests and fuzz targets call
+// the same entry.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mqkit {
+
+// The command-line arguments after the program's name.
+using Arguments = std::vector<std::string>;
+Arguments arguments_of(int argc, char** argv);
+
+// Exit status of a command line that cannot be used.
+inline constexpr int kUsageError = 2;
+
+// "mqkit 0.2.0 (commit abc1234)", or without the commit where the build did
+// not know it.
+const char* toolkit_version();
+
+// `--help` / `-h` write `help` and `--version` the version line on `out`; the
+// status (0) comes back. Anything else: nullopt, the program goes on.
+std::optional<int> answer_help_or_version(const Arguments& args, std::string_view program, std::string_view help,
+                                          std::ostream& out);
+
+// For programs that take no arguments: help and version as above; any other
+// argument is refused with a message on `err` and kUsageError. nullopt: no
+// arguments, run the program.
+std::optional<int> take_no_arguments(const Arguments& args, std::string_view program, std::string_view help,
+                                     std::ostream& out, std::ostream& err);
+
+}  // namespace mqkit
