@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream out;
     std::ostringstream err;
-    const int status = mqkit::bench::run_verifybench(in, out, err, 1, 1u << 20);
+    const int status = mqkit::mq::run_verifybench(in, out, err, 1, 1u << 20);
     // A run is silent on the error stream; a refusal always says why.
     const bool sound = (status == 0 && err.str().empty()) || (status == 1 && !err.str().empty());
     if (!sound) __builtin_trap();

@@ -1,66 +1,26 @@
 #pragma once
 // Public-key forms and their verifiers, written once for any field policy F
-// (Gf256, Gf31 of fields.hpp). Both benchmark programs instantiate these.
+// (Gf256, Gf31 of field/fields.hpp); both benchmark programs, the benchmark
+// target and the tests take them from the table key_forms<F>() at the end.
 //
-// A key in matrix form is `oil` upper-triangular nvar x nvar matrices
-// (MP[k][i][j], i <= j, coefficient of x_i*x_j); in row form it is `oil` rows of
-// D coefficients (quadratic monomials by i then j, then the nvar linear ones).
-// Verifying evaluates every polynomial at the signature into hash[0..oil-1].
+// Verifying evaluates every polynomial at the signature s into hash[0..m-1].
+// A verifier allocates nothing: its working memory `work` comes from the
+// caller, at least workspace_ints(shape) ints of its form, reused by every call.
 //
-// Preconditions, checked once by the driver and trusted here: sizes are
-// non-negative; the cyclic and LRS forms need vinegar >= 1 and oil >= 1, and for
-// Rainbow oil1 >= 1 and oil2 >= 1; every stored value is a field element.
+// Preconditions, checked once where the sizes enter and trusted here: sizes are
+// non-negative; the cyclic and LRS forms need v >= 1 and m >= 1, and for
+// Rainbow o1 >= 1 and o2 >= 1; every stored value is a field element.
 
 #include <algorithm>
-#include <memory>
+#include <array>
+#include <cstdint>
 #include <vector>
 
-namespace mqkit::bench {
+#include "mq/key_arrays.hpp"
+#include "mq/monomial_index.hpp"
+#include "mq/shape.hpp"
 
-struct Shape {
-    int vinegar = 0;   // v (Rainbow: v1)
-    int oil1 = 0;      // Rainbow only
-    int oil2 = 0;      // Rainbow only
-    int oil = 0;       // m, the number of polynomials
-    int vinegar2 = 0;  // Rainbow: v1 + o1
-    int nvar = 0;      // n = v + m
-    int D = 0;         // row length of the row form
-};
-
-// `polys` matrices of n x n ints, zero-filled, in one block, reached through
-// row pointers like a three-index array.
-class MatrixKey {
-public:
-    int*** allocate(int polys, int n) {
-        const std::size_t cells = static_cast<std::size_t>(polys) * n * n;
-        cells_.assign(cells, 0);
-        rows_.resize(static_cast<std::size_t>(polys) * n);
-        polys_.resize(polys);
-        for (std::size_t r = 0; r < rows_.size(); ++r) rows_[r] = cells_.data() + r * n;
-        for (int k = 0; k < polys; ++k) polys_[k] = rows_.data() + static_cast<std::size_t>(k) * n;
-        return polys_.data();
-    }
-
-private:
-    std::vector<int> cells_;
-    std::vector<int*> rows_;
-    std::vector<int**> polys_;
-};
-
-// `rows` rows of `columns` ints in one block.
-class RowKey {
-public:
-    int** allocate(int rows, int columns) {
-        cells_.assign(static_cast<std::size_t>(rows) * columns, 0);
-        rows_.resize(rows);
-        for (int r = 0; r < rows; ++r) rows_[r] = cells_.data() + static_cast<std::size_t>(r) * columns;
-        return rows_.data();
-    }
-
-private:
-    std::vector<int> cells_;
-    std::vector<int*> rows_;
-};
+namespace mqkit::mq {
 
 // ---------------------------------------------------------------------------
 // Building blocks
@@ -170,35 +130,34 @@ inline void for_lrs_polynomials(int** const* MP, const int* Gamma, const int* s,
     }
 }
 
-using Scratch = std::unique_ptr<int[]>;
-inline Scratch scratch(int n) { return Scratch(new int[n > 0 ? n : 1]); }
-
 // ---------------------------------------------------------------------------
 // Random forms
 
 template <class F>
 void generate_mpk(int** MPK, const Shape& p) {
-    for (int i = 0; i < p.oil; ++i)
+    for (int i = 0; i < p.m; ++i)
         for (int j = 0; j < p.D; ++j) MPK[i][j] = F::random();
 }
 
 template <class F>
 void generate_mp(int*** MP, const Shape& p) {
-    for (int k = 0; k < p.oil; ++k) fill_random<F>(MP[k], 0, p.nvar, 0, p.nvar);
+    for (int k = 0; k < p.m; ++k) fill_random<F>(MP[k], 0, p.n, 0, p.n);
 }
 
-// Row form: monomial products once per call, then one product per coefficient.
+// Row form: monomial products once per call into work[0..D), then one product
+// per coefficient.
 template <class F>
-void verify_mpk(int* const* MPK, const Shape& p, const int* s, int* hash) {
-    const int n = p.nvar;
-    Scratch mon = scratch(p.D);
-    int c = 0;
-    for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j) mon[c++] = F::mul(s[i], s[j]);
-    for (int i = 0; i < n; ++i) mon[c++] = s[i];
+void verify_mpk(int* const* MPK, const Shape& p, const int* s, int* hash, int* work) {
+    const int n = p.n;
+    int* const mon = work;
+    for (int i = 0; i < n; ++i) {
+        int* const from_i = mon + monomial_index(i, i, n);
+        for (int j = i; j < n; ++j) from_i[j - i] = F::mul(s[i], s[j]);
+    }
+    std::copy_n(s, n, mon + quadratic_monomials(n));
     // Four running sums per row: in GF(31) each term's reduction lies on the
     // sum's dependency chain, and four chains overlap. They combine at the end.
-    for (int k = 0; k < p.oil; ++k) {
+    for (int k = 0; k < p.m; ++k) {
         const int* row = MPK[k];
         int h[4] = {0, 0, 0, 0};
         int col = 0;
@@ -209,15 +168,15 @@ void verify_mpk(int* const* MPK, const Shape& p, const int* s, int* hash) {
     }
 }
 
-// Matrix form, every column summed in full.
+// Matrix form, every column summed in full; work: n ints.
 template <class F>
-void verify_mp(int** const* MP, const Shape& p, const int* s, int* hash) {
-    const int n = p.nvar;
-    Scratch temp = scratch(n);
-    for (int k = 0; k < p.oil; ++k) {
-        std::fill_n(temp.get(), n, 0);
-        add_block<F>(MP[k], s, 0, n, 0, n, temp.get());
-        hash[k] = closing_sum<F>(temp.get(), s, 0, n);
+void verify_mp(int** const* MP, const Shape& p, const int* s, int* hash, int* work) {
+    const int n = p.n;
+    int* const temp = work;
+    for (int k = 0; k < p.m; ++k) {
+        std::fill_n(temp, n, 0);
+        add_block<F>(MP[k], s, 0, n, 0, n, temp);
+        hash[k] = closing_sum<F>(temp, s, 0, n);
     }
 }
 
@@ -226,9 +185,9 @@ void verify_mp(int** const* MP, const Shape& p, const int* s, int* hash) {
 
 template <class F>
 void generate_mpcyclic(int*** MP, const Shape& p) {
-    const int n = p.nvar, v = p.vinegar;
+    const int n = p.n, v = p.v;
     fill_random<F>(MP[0], 0, n, 0, n);
-    for (int k = 1; k < p.oil; ++k) {
+    for (int k = 1; k < p.m; ++k) {
         rotate_region(MP[k - 1], MP[k], v, n);
         fill_random<F>(MP[k], v, n, v, n);
     }
@@ -236,7 +195,7 @@ void generate_mpcyclic(int*** MP, const Shape& p) {
 
 template <class F>
 void generate_mprbcyclic(int*** MP, const Shape& p) {
-    const int n = p.nvar, v = p.vinegar, v2 = p.vinegar2, o1 = p.oil1;
+    const int n = p.n, v = p.v, v2 = p.v2, o1 = p.o1;
     fill_random<F>(MP[0], 0, n, 0, n);
     // Up to and including polynomial o1: the first-layer region rotates; the
     // random entries follow the rotation row by row, in the same draw order.
@@ -245,39 +204,41 @@ void generate_mprbcyclic(int*** MP, const Shape& p) {
         fill_random<F>(MP[k], 0, v, v2, n);
         fill_random<F>(MP[k], v, n, v, n);
     }
-    for (int k = o1 + 1; k < p.oil; ++k) {
+    for (int k = o1 + 1; k < p.m; ++k) {
         rotate_region(MP[k - 1], MP[k], v2, n);
         fill_random<F>(MP[k], v2, n, v2, n);
     }
 }
 
+// work: 2n ints, the column sums and the carried sums.
 template <class F>
-void verify_cyclic(int** const* MP, const Shape& p, const int* s, int* hash) {
-    const int n = p.nvar, v = p.vinegar;
-    Scratch temp = scratch(n), a = scratch(n);
+void verify_cyclic(int** const* MP, const Shape& p, const int* s, int* hash, int* work) {
+    const int n = p.n, v = p.v;
+    int* const temp = work;
+    int* const a = work + n;
     // Polynomial 0 in full; a[j] keeps the vinegar rows' part of column j
     // (for j < v the whole column).
-    std::fill_n(a.get(), n, 0);
-    add_block<F>(MP[0], s, 0, v, 0, n, a.get());
-    std::copy_n(a.get(), n, temp.get());
-    add_block<F>(MP[0], s, v, n, v, n, temp.get());
-    hash[0] = closing_sum<F>(temp.get(), s, 0, n);
-    for (int k = 1; k < p.oil; ++k) {
-        take_over_rotated<F>(a.get(), MP[k], s, v, n);
+    std::fill_n(a, n, 0);
+    add_block<F>(MP[0], s, 0, v, 0, n, a);
+    std::copy_n(a, n, temp);
+    add_block<F>(MP[0], s, v, n, v, n, temp);
+    hash[0] = closing_sum<F>(temp, s, 0, n);
+    for (int k = 1; k < p.m; ++k) {
+        take_over_rotated<F>(a, MP[k], s, v, n);
         // Below column v the carried sums are the whole columns; above it only
         // the oil rows are new.
-        std::copy(a.get() + v, a.get() + n, temp.get() + v);
-        add_block<F>(MP[k], s, v, n, v, n, temp.get());
-        hash[k] = closing_sum<F>(temp.get(), s, v, n, closing_sum<F>(a.get(), s, 0, v));
+        std::copy(a + v, a + n, temp + v);
+        add_block<F>(MP[k], s, v, n, v, n, temp);
+        hash[k] = closing_sum<F>(temp, s, v, n, closing_sum<F>(a, s, 0, v));
     }
 }
 
+// work: 2n ints, the column sums and the carried sums.
 template <class F>
-void verify_rbcyclic(int** const* MP, const Shape& p, const int* s, int* hash) {
-    const int n = p.nvar, v = p.vinegar, v2 = p.vinegar2, o1 = p.oil1;
-    Scratch temp = scratch(n), a = scratch(n);
-    int* const t = temp.get();
-    int* const c = a.get();
+void verify_rbcyclic(int** const* MP, const Shape& p, const int* s, int* hash, int* work) {
+    const int n = p.n, v = p.v, v2 = p.v2, o1 = p.o1;
+    int* const t = work;
+    int* const c = work + n;
 
     // First-layer column sums: the region's columns from the carried sums,
     // columns v2.. summed in full.
@@ -307,7 +268,7 @@ void verify_rbcyclic(int** const* MP, const Shape& p, const int* s, int* hash) {
     add_block<F>(MP[o1], s, v2, n, v2, n, t);
     hash[o1] = closing_sum<F>(t, s, 0, n);
 
-    for (int k = o1 + 1; k < p.oil; ++k) {
+    for (int k = o1 + 1; k < p.m; ++k) {
         take_over_rotated<F>(c, MP[k], s, v2, n);
         std::copy(c + v2, c + n, t + v2);
         add_block<F>(MP[k], s, v2, n, v2, n, t);
@@ -321,13 +282,13 @@ void verify_rbcyclic(int** const* MP, const Shape& p, const int* s, int* hash) {
 
 template <class F>
 void generate_gamma(int* Gamma, const Shape& p) {
-    for (int i = 0; i < p.oil; ++i) Gamma[i] = F::random();
+    for (int i = 0; i < p.m; ++i) Gamma[i] = F::random();
 }
 
 template <class F>
 void generate_mplrs(int*** MP, const Shape& p, const int* Gamma) {
-    const int n = p.nvar, v = p.vinegar;
-    for (int k = 0; k < p.oil; ++k) {
+    const int n = p.n, v = p.v;
+    for (int k = 0; k < p.m; ++k) {
         fill_lrs_region<F>(MP[k], Gamma[k], v, n);
         fill_random<F>(MP[k], v, n, v, n);
     }
@@ -335,44 +296,173 @@ void generate_mplrs(int*** MP, const Shape& p, const int* Gamma) {
 
 template <class F>
 void generate_mprblrs(int*** MP, const Shape& p, const int* Gamma) {
-    const int n = p.nvar, v = p.vinegar, v2 = p.vinegar2;
-    for (int k = 0; k < p.oil1; ++k) {
+    const int n = p.n, v = p.v, v2 = p.v2;
+    for (int k = 0; k < p.o1; ++k) {
         fill_lrs_region<F>(MP[k], Gamma[k], v, v2);
         fill_random<F>(MP[k], 0, v, v2, n);
         fill_random<F>(MP[k], v, n, v, n);
     }
-    for (int k = p.oil1; k < p.oil; ++k) {
+    for (int k = p.o1; k < p.m; ++k) {
         fill_lrs_region<F>(MP[k], Gamma[k], v2, n);
         fill_random<F>(MP[k], v2, n, v2, n);
     }
 }
 
+// work: 2n ints, the column sums of two polynomials side by side.
 template <class F>
-void verify_lrs(int** const* MP, const Shape& p, const int* Gamma, const int* s, int* hash) {
-    const int n = p.nvar, v = p.vinegar;
-    Scratch temp = scratch(2 * n);
-    int* const sums[2] = {temp.get(), temp.get() + n};
-    for_lrs_polynomials<F>(MP, Gamma, s, 0, p.oil, v, n, sums, [&](int k, int* t) {
+void verify_lrs(int** const* MP, const Shape& p, const int* Gamma, const int* s, int* hash, int* work) {
+    const int n = p.n, v = p.v;
+    int* const sums[2] = {work, work + n};
+    for_lrs_polynomials<F>(MP, Gamma, s, 0, p.m, v, n, sums, [&](int k, int* t) {
         add_block<F>(MP[k], s, v, n, v, n, t);
         hash[k] = closing_sum<F>(t, s, 0, n);
     });
 }
 
+// work: 2n ints, as verify_lrs.
 template <class F>
-void verify_rblrs(int** const* MP, const Shape& p, const int* Gamma, const int* s, int* hash) {
-    const int n = p.nvar, v = p.vinegar, v2 = p.vinegar2;
-    Scratch temp = scratch(2 * n);
-    int* const sums[2] = {temp.get(), temp.get() + n};
-    for_lrs_polynomials<F>(MP, Gamma, s, 0, p.oil1, v, v2, sums, [&](int k, int* t) {
+void verify_rblrs(int** const* MP, const Shape& p, const int* Gamma, const int* s, int* hash, int* work) {
+    const int n = p.n, v = p.v, v2 = p.v2;
+    int* const sums[2] = {work, work + n};
+    for_lrs_polynomials<F>(MP, Gamma, s, 0, p.o1, v, v2, sums, [&](int k, int* t) {
         std::fill(t + v2, t + n, 0);
         add_block<F>(MP[k], s, 0, v, v2, n, t);  // outside the region, columns in full
         add_block<F>(MP[k], s, v, n, v, n, t);
         hash[k] = closing_sum<F>(t, s, 0, n);
     });
-    for_lrs_polynomials<F>(MP, Gamma, s, p.oil1, p.oil, v2, n, sums, [&](int k, int* t) {
+    for_lrs_polynomials<F>(MP, Gamma, s, p.o1, p.m, v2, n, sums, [&](int k, int* t) {
         add_block<F>(MP[k], s, v2, n, v2, n, t);
         hash[k] = closing_sum<F>(t, s, 0, n);
     });
 }
 
-}  // namespace mqkit::bench
+// ---------------------------------------------------------------------------
+// The table of key forms
+
+// A form's number is also its number in the benchmark dialogue's menu.
+enum class Form { standard = 1, alternative = 2, cyclic = 3, lrs = 4 };
+
+struct KeyForm {
+    Form form;
+    const char* name;             // "standard", "alternative", "cyclic", "LRS"
+    std::array<int, 2> fields;    // orders of the fields that offer it (0: none)
+    bool structured;              // needs v >= 1 and every layer >= 1
+    Layout layout;                // the key arrays it fills
+    // Fills the arrays of `layout` (allocated by the caller), the LRS
+    // multipliers first; the scheme of the shape picks UOV or Rainbow.
+    void (*generate)(const KeyArrays& key, const Shape& p);
+    // Evaluates the key at s into hash[0..m-1]; work: workspace_ints(p) ints.
+    void (*verify)(const KeyArrays& key, const Shape& p, const int* s, int* hash, int* work);
+    // Ints of working memory of one verification (hash and s not counted).
+    std::int64_t (*workspace_ints)(const Shape& p);
+    // Field operations of one verification (GF(256): table reads; GF(31):
+    // products and multiply-adds).
+    std::int64_t (*operations)(const Shape& p);
+
+    bool offered_in(int order) const { return fields[0] == order || fields[1] == order; }
+    // Ints of the key's arrays for p.
+    std::int64_t key_ints(const Shape& p) const {
+        const std::int64_t m = p.m, n = p.n;
+        if (layout == Layout::rows) return m * p.D;
+        return m * n * n + (layout == Layout::matrices_and_multipliers ? m : 0);
+    }
+};
+
+namespace operation_counts {
+
+constexpr std::int64_t triangle(std::int64_t x) { return x * (x + 1) / 2; }
+
+inline std::int64_t standard(const Shape& p) { return triangle(p.n) + std::int64_t{p.m} * p.D; }
+
+inline std::int64_t alternative(const Shape& p) { return std::int64_t{p.m} * (triangle(p.n) + p.n); }
+
+// Polynomial 0 in full; then per polynomial the carried sums (one product per
+// row of the region), the fresh rows and the closing sum.
+inline std::int64_t cyclic(const Shape& p) {
+    const std::int64_t v = p.v, n = p.n, m = p.m, o1 = p.o1, o2 = p.o2, v2 = p.v2;
+    if (p.scheme == Scheme::uov) return triangle(n) + n + (m - 1) * (v + triangle(m) + n);
+    const std::int64_t first_layer = v * o2 + triangle(m) + n;
+    return v * v2 - v * (v - 1) / 2 + o1 * first_layer + o1 * v + triangle(o1) + v2 * o2 + triangle(o2) + n +
+           (o2 - 1) * (v2 + triangle(o2) + n);
+}
+
+// Per polynomial: two operations per diagonal step of the run, one per column
+// beyond it, the entries outside the region and the closing sum.
+inline std::int64_t lrs(const Shape& p) {
+    const std::int64_t v = p.v, n = p.n, m = p.m, o1 = p.o1, o2 = p.o2, v2 = p.v2;
+    if (p.scheme == Scheme::uov) return m * (2 * (v - 1) + m + triangle(m) + n);
+    return o1 * (2 * (v - 1) + o1 + v * o2 + triangle(m) + n) + o2 * (2 * (v2 - 1) + o2 + triangle(o2) + n);
+}
+
+}  // namespace operation_counts
+
+template <class F>
+struct FormFunctions {
+    static void generate_standard(const KeyArrays& key, const Shape& p) { generate_mpk<F>(key.MPK, p); }
+    static void generate_alternative(const KeyArrays& key, const Shape& p) { generate_mp<F>(key.MP, p); }
+    static void generate_cyclic(const KeyArrays& key, const Shape& p) {
+        if (p.is_rainbow()) generate_mprbcyclic<F>(key.MP, p);
+        else generate_mpcyclic<F>(key.MP, p);
+    }
+    static void generate_lrs(const KeyArrays& key, const Shape& p) {
+        generate_gamma<F>(key.Gamma, p);
+        if (p.is_rainbow()) generate_mprblrs<F>(key.MP, p, key.Gamma);
+        else generate_mplrs<F>(key.MP, p, key.Gamma);
+    }
+
+    static void verify_standard(const KeyArrays& key, const Shape& p, const int* s, int* hash, int* work) {
+        verify_mpk<F>(key.MPK, p, s, hash, work);
+    }
+    static void verify_alternative(const KeyArrays& key, const Shape& p, const int* s, int* hash, int* work) {
+        verify_mp<F>(key.MP, p, s, hash, work);
+    }
+    static void verify_cyclic_form(const KeyArrays& key, const Shape& p, const int* s, int* hash, int* work) {
+        if (p.is_rainbow()) verify_rbcyclic<F>(key.MP, p, s, hash, work);
+        else verify_cyclic<F>(key.MP, p, s, hash, work);
+    }
+    static void verify_lrs_form(const KeyArrays& key, const Shape& p, const int* s, int* hash, int* work) {
+        if (p.is_rainbow()) verify_rblrs<F>(key.MP, p, key.Gamma, s, hash, work);
+        else verify_lrs<F>(key.MP, p, key.Gamma, s, hash, work);
+    }
+
+    static std::int64_t row_work(const Shape& p) { return p.D; }
+    static std::int64_t column_work(const Shape& p) { return p.n; }
+    static std::int64_t carried_work(const Shape& p) { return 2 * std::int64_t{p.n}; }
+};
+
+// Every form, in menu order. LRS keys belong to the GF(256) benchmark only;
+// their verifiers are exact over any field.
+template <class F>
+const std::array<KeyForm, 4>& key_forms() {
+    using K = FormFunctions<F>;
+    static const std::array<KeyForm, 4> forms = {{
+        {Form::standard, "standard", {256, 31}, false, Layout::rows, K::generate_standard, K::verify_standard,
+         K::row_work, operation_counts::standard},
+        {Form::alternative, "alternative", {256, 31}, false, Layout::matrices, K::generate_alternative,
+         K::verify_alternative, K::column_work, operation_counts::alternative},
+        {Form::cyclic, "cyclic", {256, 31}, true, Layout::matrices, K::generate_cyclic, K::verify_cyclic_form,
+         K::carried_work, operation_counts::cyclic},
+        {Form::lrs, "LRS", {256, 0}, true, Layout::matrices_and_multipliers, K::generate_lrs, K::verify_lrs_form,
+         K::carried_work, operation_counts::lrs},
+    }};
+    return forms;
+}
+
+template <class F>
+const KeyForm& key_form(Form form) {
+    return key_forms<F>()[static_cast<int>(form) - 1];
+}
+
+// Working memory of one verification, sized once and reused by every call.
+class Workspace {
+public:
+    Workspace() = default;
+    Workspace(const KeyForm& form, const Shape& p)
+        : cells_(static_cast<std::size_t>(std::max<std::int64_t>(form.workspace_ints(p), 1))) {}
+    int* data() { return cells_.data(); }
+
+private:
+    std::vector<int> cells_;
+};
+
+}  // namespace mqkit::mq

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -36,21 +37,24 @@ int* Gamma;
 
 namespace {
 
-mqkit::bench::MatrixKey mp_storage;
-mqkit::bench::RowKey mpk_storage;
+mqkit::mq::MatrixArrays mp_storage;
+mqkit::mq::RowArrays mpk_storage;
 std::vector<int> gamma_storage;
 std::vector<int> sign_storage;
 std::ostream* console = &std::cout;
 
-mqkit::bench::Shape shape() { return {vinegar, oil1, oil2, oil, vinegar2, nvar, D}; }
+mqkit::mq::Shape shape() {
+    return choice1 == 2 ? mqkit::mq::Shape::rainbow(vinegar, oil1, oil2) : mqkit::mq::Shape::uov(vinegar, oil);
+}
 
 // The verifiers drop what they compute; `hash` lives for the call only. The
 // empty asm tells the compiler that the values may be read, so the evaluation
 // that the benchmark measures is never optimised away with them.
 template <class Evaluate>
-void evaluate_and_drop(Evaluate evaluate) {
-    const mqkit::bench::Scratch hash = mqkit::bench::scratch(oil);
-    evaluate(hash.get());
+void evaluate_and_drop(std::int64_t work_ints, Evaluate evaluate) {
+    const std::unique_ptr<int[]> hash(new int[oil > 0 ? oil : 1]);
+    const std::unique_ptr<int[]> work(new int[work_ints > 0 ? work_ints : 1]);
+    evaluate(hash.get(), work.get());
     asm volatile("" : : "r"(hash.get()) : "memory");
 }
 
@@ -58,64 +62,64 @@ void evaluate_and_drop(Evaluate evaluate) {
 
 void generate_MPK() {
     MPK = mpk_storage.allocate(oil, D);
-    mqkit::bench::generate_mpk<Field>(MPK, shape());
+    mqkit::mq::generate_mpk<Field>(MPK, shape());
 }
 
 void generate_MP() {
     MP = mp_storage.allocate(oil, nvar);
-    mqkit::bench::generate_mp<Field>(MP, shape());
+    mqkit::mq::generate_mp<Field>(MP, shape());
 }
 
 void verifyMPK(int* sign) {
-    evaluate_and_drop([&](int* hash) { mqkit::bench::verify_mpk<Field>(MPK, shape(), sign, hash); });
+    evaluate_and_drop(shape().D, [&](int* hash, int* work) { mqkit::mq::verify_mpk<Field>(MPK, shape(), sign, hash, work); });
 }
 
 void verify(int* sign) {
-    evaluate_and_drop([&](int* hash) { mqkit::bench::verify_mp<Field>(MP, shape(), sign, hash); });
+    evaluate_and_drop(2 * std::int64_t{nvar}, [&](int* hash, int* work) { mqkit::mq::verify_mp<Field>(MP, shape(), sign, hash, work); });
 }
 
 void generate_MPcyclic() {
     MP = mp_storage.allocate(oil, nvar);
-    mqkit::bench::generate_mpcyclic<Field>(MP, shape());
+    mqkit::mq::generate_mpcyclic<Field>(MP, shape());
 }
 
 void generate_MPRbcyclic() {
     MP = mp_storage.allocate(oil, nvar);
-    mqkit::bench::generate_mprbcyclic<Field>(MP, shape());
+    mqkit::mq::generate_mprbcyclic<Field>(MP, shape());
 }
 
 void verifycyclic(int* sign) {
-    evaluate_and_drop([&](int* hash) { mqkit::bench::verify_cyclic<Field>(MP, shape(), sign, hash); });
+    evaluate_and_drop(2 * std::int64_t{nvar}, [&](int* hash, int* work) { mqkit::mq::verify_cyclic<Field>(MP, shape(), sign, hash, work); });
 }
 
 void verifyRbcyclic(int* sign) {
-    evaluate_and_drop([&](int* hash) { mqkit::bench::verify_rbcyclic<Field>(MP, shape(), sign, hash); });
+    evaluate_and_drop(2 * std::int64_t{nvar}, [&](int* hash, int* work) { mqkit::mq::verify_rbcyclic<Field>(MP, shape(), sign, hash, work); });
 }
 
 #if MQKIT_FIELD == 256
 void generate_Gamma() {
     gamma_storage.assign(oil > 0 ? oil : 0, 0);
     Gamma = gamma_storage.data();
-    mqkit::bench::generate_gamma<Field>(Gamma, shape());
+    mqkit::mq::generate_gamma<Field>(Gamma, shape());
     *console << std::endl;
 }
 
 void generate_MPLRS() {
     MP = mp_storage.allocate(oil, nvar);
-    mqkit::bench::generate_mplrs<Field>(MP, shape(), Gamma);
+    mqkit::mq::generate_mplrs<Field>(MP, shape(), Gamma);
 }
 
 void generate_MPRbLRS() {
     MP = mp_storage.allocate(oil, nvar);
-    mqkit::bench::generate_mprblrs<Field>(MP, shape(), Gamma);
+    mqkit::mq::generate_mprblrs<Field>(MP, shape(), Gamma);
 }
 
 void verifyLRS(int* sign) {
-    evaluate_and_drop([&](int* hash) { mqkit::bench::verify_lrs<Field>(MP, shape(), Gamma, sign, hash); });
+    evaluate_and_drop(2 * std::int64_t{nvar}, [&](int* hash, int* work) { mqkit::mq::verify_lrs<Field>(MP, shape(), Gamma, sign, hash, work); });
 }
 
 void verifyRbLRS(int* sign) {
-    evaluate_and_drop([&](int* hash) { mqkit::bench::verify_rblrs<Field>(MP, shape(), Gamma, sign, hash); });
+    evaluate_and_drop(2 * std::int64_t{nvar}, [&](int* hash, int* work) { mqkit::mq::verify_rblrs<Field>(MP, shape(), Gamma, sign, hash, work); });
 }
 #endif
 
@@ -137,7 +141,7 @@ void print_MPK() {
     *console << std::endl;
 }
 
-namespace mqkit::bench {
+namespace mqkit::mq {
 
 namespace {
 
@@ -324,4 +328,4 @@ int run_verifybench(std::istream& in, std::ostream& out, std::ostream& err, int 
     return 0;
 }
 
-}  // namespace mqkit::bench
+}  // namespace mqkit::mq

@@ -32,11 +32,11 @@ void verifyLRS(int* sign);
 void verifyRbLRS(int* sign);
 #endif
 
-namespace mqkit::bench {
+namespace mqkit::mq {
 // One benchmark run: the dialogue on `in`/`out`, `number` measured
 // verifications, the statistics report. Returns the exit status: 0, or 1 after
 // a message on `err` when the input cannot be used. Keys larger than
 // `max_key_bytes` are refused (0: this machine's physical memory).
 int run_verifybench(std::istream& in, std::ostream& out, std::ostream& err, int number,
                     unsigned long long max_key_bytes = 0);
-}  // namespace mqkit::bench
+}  // namespace mqkit::mq

@@ -2,4 +2,4 @@
 
 #include "verifybench/Verification.hpp"
 
-int main() { return mqkit::bench::run_verifybench(std::cin, std::cout, std::cerr, 10000); }
+int main() { return mqkit::mq::run_verifybench(std::cin, std::cout, std::cerr, 10000); }
