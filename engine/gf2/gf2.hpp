@@ -1,0 +1,116 @@
+#pragma once
+// A fast evaluation engine for QUAD over GF(2): two quadratic systems in n
+// variables evaluated together at one state, on tables built once per key.
+//
+// Layout: per monomial x_j x_k the two systems' coefficients side by side in
+// one slot of whole 64-byte lines (the first system's n bits from word 0, the
+// second's from word ceil(n/64)). Per row j and per block of b state bits the
+// XOR of every subset of the block's slots is stored (method of four
+// Russians), so a step is one table read per (set row, block).
+//
+// No M4RI here: systems come in as row pointers (m4ri_rows.hpp adapts mzd_t),
+// so the engine builds where the cipher does not (MinGW).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mqkit::engine::gf2 {
+
+enum class Backend { portable, avx2, avx512 };
+
+// "portable", "avx2", "avx512".
+std::string_view backend_name(Backend backend);
+// Whether this processor (and its operating system) runs the backend, and
+// whether this build has it.
+bool backend_available(Backend backend);
+// The fastest available backend. MQKIT_GF2_BACKEND=<name> forces one that is
+// available (for comparisons); an unknown or unavailable name is ignored.
+Backend best_backend();
+// The backend of that name, or nullopt for an unknown name.
+std::optional<Backend> backend_named(std::string_view name);
+// Every backend, fastest first.
+std::span<const Backend> all_backends();
+
+// D = n(n+1)/2 + 1 rows, each the n coefficient bits of one monomial (bit c of
+// the row = polynomial c), 64 bits a word, bit c in word c/64 at c%64; bits
+// at n and above are ignored. Row j*n - j(j-1)/2 + (k-j) is x_j x_k, row
+// D - 1 the constant.
+using SystemRows = std::span<const std::uint64_t* const>;
+
+std::int64_t monomial_count(std::int64_t n);
+// Words of an n-bit vector: ceil(n/64).
+int state_words(int n);
+
+struct Layout;
+
+// Two systems in n variables, converted for one backend.
+class PairSystem {
+public:
+    // Converts `first` and `second` (D rows each) with blocks of `block_bits`
+    // state bits (1 ... 8; 0 chooses by size). nullptr and `error` set when n
+    // is out of range (1 ... 65535), a span has the wrong size, the backend is
+    // not available, or the tables cannot be allocated.
+    static std::unique_ptr<PairSystem> create(int n, SystemRows first, SystemRows second, Backend backend,
+                                              int block_bits, std::string& error);
+    ~PairSystem();
+    PairSystem(const PairSystem&) = delete;
+    PairSystem& operator=(const PairSystem&) = delete;
+
+    // first(state) into `first_out`, second(state) into `second_out`
+    // (state_words(n) words each, bits at n and above zero). `state` holds
+    // state_words(n) words; its bits at n and above are ignored. Either output
+    // may alias `state`. Not for concurrent calls on one object (scratch).
+    void evaluate(const std::uint64_t* state, std::uint64_t* first_out, std::uint64_t* second_out);
+
+    int n() const;
+    int block_bits() const;
+    Backend backend() const;
+    // Bytes of the tables and the per-row offsets.
+    std::size_t table_bytes() const;
+
+    // The block size that `create` chooses for n with block_bits = 0.
+    static int default_block_bits(int n);
+    // Bytes of the tables of n variables in blocks of b bits.
+    static std::size_t table_bytes_for(int n, int block_bits);
+
+private:
+    PairSystem();
+    std::unique_ptr<Layout> layout_;
+};
+
+// The cipher on the engine: P and Q as one pair, S0 and S1 as another.
+//   state = key; 80 times state = S_IV[i](state); 80 times state = P(state);
+//   then block t = Q(x_t), x_(t+1) = P(x_t).
+class QuadKeystream {
+public:
+    static std::unique_ptr<QuadKeystream> create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
+                                                 Backend backend, int block_bits, std::string& error);
+
+    // Derives the initial state from `key` (state_words(n) words) and the
+    // 80 IV bits. The IV is public: its bit selects S0 or S1 by a mask.
+    void start(const std::uint64_t* key, const bool iv[80]);
+    // The next block, state_words(n) words (bits at n and above zero).
+    void next_block(std::uint64_t* block);
+    // The state of the last block given out (the initial state before the
+    // first block).
+    const std::uint64_t* state() const { return current_.data(); }
+
+    int n() const { return n_; }
+    const PairSystem& update_output() const { return *pq_; }
+    const PairSystem& loading() const { return *s_; }
+    std::size_t table_bytes() const { return pq_->table_bytes() + s_->table_bytes(); }
+
+private:
+    int n_ = 0;
+    std::unique_ptr<PairSystem> pq_;
+    std::unique_ptr<PairSystem> s_;
+    std::vector<std::uint64_t> current_, next_, scratch_;
+    bool fresh_ = true;  // the next block is Q(current_) without an update
+};
+
+}  // namespace mqkit::engine::gf2

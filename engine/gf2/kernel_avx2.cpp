@@ -1,0 +1,74 @@
+// The AVX2 backend: two 256-bit registers per slot line. Compiled with AVX2
+// alone (CMakeLists.txt); called only where the processor has it.
+
+#include <immintrin.h>
+
+#include "engine/gf2/kernel.hpp"
+
+namespace mqkit::engine::gf2 {
+
+namespace {
+
+inline __m256i load(const Line* line, int half) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(line->word + 4 * (half & 1)) + 2 * (half >> 1));
+}
+
+// S lines a slot, H = 2S registers; two accumulators per register.
+template <int S>
+void run_fixed(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+               std::uint64_t* out) {
+    constexpr int H = 2 * S;
+    __m256i a[H], b[H];
+    for (int h = 0; h < H; ++h) {
+        a[h] = load(t.constant, h);
+        b[h] = _mm256_setzero_si256();
+    }
+    for (int i = 0; i < count; ++i) {
+        const int j = rows[i];
+        const Line* base = t.table + t.row_base[j] * S;
+        int k = j / t.block_bits;
+        for (; k + 2 <= t.blocks; k += 2) {
+            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * S;
+            const Line* y = base + static_cast<std::int64_t>(offsets[k + 1]) * S;
+            for (int h = 0; h < H; ++h) {
+                a[h] = _mm256_xor_si256(a[h], load(x, h));
+                b[h] = _mm256_xor_si256(b[h], load(y, h));
+            }
+        }
+        if (k < t.blocks) {
+            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * S;
+            for (int h = 0; h < H; ++h) a[h] = _mm256_xor_si256(a[h], load(x, h));
+        }
+    }
+    for (int h = 0; h < H; ++h)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out + 4 * h), _mm256_xor_si256(a[h], b[h]));
+}
+
+void run_any(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+             std::uint64_t* out) {
+    const int halves = 2 * t.slot_lines;
+    __m256i* acc = reinterpret_cast<__m256i*>(out);
+    for (int h = 0; h < halves; ++h) _mm256_store_si256(acc + h, load(t.constant, h));
+    for (int i = 0; i < count; ++i) {
+        const int j = rows[i];
+        const Line* base = t.table + t.row_base[j] * t.slot_lines;
+        for (int k = j / t.block_bits; k < t.blocks; ++k) {
+            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * t.slot_lines;
+            for (int h = 0; h < halves; ++h)
+                _mm256_store_si256(acc + h, _mm256_xor_si256(_mm256_load_si256(acc + h), load(x, h)));
+        }
+    }
+}
+
+}  // namespace
+
+void evaluate_avx2(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+                   std::uint64_t* out) {
+    switch (t.slot_lines) {
+        case 1: return run_fixed<1>(t, rows, count, offsets, out);
+        case 2: return run_fixed<2>(t, rows, count, offsets, out);
+        default: return run_any(t, rows, count, offsets, out);
+    }
+}
+
+}  // namespace mqkit::engine::gf2

@@ -1,0 +1,70 @@
+// The AVX-512 backend: one 512-bit register per slot line. Compiled with
+// AVX-512F alone (CMakeLists.txt); called only where the processor has it.
+
+#include <immintrin.h>
+
+#include "engine/gf2/kernel.hpp"
+
+namespace mqkit::engine::gf2 {
+
+namespace {
+
+// S lines a slot; two accumulators per line so that consecutive blocks do not
+// wait on one another's XOR.
+template <int S>
+void run_fixed(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+               std::uint64_t* out) {
+    __m512i a[S], b[S];
+    for (int s = 0; s < S; ++s) {
+        a[s] = _mm512_load_si512(t.constant + s);
+        b[s] = _mm512_setzero_si512();
+    }
+    for (int i = 0; i < count; ++i) {
+        const int j = rows[i];
+        const Line* base = t.table + t.row_base[j] * S;
+        int k = j / t.block_bits;
+        for (; k + 2 <= t.blocks; k += 2) {
+            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * S;
+            const Line* y = base + static_cast<std::int64_t>(offsets[k + 1]) * S;
+            for (int s = 0; s < S; ++s) {
+                a[s] = _mm512_xor_si512(a[s], _mm512_load_si512(x + s));
+                b[s] = _mm512_xor_si512(b[s], _mm512_load_si512(y + s));
+            }
+        }
+        if (k < t.blocks) {
+            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * S;
+            for (int s = 0; s < S; ++s) a[s] = _mm512_xor_si512(a[s], _mm512_load_si512(x + s));
+        }
+    }
+    for (int s = 0; s < S; ++s) _mm512_store_si512(out + 8 * s, _mm512_xor_si512(a[s], b[s]));
+}
+
+void run_any(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+             std::uint64_t* out) {
+    const int lines = t.slot_lines;
+    for (int s = 0; s < lines; ++s) _mm512_store_si512(out + 8 * s, _mm512_load_si512(t.constant + s));
+    for (int i = 0; i < count; ++i) {
+        const int j = rows[i];
+        const Line* base = t.table + t.row_base[j] * lines;
+        for (int k = j / t.block_bits; k < t.blocks; ++k) {
+            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * lines;
+            for (int s = 0; s < lines; ++s) {
+                const __m512i sum = _mm512_xor_si512(_mm512_load_si512(out + 8 * s), _mm512_load_si512(x + s));
+                _mm512_store_si512(out + 8 * s, sum);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void evaluate_avx512(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+                     std::uint64_t* out) {
+    switch (t.slot_lines) {
+        case 1: return run_fixed<1>(t, rows, count, offsets, out);
+        case 2: return run_fixed<2>(t, rows, count, offsets, out);
+        default: return run_any(t, rows, count, offsets, out);
+    }
+}
+
+}  // namespace mqkit::engine::gf2
