@@ -1,0 +1,197 @@
+#pragma once
+// The vector evaluation engine: public keys converted once into packed layouts
+// and evaluated by a backend chosen at run time (gfni512, gfni256, avx2,
+// portable).
+//
+// A packed key stores what its form does not determine: every coefficient of a
+// plain key, monomial after monomial with the m coefficients of one monomial
+// side by side; for a cyclic key one region run and the oil blocks; for an LRS
+// key the gamma values and the oil blocks. Coefficients take one byte each in
+// both fields (GF(31) values are 0..30).
+//
+// Keys come from the raw arrays of the table core (mq/key_forms.hpp): matrix
+// form MP[k][i][j] (i <= j, coefficient of x_i*x_j, no linear terms), row form
+// MPK[k][c] (quadratic monomials by i then j, then the n linear ones), LRS
+// Gamma[k]. The conversion trusts the structure the generators gave the key.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mqkit::engine {
+
+// Every failure the library reports: unknown or absent backend, a form the
+// field has no packed layout for, sizes the form cannot have.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Field { gf256, gf31 };
+enum class Form { row, matrix, cyclic, lrs, rainbow_cyclic, rainbow_lrs };
+
+const char* field_name(Field f);
+const char* form_name(Form f);  // "row", "matrix", "cyclic", "lrs", "rainbow_cyclic", "rainbow_lrs"
+
+// Sizes of a key: n variables, m polynomials; v vinegar variables (Rainbow:
+// v1) and, for Rainbow, the layers o1 + o2 = m.
+struct Dims {
+    int n = 0;
+    int m = 0;
+    int v = 0;
+    int o1 = 0;
+    int o2 = 0;
+
+    static Dims uov(int v, int o) { return Dims{v + o, o, v, 0, 0}; }
+    static Dims rainbow(int v1, int o1, int o2) { return Dims{v1 + o1 + o2, o1 + o2, v1, o1, o2}; }
+    bool rainbow_layers() const { return o1 > 0 || o2 > 0; }
+};
+
+namespace detail {
+
+// Monomials x_i*x_j for j in [j0, j1); i < 0 stands for the linear x_j.
+struct Span {
+    int i, j0, j1;
+};
+
+// Coefficients of polynomials [k0, k0+count) on the monomials of `spans`,
+// monomial after monomial, `stride` bytes per monomial (count padded so that
+// the vector backends' chunks repeat after few monomials). The monomial count
+// is padded with zero coefficients to a multiple of 16.
+struct PlainBlock {
+    int k0 = 0, count = 0, stride = 0;
+    std::size_t monomials = 0, padded = 0, offset = 0;
+    std::vector<Span> spans;
+};
+
+// Polynomial k0+d adds sum over u of run[u] * mon[(u + d) mod length], the
+// region run of polynomial k0 correlated with the region's monomial run.
+struct CyclicGroup {
+    int k0 = 0, count = 0;
+    std::size_t length = 0, offset = 0;
+    std::vector<Span> spans;
+};
+
+// Polynomial k0+d adds sum over t of gamma[d]^t * mon[t].
+struct LrsGroup {
+    int k0 = 0, count = 0;
+    std::size_t length = 0, offset = 0;
+    std::vector<Span> spans;
+};
+
+struct Layout {
+    Field field = Field::gf256;
+    Form form = Form::row;
+    Dims dims;
+    std::vector<PlainBlock> plains;
+    std::vector<CyclicGroup> cyclics;
+    std::vector<LrsGroup> lrs;
+    std::size_t key_bytes = 0;      // bytes the evaluation reads, padding included
+    std::vector<std::uint8_t> bytes;  // the key, with zeroed slack after it for vector over-reads
+};
+
+}  // namespace detail
+
+// A key in its packed layout. Movable, not copyable; immutable once built.
+class PackedKey {
+public:
+    PackedKey() = default;
+    explicit PackedKey(detail::Layout layout) : layout_(std::make_shared<detail::Layout>(std::move(layout))) {}
+
+    Field field() const { return layout_->field; }
+    Form form() const { return layout_->form; }
+    const Dims& dims() const { return layout_->dims; }
+    // Bytes of the packed key the evaluation streams (coefficients, run,
+    // gamma values; stride padding included, slack not).
+    std::size_t key_bytes() const { return layout_->key_bytes; }
+    const detail::Layout& layout() const { return *layout_; }
+
+private:
+    std::shared_ptr<const detail::Layout> layout_;
+};
+
+// Conversions from the table core's arrays. Rainbow forms read dims.o1, o2.
+// Throw Error on sizes the form cannot have (m < 1, n < 1; structured forms
+// need v >= 1 and, for Rainbow, o1, o2 >= 1).
+PackedKey pack_row(Field field, const int* const* MPK, int n, int m);
+PackedKey pack_matrix(Field field, const int* const* const* MP, int n, int m);
+PackedKey pack_cyclic(Field field, const int* const* const* MP, const Dims& dims);  // UOV or Rainbow by dims
+PackedKey pack_lrs(const int* const* const* MP, const int* Gamma, const Dims& dims);   // GF(256) only
+
+// Bytes of a packed key of this form and size, without building it.
+std::size_t packed_key_bytes(Form form, const Dims& dims);
+
+namespace detail {
+// One instruction set's kernels for one field. Buffers may be read (and
+// scratch written) up to 128 bytes past their length; the evaluator
+// provides that slack. Results are field elements in out[0 .. count).
+struct Kernels {
+    // dst[j] = a * src[j] for j < len.
+    void (*scale)(std::uint8_t* dst, std::uint8_t a, const std::uint8_t* src, std::size_t len);
+    // out[k] = sum over mu < monomials of mon[mu] * coef[mu * stride + k].
+    // monomials is a multiple of 16; work holds work_bytes(stride) bytes.
+    void (*plain)(const std::uint8_t* coef, int stride, const std::uint8_t* mon, std::size_t monomials, int count,
+                  std::uint8_t* out, void* work);
+    // out[d] = sum over u < length of run[u] * mon[u + d].
+    void (*correlate)(const std::uint8_t* run, std::size_t length, const std::uint8_t* mon, int count,
+                      std::uint8_t* out, void* work);
+    // out[d] = sum over t < length of gamma[d]^t * mon[t]; mon is zero from
+    // length up to the next multiple of 16. GF(256) only (null in GF(31)).
+    void (*horner)(const std::uint8_t* gamma, int count, const std::uint8_t* mon, std::size_t length,
+                   std::uint8_t* out, void* work);
+};
+// Scratch every kernel may use, for strides and counts up to `width`.
+std::size_t work_bytes(int width);
+}  // namespace detail
+
+class Backend {
+public:
+    constexpr Backend(const char* name, const detail::Kernels* gf256, const detail::Kernels* gf31)
+        : name_(name), gf256_(gf256), gf31_(gf31) {}
+    std::string_view name() const { return name_; }
+    const detail::Kernels& kernels(Field f) const { return f == Field::gf256 ? *gf256_ : *gf31_; }
+
+private:
+    const char* name_;
+    const detail::Kernels* gf256_;
+    const detail::Kernels* gf31_;
+};
+
+// Every backend name, best first: gfni512, gfni256, avx2, portable.
+const std::vector<std::string_view>& backend_names();
+// Whether this build has the backend and this processor can run it.
+bool backend_present(std::string_view name);
+// The best backend this processor runs (from CPUID, decided once).
+const Backend& best_backend();
+// A backend by name ("auto" is best_backend()). Throws Error naming the
+// backend when the name is unknown or the processor (or build) lacks it.
+const Backend& backend_named(std::string_view name);
+// MQKIT_ENGINE=<name> when set (same errors as backend_named), else best_backend().
+const Backend& default_backend();
+
+// Evaluates one packed key with one backend; owns its scratch, so one
+// Evaluator per thread.
+class Evaluator {
+public:
+    Evaluator(const PackedKey& key, const Backend& backend);
+    // y[k] = P_k(x) for k < m; x holds n field elements.
+    void operator()(const std::uint8_t* x, std::uint8_t* y);
+    std::vector<std::uint8_t> operator()(const std::vector<std::uint8_t>& x);
+    const Backend& backend() const { return *backend_; }
+
+private:
+    PackedKey key_;
+    const Backend* backend_;
+    const detail::Kernels* kernels_;
+    std::vector<std::uint8_t> buffer_;  // point, monomials, results, kernel scratch (64-byte aligned inside)
+    std::uint8_t* point_ = nullptr;
+    std::uint8_t* mon_ = nullptr;
+    std::uint8_t* part_ = nullptr;
+    void* work_ = nullptr;
+};
+
+}  // namespace mqkit::engine

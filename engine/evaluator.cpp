@@ -1,0 +1,116 @@
+// The evaluator: monomial runs of the point, one kernel call per part of the
+// key, the parts' results combined per polynomial.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/engine.hpp"
+
+namespace mqkit::engine {
+
+namespace detail {
+std::size_t work_bytes(int width) {
+    const std::size_t w = (static_cast<std::size_t>(width) + 127) / 64 * 64;
+    return 256 * w + 8192;
+}
+}  // namespace detail
+
+namespace {
+constexpr std::size_t kSlack = 256;
+std::size_t up64(std::size_t x) { return (x + 63) / 64 * 64; }
+}  // namespace
+
+Evaluator::Evaluator(const PackedKey& key, const Backend& backend)
+    : key_(key), backend_(&backend), kernels_(&backend.kernels(key.field())) {
+    const detail::Layout& L = key.layout();
+    std::size_t mon = 0;
+    int width = 0;
+    for (const auto& b : L.plains) {
+        mon = std::max(mon, b.padded);
+        width = std::max(width, b.stride);
+    }
+    for (const auto& g : L.cyclics) {
+        mon = std::max(mon, g.length + static_cast<std::size_t>(g.count));
+        width = std::max(width, g.count);
+    }
+    for (const auto& g : L.lrs) {
+        mon = std::max(mon, g.length + 16);
+        width = std::max(width, g.count);
+    }
+    const std::size_t point_bytes = up64(static_cast<std::size_t>(L.dims.n) + kSlack);
+    const std::size_t mon_bytes = up64(mon + kSlack);
+    const std::size_t part_bytes = up64(static_cast<std::size_t>(width) + kSlack);
+    const std::size_t work = up64(detail::work_bytes(width));
+    buffer_.assign(point_bytes + mon_bytes + part_bytes + work + 64, 0);
+    auto* base = buffer_.data();
+    base += (64 - reinterpret_cast<std::uintptr_t>(base) % 64) % 64;
+    point_ = base;
+    mon_ = point_ + point_bytes;
+    part_ = mon_ + mon_bytes;
+    work_ = part_ + part_bytes;
+}
+
+namespace {
+
+// The monomial run of `spans` at the point; returns its length. Kernels may
+// write past a span's end; the next span or the caller's zeroing covers it.
+std::size_t fill_monomials(const detail::Kernels& k, const std::vector<detail::Span>& spans, const std::uint8_t* x,
+                           std::uint8_t* mon) {
+    std::size_t c = 0;
+    for (const detail::Span& s : spans) {
+        const std::size_t len = static_cast<std::size_t>(s.j1 - s.j0);
+        if (s.i < 0) std::memcpy(mon + c, x + s.j0, len);
+        else k.scale(mon + c, x[s.i], x + s.j0, len);
+        c += len;
+    }
+    return c;
+}
+
+void combine(Field f, std::uint8_t* y, const std::uint8_t* part, int count) {
+    if (f == Field::gf256) {
+        for (int d = 0; d < count; ++d) y[d] ^= part[d];
+    } else {
+        for (int d = 0; d < count; ++d) y[d] = static_cast<std::uint8_t>((y[d] + part[d]) % 31);
+    }
+}
+
+}  // namespace
+
+void Evaluator::operator()(const std::uint8_t* x, std::uint8_t* y) {
+    const detail::Layout& L = key_.layout();
+    const detail::Kernels& k = *kernels_;
+    const std::uint8_t* key = L.bytes.data();
+    std::memcpy(point_, x, static_cast<std::size_t>(L.dims.n));
+    std::memset(y, 0, static_cast<std::size_t>(L.dims.m));
+    for (const auto& b : L.plains) {
+        const std::size_t c = fill_monomials(k, b.spans, point_, mon_);
+        std::memset(mon_ + c, 0, b.padded - c + kSlack);
+        k.plain(key + b.offset, b.stride, mon_, b.padded, b.count, part_, work_);
+        combine(L.field, y + b.k0, part_, b.count);
+    }
+    for (const auto& g : L.cyclics) {
+        fill_monomials(k, g.spans, point_, mon_);
+        // The run continued by its start, so that every window is contiguous.
+        std::memcpy(mon_ + g.length, mon_, static_cast<std::size_t>(g.count));
+        std::memset(mon_ + g.length + g.count, 0, kSlack);
+        k.correlate(key + g.offset, g.length, mon_, g.count, part_, work_);
+        combine(L.field, y + g.k0, part_, g.count);
+    }
+    for (const auto& g : L.lrs) {
+        fill_monomials(k, g.spans, point_, mon_);
+        std::memset(mon_ + g.length, 0, kSlack);
+        k.horner(key + g.offset, g.count, mon_, g.length, part_, work_);
+        combine(L.field, y + g.k0, part_, g.count);
+    }
+}
+
+std::vector<std::uint8_t> Evaluator::operator()(const std::vector<std::uint8_t>& x) {
+    if (x.size() != static_cast<std::size_t>(key_.dims().n))
+        throw Error("engine: a point of " + std::to_string(x.size()) + " values for a key over " +
+                    std::to_string(key_.dims().n) + " variables");
+    std::vector<std::uint8_t> y(static_cast<std::size_t>(key_.dims().m));
+    (*this)(x.data(), y.data());
+    return y;
+}
+
+}  // namespace mqkit::engine

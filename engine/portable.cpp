@@ -1,0 +1,177 @@
+// The portable backend: plain C++, 64-bit words of eight byte lanes. GF(256)
+// products go through masks made from the multiplier's bits, never through a
+// table indexed by a value, so the time does not depend on secret data.
+// Products are accumulated unreduced per multiplier bit and reduced once.
+
+#include <cstring>
+
+#include "engine/backends.hpp"
+
+namespace mqkit::engine::detail {
+namespace {
+
+using u8 = std::uint8_t;
+using u64 = std::uint64_t;
+
+constexpr u64 kOnes = 0x0101010101010101ULL;
+constexpr u64 kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+
+inline u64 load64(const u8* p) {
+    u64 w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+inline void store64(u8* p, u64 w) { std::memcpy(p, &w, 8); }
+
+// Every lane times x, reduced by x^8 + x^4 + x^3 + x + 1.
+inline u64 xtime(u64 w) { return ((w & kLow7) << 1) ^ (((w >> 7) & kOnes) * 0x1b); }
+
+// All ones when bit b of a is set.
+inline u64 bit_mask(unsigned a, int b) { return u64{0} - ((a >> b) & 1u); }
+
+// Lane-wise masks of bit b of every lane of g.
+inline void lane_masks(u64 g, u64* m) {
+    for (int b = 0; b < 8; ++b) m[b] = ((g >> b) & kOnes) * 0xff;
+}
+
+// a times the lanes whose bit masks are m.
+inline u64 mul_masks(u64 a, const u64* m) {
+    u64 r = 0;
+    for (int b = 0; b < 8; ++b) {
+        r ^= a & m[b];
+        a = xtime(a);
+    }
+    return r;
+}
+
+void scale256(u8* dst, u8 a, const u8* src, std::size_t len) {
+    u64 m[8];
+    for (int b = 0; b < 8; ++b) m[b] = bit_mask(a, b);
+    for (std::size_t o = 0; o < len; o += 8) store64(dst + o, mul_masks(load64(src + o), m));
+}
+
+// acc[b][w] holds the XOR of the rows whose multiplier has bit b set; the
+// result is sum over b of x^b * acc[b], by Horner from bit 7.
+inline u64 fold_bits(const u64* acc, int W, int w) {
+    u64 r = acc[7 * W + w];
+    for (int b = 6; b >= 0; --b) r = xtime(r) ^ acc[b * W + w];
+    return r;
+}
+
+// acc[b][w] ^= row[w] & mask_b(y) over `rows` rows at base + step*t with
+// multipliers y = scalars[t]. WC > 0 fixes the word count at compile time.
+template <int WC>
+void accumulate_bits(u64* acc, int Wrt, const u8* base, std::size_t step, const u8* scalars, std::size_t rows) {
+    const int W = WC > 0 ? WC : Wrt;
+    u64 a[8 * (WC > 0 ? WC : 1)];
+    u64* A = WC > 0 ? a : acc;
+    if (WC > 0) std::memset(a, 0, sizeof a);
+    for (std::size_t t = 0; t < rows; ++t) {
+        const unsigned y = scalars[t];
+        u64 m[8];
+        for (int b = 0; b < 8; ++b) m[b] = bit_mask(y, b);
+        const u8* row = base + t * step;
+        for (int w = 0; w < W; ++w) {
+            const u64 r = load64(row + 8 * w);
+            for (int b = 0; b < 8; ++b) A[b * W + w] ^= r & m[b];
+        }
+    }
+    if (WC > 0) std::memcpy(acc, a, sizeof a);
+}
+
+void accumulate(u64* acc, int W, const u8* base, std::size_t step, const u8* scalars, std::size_t rows) {
+    switch (W) {
+        case 1: accumulate_bits<1>(acc, W, base, step, scalars, rows); break;
+        case 2: accumulate_bits<2>(acc, W, base, step, scalars, rows); break;
+        case 3: accumulate_bits<3>(acc, W, base, step, scalars, rows); break;
+        case 4: accumulate_bits<4>(acc, W, base, step, scalars, rows); break;
+        case 5: accumulate_bits<5>(acc, W, base, step, scalars, rows); break;
+        case 6: accumulate_bits<6>(acc, W, base, step, scalars, rows); break;
+        default:
+            std::memset(acc, 0, sizeof(u64) * 8 * static_cast<std::size_t>(W));
+            accumulate_bits<0>(acc, W, base, step, scalars, rows);
+    }
+}
+
+void plain256(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
+    const int W = (count + 7) / 8;
+    u64* acc = static_cast<u64*>(work);
+    accumulate(acc, W, coef, static_cast<std::size_t>(stride), mon, monomials);
+    for (int w = 0; w < W; ++w) store64(out + 8 * w, fold_bits(acc, W, w));
+}
+
+// Row u is the window mon[u ..], its multiplier the run's u-th coefficient.
+void correlate256(const u8* run, std::size_t length, const u8* mon, int count, u8* out, void* work) {
+    const int W = (count + 7) / 8;
+    u64* acc = static_cast<u64*>(work);
+    accumulate(acc, W, mon, 1, run, length);
+    for (int w = 0; w < W; ++w) store64(out + 8 * w, fold_bits(acc, W, w));
+}
+
+// Blocks of 16 monomials: h = h * gamma^16 + sum over r < 16 of gamma^r *
+// mon[16s + r], from the last block down. The inner sum multiplies the fixed
+// rows gamma^r by the monomials, accumulated per bit like a plain block.
+void horner256(const u8* gamma, int count, const u8* mon, std::size_t length, u8* out, void* work) {
+    constexpr int J = 16;
+    const int W = (count + 7) / 8;
+    u64* powers = static_cast<u64*>(work);  // J rows of W words: gamma^r
+    u64* step = powers + J * W;             // lane masks of gamma^J, 8 per word
+    u64* acc = step + 8 * W;
+    u64* h = acc + 8 * W;
+    for (int w = 0; w < W; ++w) {
+        u64 gm[8];
+        lane_masks(load64(gamma + 8 * w), gm);
+        u64 p = kOnes;
+        for (int r = 0; r < J; ++r) {
+            powers[r * W + w] = p;
+            p = mul_masks(p, gm);
+        }
+        lane_masks(p, step + 8 * w);
+        h[w] = 0;
+    }
+    const std::size_t blocks = (length + J - 1) / J;
+    for (std::size_t s = blocks; s-- > 0;) {
+        accumulate(acc, W, reinterpret_cast<const u8*>(powers), static_cast<std::size_t>(W) * 8, mon + s * J, J);
+        for (int w = 0; w < W; ++w) h[w] = mul_masks(h[w], step + 8 * w) ^ fold_bits(acc, W, w);
+    }
+    for (int w = 0; w < W; ++w) store64(out + 8 * w, h[w]);
+}
+
+// GF(31): 32-bit sums of products (each at most 900), reduced at the end and
+// every 2^20 terms, far below overflow.
+constexpr std::size_t kGf31Run = std::size_t{1} << 20;
+
+void scale31(u8* dst, u8 a, const u8* src, std::size_t len) {
+    const unsigned y = a;
+    for (std::size_t j = 0; j < len; ++j) dst[j] = static_cast<u8>(y * src[j] % 31);
+}
+
+void sums31(const u8* base, std::size_t step, const u8* scalars, std::size_t rows, int count, u8* out, void* work) {
+    std::uint32_t* acc = static_cast<std::uint32_t*>(work);
+    for (int d = 0; d < count; ++d) acc[d] = 0;
+    for (std::size_t t0 = 0; t0 < rows; t0 += kGf31Run) {
+        const std::size_t t1 = rows - t0 < kGf31Run ? rows : t0 + kGf31Run;
+        for (std::size_t t = t0; t < t1; ++t) {
+            const std::uint32_t y = scalars[t];
+            const u8* row = base + t * step;
+            for (int d = 0; d < count; ++d) acc[d] += y * row[d];
+        }
+        for (int d = 0; d < count; ++d) acc[d] %= 31;
+    }
+    for (int d = 0; d < count; ++d) out[d] = static_cast<u8>(acc[d]);
+}
+
+void plain31(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
+    sums31(coef, static_cast<std::size_t>(stride), mon, monomials, count, out, work);
+}
+
+void correlate31(const u8* run, std::size_t length, const u8* mon, int count, u8* out, void* work) {
+    sums31(mon, 1, run, length, count, out, work);
+}
+
+}  // namespace
+
+const Kernels portable_gf256{scale256, plain256, correlate256, horner256};
+const Kernels portable_gf31{scale31, plain31, correlate31, nullptr};
+
+}  // namespace mqkit::engine::detail

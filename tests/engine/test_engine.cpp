@@ -1,0 +1,203 @@
+// Every backend against the table core, on every key form in both fields:
+// seeded random keys and points over sizes chosen to hit the edges of the
+// packed layouts (m = 1, m off the vector width, m above one register,
+// v = 1, Rainbow layers of one polynomial). A backend this processor lacks is
+// skipped with a message.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/engine/reference.hpp"
+
+namespace {
+
+using namespace mqkit;
+using engine::Dims;
+using engine::Field;
+using engine::Form;
+
+std::vector<Dims> uov_sizes() {
+    return {Dims::uov(1, 1),  Dims::uov(1, 5),  Dims::uov(3, 1),   Dims::uov(2, 7),  Dims::uov(5, 13),
+            Dims::uov(9, 28), Dims::uov(7, 31), Dims::uov(4, 33),  Dims::uov(1, 64), Dims::uov(10, 44),
+            Dims::uov(3, 65), Dims::uov(2, 130)};
+}
+
+std::vector<Dims> rainbow_sizes() {
+    return {Dims::rainbow(1, 1, 1), Dims::rainbow(2, 1, 5),   Dims::rainbow(3, 5, 1),  Dims::rainbow(1, 1, 9),
+            Dims::rainbow(4, 7, 6), Dims::rainbow(6, 13, 20), Dims::rainbow(5, 33, 32), Dims::rainbow(1, 65, 65)};
+}
+
+std::vector<Dims> sizes(Form form) {
+    if (form == Form::rainbow_cyclic || form == Form::rainbow_lrs) return rainbow_sizes();
+    std::vector<Dims> s = uov_sizes();
+    if (form == Form::row || form == Form::matrix) {
+        s.push_back(Dims{1, 1, 0, 0, 0});
+        s.push_back(Dims{2, 9, 0, 0, 0});  // fewer variables than polynomials
+    }
+    return s;
+}
+
+std::string describe(std::string_view backend, Form form, Field field, const Dims& d, unsigned seed) {
+    std::ostringstream o;
+    o << "backend " << backend << ", form " << engine::form_name(form) << ", field " << engine::field_name(field)
+      << ", n=" << d.n << " m=" << d.m << " v=" << d.v << " o1=" << d.o1 << " o2=" << d.o2 << ", seed " << seed;
+    return o.str();
+}
+
+template <class F>
+void check_form(const engine::Backend& backend, Field field, Form form) {
+    for (const Dims& d : sizes(form)) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            const unsigned key_seed = seed * 7919u + static_cast<unsigned>(d.n * 31 + d.m);
+            engine_test::TableKey key;
+            engine_test::generate<F>(key, form, d, key_seed);
+            engine::Evaluator eval(engine_test::pack(field, key, d), backend);
+            // Random points, then every variable at the field's largest value
+            // (the largest GF(31) sums) and the zero point.
+            std::vector<std::vector<int>> points;
+            for (int t = 0; t < 3; ++t) {
+                std::vector<int> s(static_cast<std::size_t>(d.n));
+                for (int& x : s) x = F::random();
+                points.push_back(s);
+            }
+            points.emplace_back(static_cast<std::size_t>(d.n), F::order - 1);
+            points.emplace_back(static_cast<std::size_t>(d.n), 0);
+            for (std::size_t t = 0; t < points.size(); ++t) {
+                const std::vector<int> expected = engine_test::table_values<F>(key, points[t]);
+                const std::vector<std::uint8_t> x(points[t].begin(), points[t].end());
+                const std::vector<std::uint8_t> y = eval(x);
+                const std::vector<int> got(y.begin(), y.end());
+                ASSERT_EQ(got, expected) << describe(backend.name(), form, field, d, key_seed) << ", point " << t;
+            }
+        }
+    }
+}
+
+class EveryBackend : public ::testing::TestWithParam<std::string_view> {
+protected:
+    const engine::Backend* backend_or_skip() {
+        if (!engine::backend_present(GetParam())) return nullptr;
+        return &engine::backend_named(GetParam());
+    }
+};
+
+#define MQKIT_BACKEND_OR_SKIP(b)                                                                        \
+    const engine::Backend* b = backend_or_skip();                                                    \
+    if (b == nullptr) GTEST_SKIP() << "backend " << GetParam() << ": this processor or build lacks it"
+
+TEST_P(EveryBackend, Gf256FormsAgreeWithTheTableCore) {
+    MQKIT_BACKEND_OR_SKIP(b);
+    for (Form form : {Form::row, Form::matrix, Form::cyclic, Form::lrs, Form::rainbow_cyclic, Form::rainbow_lrs})
+        check_form<Gf256>(*b, Field::gf256, form);
+}
+
+TEST_P(EveryBackend, Gf31FormsAgreeWithTheTableCore) {
+    MQKIT_BACKEND_OR_SKIP(b);
+    for (Form form : {Form::row, Form::matrix, Form::cyclic, Form::rainbow_cyclic})
+        check_form<Gf31>(*b, Field::gf31, form);
+}
+
+// Classic sizes too: the chunk patterns of the real strides, long sums.
+TEST_P(EveryBackend, SchemeSizesAgreeWithTheTableCore) {
+    MQKIT_BACKEND_OR_SKIP(b);
+    const Dims sizes[] = {Dims::uov(56, 28), Dims::uov(68, 44), Dims::rainbow(36, 32, 32)};
+    for (const Dims& d : sizes) {
+        const bool rainbow = d.rainbow_layers();
+        for (Form form : {Form::row, Form::matrix, rainbow ? Form::rainbow_cyclic : Form::cyclic,
+                          rainbow ? Form::rainbow_lrs : Form::lrs}) {
+            for (int f = 0; f < 2; ++f) {
+                const Field field = f == 0 ? Field::gf256 : Field::gf31;
+                if (field == Field::gf31 && (form == Form::lrs || form == Form::rainbow_lrs)) continue;
+                engine_test::TableKey key;
+                const unsigned seed = 99u + static_cast<unsigned>(d.n);
+                if (field == Field::gf256) engine_test::generate<Gf256>(key, form, d, seed);
+                else engine_test::generate<Gf31>(key, form, d, seed);
+                engine::Evaluator eval(engine_test::pack(field, key, d), *b);
+                for (int t = 0; t < 2; ++t) {
+                    std::vector<int> s(static_cast<std::size_t>(d.n));
+                    for (int& x : s) x = field == Field::gf256 ? Gf256::random() : Gf31::random();
+                    const std::vector<int> expected = field == Field::gf256
+                                                          ? engine_test::table_values<Gf256>(key, s)
+                                                          : engine_test::table_values<Gf31>(key, s);
+                    const std::vector<std::uint8_t> y = eval(std::vector<std::uint8_t>(s.begin(), s.end()));
+                    ASSERT_EQ(std::vector<int>(y.begin(), y.end()), expected)
+                        << describe(b->name(), form, field, d, seed) << ", point " << t;
+                }
+            }
+        }
+    }
+}
+
+std::string backend_test_name(const ::testing::TestParamInfo<std::string_view>& info) {
+    return std::string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EveryBackend, ::testing::ValuesIn(engine::backend_names()), backend_test_name);
+
+TEST(Dispatch, NamesAndErrors) {
+    EXPECT_TRUE(engine::backend_present("portable"));
+    EXPECT_EQ(engine::backend_named("auto").name(), engine::best_backend().name());
+    EXPECT_TRUE(engine::backend_present(engine::best_backend().name()));
+    try {
+        engine::backend_named("table ");
+        FAIL() << "an unknown name was accepted";
+    } catch (const engine::Error& e) {
+        EXPECT_STREQ(e.what(), "engine: no backend named 'table '; the backends are auto, gfni512, gfni256, avx2, portable");
+    }
+    for (std::string_view name : engine::backend_names()) {
+        if (engine::backend_present(name)) {
+            EXPECT_EQ(engine::backend_named(name).name(), name);
+        } else {
+            EXPECT_THROW(engine::backend_named(name), engine::Error) << name;
+        }
+    }
+    // The best one present is the first present in the list.
+    for (std::string_view name : engine::backend_names()) {
+        if (engine::backend_present(name)) {
+            EXPECT_EQ(engine::best_backend().name(), name);
+            break;
+        }
+    }
+}
+
+TEST(Dispatch, EnvironmentForcesABackend) {
+    const char* saved = std::getenv("MQKIT_ENGINE");
+    const std::string restore = saved ? saved : "";
+    setenv("MQKIT_ENGINE", "portable", 1);
+    EXPECT_EQ(engine::default_backend().name(), "portable");
+    setenv("MQKIT_ENGINE", "sse9", 1);
+    EXPECT_THROW(engine::default_backend(), engine::Error);
+    unsetenv("MQKIT_ENGINE");
+    EXPECT_EQ(engine::default_backend().name(), engine::best_backend().name());
+    if (saved) setenv("MQKIT_ENGINE", restore.c_str(), 1);
+}
+
+// Bytes of the packed forms at UOV (56, 28): n = 84, 3570 quadratic
+// monomials; the region of the vinegar rows has 3164, the oil block 406.
+TEST(KeyBytes, PackedForms) {
+    const Dims d = Dims::uov(56, 28);
+    EXPECT_EQ(engine::packed_key_bytes(Form::row, d), (3570u + 84u) * 28u);
+    EXPECT_EQ(engine::packed_key_bytes(Form::matrix, d), 3570u * 28u);
+    EXPECT_EQ(engine::packed_key_bytes(Form::cyclic, d), 3164u + 406u * 28u);
+    EXPECT_EQ(engine::packed_key_bytes(Form::lrs, d), 28u + 406u * 28u);
+    // m = 65 is stored 72 bytes per monomial (chunk patterns that repeat).
+    EXPECT_EQ(engine::packed_key_bytes(Form::matrix, Dims{3, 65, 0, 0, 0}), 6u * 72u);
+
+    engine_test::TableKey key;
+    engine_test::generate<Gf256>(key, Form::cyclic, d, 1);
+    EXPECT_EQ(engine_test::pack(Field::gf256, key, d).key_bytes(), engine::packed_key_bytes(Form::cyclic, d));
+}
+
+TEST(Packing, RefusesWhatAFormCannotHave) {
+    engine_test::TableKey key;
+    engine_test::generate<Gf31>(key, Form::matrix, Dims::uov(3, 2), 1);
+    EXPECT_THROW(engine::pack_cyclic(Field::gf31, key.MP, Dims::uov(0, 5)), engine::Error);
+    EXPECT_THROW(engine::pack_matrix(Field::gf256, key.MP, 5, 0), engine::Error);
+    EXPECT_THROW(engine::packed_key_bytes(Form::rainbow_cyclic, Dims::rainbow(2, 0, 3)), engine::Error);
+}
+
+}  // namespace
