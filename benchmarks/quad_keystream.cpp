@@ -1,8 +1,9 @@
 // Cost of QUAD's keystream over GF(2) and of its parts, at the sizes of the
 // cipher's literature (n = 160 and 256, L = 160). Counters, besides time:
 //   cycles_per_bit  - time-stamp counter ticks per keystream bit: the ticks of
-//                     keystream_generation (160 + 2L - 1 evaluations and the
-//                     L - 1 appends) divided by n*L, as quadcipher reports them
+//                     one keystream (initial state and blocks: 160 + 2L - 1
+//                     evaluations and the L - 1 appends) divided by n*L, as
+//                     quadcipher reports them
 //   cycles_per_eval - ticks per polynomial evaluation
 //   cpu_cycles_per_bit - the same from the thread's processor time instead of
 //                     the counter (processor seconds times the counter's rate),
@@ -22,10 +23,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "quad/encryption.hpp"
-#include "quad/parameters.hpp"
-#include "quad/polyeval.hpp"
 #include "measurement/statistics.hpp"
+#include "quad/context.hpp"
+#include "quad/encryption.hpp"
+#include "quad/polyeval.hpp"
 
 namespace {
 
@@ -49,13 +50,17 @@ double counter_rate() {
     return rate;
 }
 
-void set_up(int variables, int blocks) {
+using mqkit::quad::Context;
+
+// A context with its material drawn from a fixed seed.
+Context drawn_context(int variables, int blocks) {
     srandom(20240607);
-    n = variables;
-    L = blocks;
-    D = static_cast<int>(mqkit::quad::monomial_count(variables));
-    initilize_quadraticSystem_key_IV();
-    initialize_message();
+    std::srand(20240607);
+    Context context;
+    context.n = variables;
+    context.L = blocks;
+    mqkit::quad::draw_systems_key_iv(context);
+    return context;
 }
 
 // A few distinct states, evaluated in turn, so that the branch predictor does
@@ -90,56 +95,61 @@ void count_ticks(benchmark::State& state, Operation operation, Release release) 
     state.counters["cycles"] = static_cast<double>(cycles) / static_cast<double>(state.iterations());
 }
 
+// One keystream as keystream_generation makes it: the initial state, then the blocks.
 void keystream(benchmark::State& state) {
-    set_up(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const Context context = drawn_context(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const double rate = counter_rate();
+    mzd_t* internal_state = nullptr;
+    mzd_t* keystream = nullptr;
     std::uint64_t cycles = 0;
     double seconds = 0.0;
     for (auto _ : state) {
         const double processor_start = thread_seconds();
         const std::uint64_t start = rdtsc();
-        keystream_generation();
+        mqkit::quad::derive_initial_state(context, internal_state);
+        mqkit::quad::generate_blocks(context, internal_state, keystream);
         cycles += rdtsc() - start;
         seconds += thread_seconds() - processor_start;
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["cycles_per_bit"] = static_cast<double>(cycles) / runs / (static_cast<double>(n) * L);
-    state.counters["cpu_cycles_per_bit"] = seconds * rate / runs / (static_cast<double>(n) * L);
-    state.counters["cycles_per_eval"] = static_cast<double>(cycles) / runs / (160.0 + 2.0 * L - 1.0);
-    mqkit::quad::release_encryption_data();
+    const double bits = static_cast<double>(context.n) * context.L;
+    state.counters["cycles_per_bit"] = static_cast<double>(cycles) / runs / bits;
+    state.counters["cpu_cycles_per_bit"] = seconds * rate / runs / bits;
+    state.counters["cycles_per_eval"] = static_cast<double>(cycles) / runs / (160.0 + 2.0 * context.L - 1.0);
+    mzd_free(keystream);
+    mzd_free(internal_state);
 }
 
+// One evaluation through the context's evaluator, as the cipher makes it.
 void polynomial_evaluation_call(benchmark::State& state) {
-    set_up(static_cast<int>(state.range(0)), 1);
-    std::vector<mzd_t*> inputs = states(n, 64);
+    const Context context = drawn_context(static_cast<int>(state.range(0)), 1);
+    std::vector<mzd_t*> inputs = states(context.n, 64);
     count_ticks(
-        state, [&](std::size_t i) { return polynomial_evaluation(mat_P, inputs[i % inputs.size()]); }, mzd_free);
+        state, [&](std::size_t i) { return context.evaluate(mqkit::quad::System::P, inputs[i % inputs.size()]); },
+        mzd_free);
     free_all(inputs);
-    mqkit::quad::release_encryption_data();
 }
 
 // The monomial vector alone (with its mzd_init).
 void monomial_vector_build(benchmark::State& state) {
-    set_up(static_cast<int>(state.range(0)), 1);
-    std::vector<mzd_t*> inputs = states(n, 64);
+    std::vector<mzd_t*> inputs = states(static_cast<int>(state.range(0)), 64);
     count_ticks(
         state, [&](std::size_t i) { return mqkit::quad::monomial_vector(inputs[i % inputs.size()]); }, mzd_free);
     free_all(inputs);
-    mqkit::quad::release_encryption_data();
 }
 
 // The library's vector-by-matrix product alone, on monomial vectors of states.
 void mul_va_product(benchmark::State& state) {
-    set_up(static_cast<int>(state.range(0)), 1);
-    std::vector<mzd_t*> inputs = states(n, 64);
+    const Context context = drawn_context(static_cast<int>(state.range(0)), 1);
+    std::vector<mzd_t*> inputs = states(context.n, 64);
     std::vector<mzd_t*> monomials;
     for (mzd_t* input : inputs) monomials.push_back(mqkit::quad::monomial_vector(input));
-    mzd_t* result = mzd_init(1, n);
+    mzd_t* result = mzd_init(1, context.n);
     std::uint64_t cycles = 0;
     std::size_t i = 0;
     for (auto _ : state) {
         const std::uint64_t start = rdtsc();
-        _mzd_mul_va(result, monomials[i++ % monomials.size()], mat_P, 1);
+        _mzd_mul_va(result, monomials[i++ % monomials.size()], context.P, 1);
         cycles += rdtsc() - start;
         benchmark::DoNotOptimize(result);
     }
@@ -147,7 +157,6 @@ void mul_va_product(benchmark::State& state) {
     mzd_free(result);
     free_all(monomials);
     free_all(inputs);
-    mqkit::quad::release_encryption_data();
 }
 
 // One append of an n-bit block to a keystream of (L-1) blocks.

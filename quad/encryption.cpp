@@ -3,19 +3,19 @@
 #include <cstdlib>
 
 #include "quad/bitblock.hpp"
-#include "quad/polyeval.hpp"
 
-int L = 0;
+using mqkit::quad::process_context;
+using mqkit::quad::replace_vector;
 
-mzd_t* mat_P = nullptr;
-mzd_t* mat_Q = nullptr;
-mzd_t* mat_S0 = nullptr;
-mzd_t* mat_S1 = nullptr;
+int& L = process_context.L;
+mzd_t*& mat_P = process_context.P;
+mzd_t*& mat_Q = process_context.Q;
+mzd_t*& mat_S0 = process_context.S0;
+mzd_t*& mat_S1 = process_context.S1;
+mzd_t*& vec_key = process_context.key;
+bool (&IV)[80] = process_context.iv;
 
-mzd_t* vec_key = nullptr;
-bool IV[80] = {};
 mzd_t* vec_message = nullptr;
-
 mzd_t* vec_IS = nullptr;
 mzd_t* vec_keystream = nullptr;
 mzd_t* vec_ciphertext = nullptr;
@@ -24,90 +24,82 @@ std::ofstream myfile_en;
 
 namespace mqkit::quad {
 
-void replace_vector(mzd_t*& variable, mzd_t* replacement) {
-    mzd_t* previous = variable;
-    variable = replacement;
-    if (previous != nullptr && previous != replacement) mzd_free(previous);
+namespace {
+
+void release_encryption_vectors() {
+    for (mzd_t** variable : {&vec_message, &vec_IS, &vec_keystream, &vec_ciphertext}) replace_vector(*variable, nullptr);
 }
 
-void derive_initial_state(mzd_t*& state) {
-    replace_vector(state, mzd_copy(nullptr, vec_key));
-    for (int i = 0; i < 80; ++i) {
-        replace_vector(state, polynomial_evaluation(IV[i] ? mat_S1 : mat_S0, state));
-    }
-    for (int i = 0; i < 80; ++i) {
-        replace_vector(state, polynomial_evaluation(mat_P, state));
-    }
+// The vectors live until the program ends (process_context frees the rest).
+struct FreedAtExit {
+    ~FreedAtExit() { release_encryption_vectors(); }
+} freed_at_exit;
+
+}  // namespace
+
+void draw_systems_key_iv(Context& context) {
+    const int rows = static_cast<int>(monomial_count(context.n));
+    const int cols = context.n;
+    for (mzd_t** system : {&context.P, &context.Q, &context.S0, &context.S1}) replace_vector(*system, mzd_init(rows, cols));
+    replace_vector(context.key, mzd_init(1, cols));
+    for (mzd_t* matrix : {context.P, context.Q, context.S0, context.S1, context.key}) mzd_randomize(matrix);
+    for (bool& bit : context.iv) bit = (std::rand() & 1) != 0;
 }
 
-void generate_blocks(mzd_t*& state, mzd_t*& keystream) {
-    replace_vector(keystream, polynomial_evaluation(mat_Q, state));
-    for (int t = 1; t < L; ++t) {
-        replace_vector(state, polynomial_evaluation(mat_P, state));
-        mzd_t* block = polynomial_evaluation(mat_Q, state);
-        replace_vector(keystream, mzd_concat(nullptr, keystream, block));
-        mzd_free(block);
+mzd_t* draw_message(const Context& context) {
+    mzd_t* message = mzd_init(1, context.n * context.L);
+    mzd_randomize(message);
+    return message;
+}
+
+mzd_t* encrypt(const Context& context, const mzd_t* keystream, const mzd_t* message) {
+    // mzd_add ends the process on a shape mismatch; refuse it here instead.
+    const rci_t bits = context.n * context.L;
+    for (const mzd_t* text : {keystream, message}) {
+        if (text == nullptr || text->nrows != 1 || text->ncols != bits) return nullptr;
     }
+    return mzd_add(nullptr, keystream, message);
+}
+
+void write_encryption_file(std::ostream& out, const Context& context, const mzd_t* message, const mzd_t* keystream,
+                           const mzd_t* ciphertext) {
+    out << "\t\t\t********Implementation of Encryption of Quad Stream Cipher using GF2 ********\n\n";
+    out << "Key\n(";
+    print_bit_block(out, context.key);
+    out << ")" << "\n\n";
+    out << "Message\n(";
+    print_bit_block(out, message);
+    out << ")" << "\n\n";
+    out << "Keystream vector\n(";
+    print_bit_block(out, keystream);
+    out << ")" << "\n\n";
+    out << "Ciphertext is\n(";
+    print_bit_block(out, ciphertext);
+    out << ")" << "\n\n";
 }
 
 void release_encryption_data() {
-    for (mzd_t** variable : {&mat_P, &mat_Q, &mat_S0, &mat_S1, &vec_key, &vec_message, &vec_IS, &vec_keystream,
-                             &vec_ciphertext}) {
-        replace_vector(*variable, nullptr);
-    }
+    release_encryption_vectors();
+    process_context.release();
 }
 
 }  // namespace mqkit::quad
 
-using mqkit::quad::replace_vector;
+void initilize_quadraticSystem_key_IV() { mqkit::quad::draw_systems_key_iv(process_context); }
 
-void initilize_quadraticSystem_key_IV() {
-    // Derived from the parameters on every call (not kept from the first).
-    const int rows = D;
-    const int cols = n;
-    replace_vector(mat_P, mzd_init(rows, cols));
-    replace_vector(mat_Q, mzd_init(rows, cols));
-    replace_vector(mat_S0, mzd_init(rows, cols));
-    replace_vector(mat_S1, mzd_init(rows, cols));
-    replace_vector(vec_key, mzd_init(1, cols));
-    mzd_randomize(mat_P);
-    mzd_randomize(mat_Q);
-    mzd_randomize(mat_S0);
-    mzd_randomize(mat_S1);
-    mzd_randomize(vec_key);
-    for (int i = 0; i < 80; ++i) IV[i] = (std::rand() & 1) != 0;
-}
+void initialize_message() { replace_vector(vec_message, mqkit::quad::draw_message(process_context)); }
 
-void initialize_message() {
-    const int message_size = n * L;
-    replace_vector(vec_message, mzd_init(1, message_size));
-    mzd_randomize(vec_message);
-}
-
-void preprocessing() { mqkit::quad::derive_initial_state(vec_IS); }
+void preprocessing() { mqkit::quad::derive_initial_state(process_context, vec_IS); }
 
 void keystream_generation() {
     preprocessing();
-    mqkit::quad::generate_blocks(vec_IS, vec_keystream);
+    mqkit::quad::generate_blocks(process_context, vec_IS, vec_keystream);
 }
 
-void encryption() { replace_vector(vec_ciphertext, mzd_add(nullptr, vec_keystream, vec_message)); }
+void encryption() { replace_vector(vec_ciphertext, mqkit::quad::encrypt(process_context, vec_keystream, vec_message)); }
 
 void print_data() {
-    using mqkit::quad::print_bit_block;
     mqkit::quad::attach_result_file(myfile_en, mqkit::quad::encryption_file_path());
-    myfile_en << "\t\t\t********Implementation of Encryption of Quad Stream Cipher using GF2 ********\n\n";
-    myfile_en << "Key\n(";
-    print_bit_block(myfile_en, vec_key);
-    myfile_en << ")" << "\n\n";
-    myfile_en << "Message\n(";
-    print_bit_block(myfile_en, vec_message);
-    myfile_en << ")" << "\n\n";
-    myfile_en << "Keystream vector\n(";
-    print_bit_block(myfile_en, vec_keystream);
-    myfile_en << ")" << "\n\n";
-    myfile_en << "Ciphertext is\n(";
-    print_bit_block(myfile_en, vec_ciphertext);
-    myfile_en << ")" << "\n\n";
+    mqkit::quad::write_encryption_file(myfile_en, process_context, vec_message, vec_keystream, vec_ciphertext);
     myfile_en.flush();
 }

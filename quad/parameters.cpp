@@ -8,8 +8,9 @@
 #include <sstream>
 
 #include "common/root_path.hpp"
+#include "quad/context.hpp"
 
-int n = 0;
+int& n = mqkit::quad::process_context.n;
 int D = 0;
 
 namespace mqkit::quad {

@@ -1,5 +1,5 @@
 #pragma once
-// The cipher's process-wide size parameters `n` and `D`, the limits
+// The process-wide size parameters `n` and `D`, the limits
 // that the driver checks before a run, and the fixed paths of the result files.
 //
 // `n` and `D` would belong to the module `basic`; they live in this module of
@@ -10,10 +10,12 @@
 #include <string>
 
 // Number of state bits, variables, polynomials per system, and bits per
-// keystream block. Zero until the driver sets it.
-extern int n;
+// keystream block: the n of process_context (context.hpp). Zero until the
+// driver sets it.
+extern int& n;
 // Number of monomials of a quadratic polynomial in n variables over GF(2), the
-// constant included: D = n(n+1)/2 + 1. Zero until the driver sets it.
+// constant included: D = n(n+1)/2 + 1. Set by the driver before the set-up;
+// the cipher's functions derive it from n themselves.
 extern int D;
 
 namespace mqkit::quad {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "quad/context.hpp"
 #include "quad/parameters.hpp"
 
 namespace mqkit::quad {
@@ -93,13 +94,16 @@ mzd_t* monomial_vector(const mzd_t* state) {
 
 }  // namespace mqkit::quad
 
-mzd_t* polynomial_evaluation(mzd_t* system, mzd_t* state) {
-    // The sizes follow n (and, through the state, D) on every call instead of
-    // being kept from the first one, so a second set-up with other sizes in
-    // the same process stays in range.
+mzd_t* polynomial_evaluation(const mzd_t* system, const mzd_t* state) {
+    // Sized from the arguments, so systems of several sizes can be evaluated
+    // in one process.
     mzd_t* monomials = mqkit::quad::monomial_vector(state);
-    mzd_t* result = mzd_init(1, n);
+    mzd_t* result = mzd_init(1, system->ncols);
     result = _mzd_mul_va(result, monomials, system, 1);
     mzd_free(monomials);
     return result;
+}
+
+mzd_t* mqkit::quad::evaluate_with_m4ri(const Context& context, System which, const mzd_t* state) {
+    return polynomial_evaluation(context.system(which), state);
 }

@@ -4,11 +4,11 @@
 #include <m4ri/m4ri.h>
 
 // The n output bits of `system` at `state` as a new 1 x n vector owned by the
-// caller; neither argument is changed. Preconditions (the driver checks n and
-// the set-up makes the shapes): n >= 1, D = n(n+1)/2 + 1, `system` is D x n
-// with row r for monomial r, column c for polynomial c and the constant terms
-// in the last row, and `state` is 1 x n.
-mzd_t* polynomial_evaluation(mzd_t* system, mzd_t* state);
+// caller (n = system->ncols); neither argument is changed. Preconditions (the
+// driver checks n and the set-up makes the shapes): n >= 1, `system` is
+// D x n with D = n(n+1)/2 + 1, row r for monomial r, column c for polynomial
+// c and the constant terms in the last row, and `state` is 1 x n.
+mzd_t* polynomial_evaluation(const mzd_t* system, const mzd_t* state);
 
 namespace mqkit::quad {
 

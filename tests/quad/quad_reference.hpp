@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quad/encryption.hpp"
+#include "quad/context.hpp"
 
 namespace quadtest {
 
@@ -54,23 +54,23 @@ inline Bits plain_evaluation(const mzd_t* system, const Bits& state) {
     return result;
 }
 
-// The initial state from vec_key, IV and the systems, by the plain
+// The initial state from the context's key, IV and systems, by the plain
 // evaluation.
-inline Bits plain_initial_state() {
-    Bits state = bits_of(vec_key);
-    for (int i = 0; i < 80; ++i) state = plain_evaluation(IV[i] ? mat_S1 : mat_S0, state);
-    for (int i = 0; i < 80; ++i) state = plain_evaluation(mat_P, state);
+inline Bits plain_initial_state(const mqkit::quad::Context& context) {
+    Bits state = bits_of(context.key);
+    for (int i = 0; i < 80; ++i) state = plain_evaluation(context.iv[i] ? context.S1 : context.S0, state);
+    for (int i = 0; i < 80; ++i) state = plain_evaluation(context.P, state);
     return state;
 }
 
 // The keystream Q(x0) || Q(P(x0)) || ... of `blocks` blocks; `last_state`
 // receives the state of the last block.
-inline Bits plain_keystream(int blocks, Bits* last_state = nullptr) {
-    Bits state = plain_initial_state();
+inline Bits plain_keystream(const mqkit::quad::Context& context, int blocks, Bits* last_state = nullptr) {
+    Bits state = plain_initial_state(context);
     Bits keystream;
     for (int t = 0; t < blocks; ++t) {
-        if (t > 0) state = plain_evaluation(mat_P, state);
-        const Bits block = plain_evaluation(mat_Q, state);
+        if (t > 0) state = plain_evaluation(context.P, state);
+        const Bits block = plain_evaluation(context.Q, state);
         keystream.insert(keystream.end(), block.begin(), block.end());
     }
     if (last_state != nullptr) *last_state = state;

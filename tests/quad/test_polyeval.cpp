@@ -12,11 +12,11 @@ namespace {
 
 using quadtest::Bits;
 
-// Sets n and D for `variables` and gives a random D x n system.
+constexpr unsigned kSeed = 20240607;
+
+// A random D x n system for n = `variables`.
 mzd_t* random_system(int variables) {
-    n = variables;
-    D = static_cast<int>(mqkit::quad::monomial_count(variables));
-    mzd_t* system = mzd_init(D, n);
+    mzd_t* system = mzd_init(static_cast<rci_t>(mqkit::quad::monomial_count(variables)), variables);
     mzd_randomize(system);
     return system;
 }
@@ -44,13 +44,16 @@ Bits random_state(int variables) {
 
 class QuadPolyEval : public ::testing::Test {
 protected:
-    void SetUp() override { std::srand(20240607); srandom(20240607); }
+    void SetUp() override {
+        std::srand(kSeed);
+        srandom(kSeed);
+    }
 };
 
 TEST_F(QuadPolyEval, OneVariableIsAffine) {
     // n = 1, D = 2: f(x0) = a*x0 + b with a in row 0, b in row 1.
     mzd_t* system = random_system(1);
-    ASSERT_EQ(D, 2);
+    ASSERT_EQ(system->nrows, 2);
     for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b) {
             mzd_write_bit(system, 0, 0, a);
@@ -63,7 +66,7 @@ TEST_F(QuadPolyEval, OneVariableIsAffine) {
 
 TEST_F(QuadPolyEval, TwoVariablesWorkedCases) {
     mzd_t* system = random_system(2);
-    ASSERT_EQ(D, 4);
+    ASSERT_EQ(system->nrows, 4);
     const Bits r0 = row_of(system, 0), r1 = row_of(system, 1), r2 = row_of(system, 2), r3 = row_of(system, 3);
     // (1, 0): m = (1, 0, 0, 1), row 0 XOR row 3.
     EXPECT_EQ(evaluate(system, {1, 0}), quadtest::xor_bits(r0, r3));
@@ -77,7 +80,7 @@ TEST_F(QuadPolyEval, TwoVariablesWorkedCases) {
 TEST_F(QuadPolyEval, ZeroStateGivesTheConstantRow) {
     for (int variables : {1, 2, 3, 10, 64, 65, 160}) {
         mzd_t* system = random_system(variables);
-        EXPECT_EQ(evaluate(system, Bits(static_cast<std::size_t>(variables), 0)), row_of(system, D - 1)) << variables;
+        EXPECT_EQ(evaluate(system, Bits(static_cast<std::size_t>(variables), 0)), row_of(system, system->nrows - 1)) << variables;
         mzd_free(system);
     }
 }
@@ -89,7 +92,8 @@ TEST_F(QuadPolyEval, MatchesPlainEvaluationOfRandomSystems) {
         for (int trial = 0; trial < trials; ++trial) {
             Bits state = random_state(variables);
             if (trial == 0) state.assign(state.size(), 1);
-            ASSERT_EQ(evaluate(system, state), quadtest::plain_evaluation(system, state)) << "n = " << variables;
+            ASSERT_EQ(evaluate(system, state), quadtest::plain_evaluation(system, state))
+                << "seed " << kSeed << ", n = " << variables;
         }
         mzd_free(system);
     }
@@ -110,7 +114,8 @@ TEST_F(QuadPolyEval, MonomialVectorIsBitForBitThePlainOne) {
             mzd_t* monomials = mqkit::quad::monomial_vector(vector);
             ASSERT_EQ(monomials->nrows, 1);
             ASSERT_EQ(monomials->ncols, mqkit::quad::monomial_count(variables));
-            ASSERT_EQ(quadtest::bits_of(monomials), quadtest::plain_monomials(state)) << "n = " << variables;
+            ASSERT_EQ(quadtest::bits_of(monomials), quadtest::plain_monomials(state))
+                << "seed " << kSeed << ", n = " << variables;
             mzd_free(monomials);
             mzd_free(vector);
         }
@@ -182,9 +187,11 @@ TEST_F(QuadPolyEval, UnusedBitsOfTheStateWordDoNotMatter) {
     }
 }
 
-TEST_F(QuadPolyEval, SizesFollowNAndDOnEveryCall) {
-    // A second size in the same process (the sizes are not kept from the first
-    // call): a small system, then a larger one, then the small one again.
+TEST_F(QuadPolyEval, SizesFollowTheArgumentsOnEveryCall) {
+    // A second size in the same process (the sizes come from the system, not
+    // from the first call or a global n): a small system, then a larger one,
+    // then the small one again, with the global n left at another value.
+    n = 11;
     for (int variables : {3, 90, 2, 130}) {
         mzd_t* system = random_system(variables);
         const Bits state = random_state(variables);
