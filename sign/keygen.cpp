@@ -1,0 +1,172 @@
+// Key generation. The public key's region coefficients (the monomials with a
+// vinegar variable of the polynomial's layer) are chosen first, as the
+// structure demands; because T is block-unitriangular they determine F's
+// region coefficients alone: F_region = region of (P_region o T^-1). F's other
+// allowed terms are drawn, and P = F o T is computed whole; its region is the
+// chosen one again. Every product on t, c or F runs in constant time.
+
+#include <algorithm>
+
+#include "field/gf256_ct.hpp"
+#include "sign/ct_vector.hpp"
+#include "sign/scheme.hpp"
+
+namespace mqkit::sign {
+
+namespace {
+
+using ct::Matrix;
+using ct::Word;
+using ct::multiply;
+using ct::transpose;
+
+// The upper-triangular matrix of the same quadratic form: x^T X x.
+Matrix upper(const Matrix& x) {
+    Matrix u(x.size);
+    for (int i = 0; i < x.size; ++i) {
+        u.set(i, i, x.get(i, i));
+        for (int j = i + 1; j < x.size; ++j) u.set(i, j, x.get(i, j) ^ x.get(j, i));
+    }
+    return u;
+}
+
+// Upper(at * x * b) where at is the transpose of b.
+Matrix compose(const Matrix& at, const Matrix& x, const Matrix& b) { return upper(multiply(at, multiply(x, b))); }
+
+class Draw {
+public:
+    explicit Draw(RandomSource& random) : random_(random) {}
+    std::uint8_t next() {
+        if (used_ == sizeof buffer_) {
+            if (!random_.fill(buffer_, sizeof buffer_)) failed_ = true;
+            used_ = 0;
+        }
+        return buffer_[used_++];
+    }
+    bool failed() const { return failed_; }
+
+private:
+    RandomSource& random_;
+    std::uint8_t buffer_[4096] = {};
+    std::size_t used_ = sizeof buffer_;
+    bool failed_ = false;
+};
+
+// Block of variable i: 0 vinegar, 1 (first) oil, 2 second-layer oil.
+int block_of(const Parameters& p, int i) {
+    if (i < p.v1) return 0;
+    return i < p.v2() ? 1 : 2;
+}
+
+// The run of a region: rows 0 .. rows-1, each from its diagonal to column end-1.
+std::vector<std::uint8_t> read_run(const PolynomialSet& p, int k, int rows, int end) {
+    std::vector<std::uint8_t> run;
+    for (int r = 0; r < rows; ++r)
+        for (int c = r; c < end; ++c) run.push_back(p.at(k, r, c));
+    return run;
+}
+
+// Writes the run rotated right by one position into `region` (an (n+1)^2 matrix).
+void write_rotated_run(std::vector<std::uint8_t> run, Matrix& region, int rows, int end) {
+    std::rotate(run.rbegin(), run.rbegin() + 1, run.rend());
+    std::size_t at = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = r; c < end; ++c) region.set(r, c, run[at++]);
+}
+
+}  // namespace
+
+KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
+    KeyPair pair;
+    if (!parameters_problem(p).empty()) return pair;
+    const int n = p.n();
+    const int m = p.m();
+    const int size = n + 1;
+    Draw draw(random);
+
+    PrivateKey& priv = pair.private_key;
+    priv.params = p;
+    priv.t.assign(static_cast<std::size_t>(n) * n, 0);
+    priv.c.assign(n, 0);
+    Matrix map(size);  // T on (s, 1): [[t, c], [0, 1]]
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            std::uint8_t value = i == j ? 1 : 0;
+            if (block_of(p, j) > block_of(p, i)) value = draw.next();
+            priv.t[static_cast<std::size_t>(i) * n + j] = value;
+            map.set(i, j, value);
+        }
+        priv.c[i] = draw.next();
+        map.set(i, n, priv.c[i]);
+    }
+    map.set(n, n, 1);
+    // map = I + N with N nilpotent of index at most 4 (blocks: up to three
+    // variable blocks and the constant), so map^-1 = I + N + N^2 + N^3.
+    Matrix nil = map;
+    for (int i = 0; i < size; ++i) nil.set(i, i, 0);
+    const Matrix nil2 = multiply(nil, nil);
+    const Matrix nil3 = multiply(nil2, nil);
+    Matrix inverse = nil;
+    for (std::size_t w = 0; w < inverse.data.size(); ++w) inverse.data[w] ^= nil2.data[w] ^ nil3.data[w];
+    for (int i = 0; i < size; ++i) inverse.set(i, i, 1);
+    const Matrix map_t = transpose(map);
+    const Matrix inverse_t = transpose(inverse);
+
+    PublicKey& pub = pair.public_key;
+    pub.params = p;
+    pub.p = PolynomialSet(m, n);
+    priv.f = PolynomialSet(m, n);
+    const bool lrs = p.structure == Structure::lrs;
+    if (lrs)
+        for (int j = 0; j < m; ++j) pub.connection.push_back(draw.next());
+    const bool layered = p.scheme == Scheme::rainbow;
+
+    for (int k = 0; k < m; ++k) {
+        const int rows = p.vinegar_of(k);
+        const bool first_layer = layered && k < p.o1;
+        const int end = first_layer ? p.v2() : size;  // region columns, the linear column included at size
+        Matrix region(size);
+        for (int r = 0; r < rows; ++r)
+            for (int c = r; c < end; ++c) region.set(r, c, draw.next());
+        if (p.structure == Structure::cyclic && k > 0) {
+            if (!layered) {
+                write_rotated_run(read_run(pub.p, k - 1, p.v1, n), region, p.v1, n);
+            } else if (k <= p.o1) {  // polynomial o1 too: its first-layer part continues layer 1
+                write_rotated_run(read_run(pub.p, k - 1, p.v1, p.v2()), region, p.v1, p.v2());
+            } else {
+                write_rotated_run(read_run(pub.p, k - 1, p.v2(), n), region, p.v2(), n);
+            }
+        }
+        if (lrs) {
+            // Rows 0 .. b continue their seed columns by the connection polynomial.
+            const int split = (2 * m + n - 1) / 2;
+            const int b = split - m;
+            for (int r = 0; r <= b; ++r)
+                for (int c = split; c < n; ++c) {
+                    std::uint8_t value = 0;
+                    for (int j = 0; j < m; ++j) value ^= gf256::ct::mul(pub.connection[j], region.get(r, c - 1 - j));
+                    region.set(r, c, value);
+                }
+        }
+        const Matrix solved = compose(inverse_t, region, inverse);
+        Matrix f(size);
+        for (int r = 0; r < rows; ++r)
+            for (int c = r; c < end; ++c) f.set(r, c, solved.get(r, c));
+        // The terms outside the region that the polynomial may have: linear
+        // terms (layer 1: in the first v2 variables only) and the constant.
+        const int linear_from = first_layer ? 0 : rows;
+        const int linear_to = first_layer ? p.v2() : n;
+        for (int r = linear_from; r < linear_to; ++r) f.set(r, n, draw.next());
+        f.set(n, n, draw.next());
+        const Matrix pk = compose(map_t, f, map);
+        for (int r = 0; r < size; ++r)
+            for (int c = r; c < size; ++c) {
+                priv.f.at(k, r, c) = f.get(r, c);
+                pub.p.at(k, r, c) = pk.get(r, c);
+            }
+    }
+    if (draw.failed()) return KeyPair{};
+    return pair;
+}
+
+}  // namespace mqkit::sign
