@@ -28,8 +28,7 @@ std::string_view backend_name(Backend backend);
 // Whether this processor (and its operating system) runs the backend, and
 // whether this build has it.
 bool backend_available(Backend backend);
-// The fastest available backend. MQKIT_GF2_BACKEND=<name> forces one that is
-// available (for comparisons); an unknown or unavailable name is ignored.
+// The fastest available backend.
 Backend best_backend();
 // The backend of that name, or nullopt for an unknown name.
 std::optional<Backend> backend_named(std::string_view name);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -17,9 +16,10 @@ namespace {
 
 constexpr std::array<Backend, 3> kBackends{Backend::avx512, Backend::avx2, Backend::portable};
 
-// Tables of the pair of (P, Q) at n = 160 and 256 stay near the model's
-// figures (5 and 8 MiB) with this budget; past it a smaller block is chosen.
-constexpr std::size_t kTableBudget = 9u << 20;
+// Tables of one pair up to this size: the step is bound by the lines that reach
+// L1, and past about this size (two pairs per key, shared caches) larger blocks
+// were slower here (n = 160 chooses b = 5, n = 256 b = 3).
+constexpr std::size_t kTableBudget = 6u << 20;
 constexpr int kLargestBlock = 6;
 
 Kernel kernel_of(Backend backend) {
@@ -86,10 +86,6 @@ std::optional<Backend> backend_named(std::string_view name) {
 }
 
 Backend best_backend() {
-    if (const char* forced = std::getenv("MQKIT_GF2_BACKEND")) {
-        const std::optional<Backend> named = backend_named(forced);
-        if (named && backend_available(*named)) return *named;
-    }
     for (Backend backend : kBackends)
         if (backend_available(backend)) return backend;
     return Backend::portable;

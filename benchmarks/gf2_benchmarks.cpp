@@ -1,0 +1,204 @@
+// QUAD's keystream on M4RI's product against the GF(2) engine's backends, in
+// one run, at n = 160 and 256 with L = 160. Counters, besides time:
+//   cycles_per_bit     - time-stamp counter ticks per keystream bit: the
+//                        initial state (160 evaluations) and L blocks, divided
+//                        by n*L, as quadcipher reports its keystream step
+//   cpu_cycles_per_bit - the same from the thread's processor time (time spent
+//                        waiting for a processor on a busy machine left out)
+//   setup_cycles, table_bytes, block_bits - the engine's per-key conversion
+// The engine's conversion is outside the measured keystream, as a per-key cost.
+//
+//   ./gf2_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/gf2/gf2.hpp"
+#include "engine/gf2/m4ri_rows.hpp"
+#include "measurement/statistics.hpp"
+#include "quad/polyeval.hpp"
+
+namespace gf2 = mqkit::engine::gf2;
+
+namespace {
+
+double thread_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+double counter_rate() {
+    static const double rate = [] {
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t ticks = rdtsc();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
+        }
+        const std::uint64_t elapsed_ticks = rdtsc() - ticks;
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        return static_cast<double>(elapsed_ticks) / elapsed.count();
+    }();
+    return rate;
+}
+
+// The cipher's material, drawn from a fixed seed.
+struct Material {
+    int n;
+    std::vector<mzd_t*> systems;  // P, Q, S0, S1
+    mzd_t* key;
+    bool iv[80];
+
+    explicit Material(int variables) : n(variables) {
+        std::mt19937_64 random(20240607);
+        const int D = static_cast<int>(gf2::monomial_count(n));
+        for (int s = 0; s < 4; ++s) {
+            mzd_t* m = mzd_init(D, n);
+            for (int r = 0; r < D; ++r) {
+                for (wi_t w = 0; w < m->width; ++w) mzd_row(m, r)[w] = random();
+                mzd_row(m, r)[m->width - 1] &= m->high_bitmask;
+            }
+            systems.push_back(m);
+        }
+        key = mzd_init(1, n);
+        for (wi_t w = 0; w < key->width; ++w) mzd_row(key, 0)[w] = random();
+        mzd_row(key, 0)[key->width - 1] &= key->high_bitmask;
+        for (bool& bit : iv) bit = (random() & 1) != 0;
+    }
+    ~Material() {
+        for (mzd_t* m : systems) mzd_free(m);
+        mzd_free(key);
+    }
+};
+
+// quadcipher's evaluation: the monomial vector times the system.
+mzd_t* m4ri_evaluation(const mzd_t* system, const mzd_t* state) {
+    mzd_t* monomials = mqkit::quad::monomial_vector(state);
+    mzd_t* result = mzd_init(1, state->ncols);
+    _mzd_mul_va(result, monomials, system, 1);
+    mzd_free(monomials);
+    return result;
+}
+
+void replace(mzd_t*& variable, mzd_t* value) {
+    mzd_free(variable);
+    variable = value;
+}
+
+// quadcipher's keystream step: initial state, then Q(x) || Q(P(x)) || ...
+// appended block by block.
+mzd_t* m4ri_keystream(const Material& m, int blocks) {
+    mzd_t* state = mzd_copy(nullptr, m.key);
+    for (int i = 0; i < 80; ++i) replace(state, m4ri_evaluation(m.iv[i] ? m.systems[3] : m.systems[2], state));
+    for (int i = 0; i < 80; ++i) replace(state, m4ri_evaluation(m.systems[0], state));
+    mzd_t* keystream = m4ri_evaluation(m.systems[1], state);
+    for (int t = 1; t < blocks; ++t) {
+        replace(state, m4ri_evaluation(m.systems[0], state));
+        mzd_t* block = m4ri_evaluation(m.systems[1], state);
+        replace(keystream, mzd_concat(nullptr, keystream, block));
+        mzd_free(block);
+    }
+    mzd_free(state);
+    return keystream;
+}
+
+// Engine 0 is M4RI, engine 1 + i is all_backends()[i].
+std::string engine_label(int engine) {
+    return engine == 0 ? "m4ri" : std::string(gf2::backend_name(gf2::all_backends()[engine - 1]));
+}
+
+void keystream(benchmark::State& state) {
+    const int engine = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    const int blocks = static_cast<int>(state.range(2));
+    const int block_bits = static_cast<int>(state.range(3));
+    state.SetLabel(engine_label(engine));
+    Material m(n);
+    std::unique_ptr<gf2::QuadKeystream> fast;
+    std::vector<std::uint64_t> keystream_words;
+    std::vector<std::uint64_t> key_words(static_cast<std::size_t>(gf2::state_words(n)));
+    for (std::size_t w = 0; w < key_words.size(); ++w) key_words[w] = mzd_row(m.key, 0)[w];
+    if (engine > 0) {
+        const gf2::Backend backend = gf2::all_backends()[engine - 1];
+        if (!gf2::backend_available(backend)) {
+            state.SkipWithError("backend not available on this processor");
+            return;
+        }
+        auto P = gf2::rows_of(m.systems[0]), Q = gf2::rows_of(m.systems[1]);
+        auto S0 = gf2::rows_of(m.systems[2]), S1 = gf2::rows_of(m.systems[3]);
+        std::string error;
+        const std::uint64_t start = rdtsc();
+        fast = gf2::QuadKeystream::create(n, P, Q, S0, S1, backend, block_bits, error);
+        state.counters["setup_cycles"] = static_cast<double>(rdtsc() - start);
+        if (!fast) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.counters["table_bytes"] = static_cast<double>(fast->table_bytes());
+        state.counters["block_bits"] = fast->update_output().block_bits();
+        keystream_words.resize(key_words.size() * static_cast<std::size_t>(blocks));
+    }
+    const double rate = counter_rate();
+    std::uint64_t cycles = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double processor_start = thread_seconds();
+        const std::uint64_t start = rdtsc();
+        if (engine == 0) {
+            mzd_t* stream = m4ri_keystream(m, blocks);
+            cycles += rdtsc() - start;
+            seconds += thread_seconds() - processor_start;
+            mzd_free(stream);
+        } else {
+            fast->start(key_words.data(), m.iv);
+            for (int t = 0; t < blocks; ++t) fast->next_block(keystream_words.data() + t * key_words.size());
+            cycles += rdtsc() - start;
+            seconds += thread_seconds() - processor_start;
+            benchmark::DoNotOptimize(keystream_words.data());
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double bits = static_cast<double>(n) * blocks;
+    state.counters["cycles_per_bit"] = static_cast<double>(cycles) / runs / bits;
+    state.counters["cpu_cycles_per_bit"] = seconds * rate / runs / bits;
+}
+
+double minimum(const std::vector<double>& values) {
+    double low = values.empty() ? 0.0 : values.front();
+    for (double v : values) low = v < low ? v : low;
+    return low;
+}
+
+void engines(benchmark::internal::Benchmark* b) {
+    for (int n : {160, 256})
+        for (int engine = 0; engine <= static_cast<int>(gf2::all_backends().size()); ++engine)
+            b->Args({engine, n, 160, 0});
+}
+
+// The block size at the cipher's sizes, on the fastest backend.
+void block_sizes(benchmark::internal::Benchmark* b) {
+    for (int n : {160, 256})
+        for (int bits = 3; bits <= 7; ++bits) b->Args({1, n, 160, bits});
+}
+
+}  // namespace
+
+BENCHMARK(keystream)
+    ->ArgNames({"engine", "n", "L", "b"})
+    ->Apply(engines)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK(keystream)
+    ->Name("keystream_block_size")
+    ->ArgNames({"engine", "n", "L", "b"})
+    ->Apply(block_sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,330 @@
+#include "quadstream/quadstream.hpp"
+
+#include <CLI/CLI.hpp>
+#include <m4ri/m4ri.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string_view>
+
+#include "engine/gf2/gf2.hpp"
+#include "engine/gf2/m4ri_rows.hpp"
+#include "quad/polyeval.hpp"
+
+namespace mqkit {
+
+namespace gf2 = engine::gf2;
+
+namespace quadstream {
+
+namespace {
+
+constexpr std::string_view kProgram = "quadstream";
+constexpr int kMaxN = 512;  // tables and systems stay below 100 MB
+constexpr std::uintmax_t kMaxSeedBytes = 1u << 20;
+constexpr std::size_t kChunk = 1u << 16;
+
+struct Failure {
+    std::string message;
+};
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Hex digits, two a byte, first byte first; std::nullopt on another character.
+std::optional<std::vector<std::uint8_t>> hex_bytes(std::string_view text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hex_value(text[i]), low = hex_value(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::vector<std::uint8_t> read_file(const std::string& path, const std::string& what, std::uintmax_t limit) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw Failure{"the " + what + " " + path + " could not be opened"};
+    std::vector<std::uint8_t> bytes;
+    char buffer[4096];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + file.gcount());
+        if (bytes.size() > limit) throw Failure{"the " + what + " " + path + " is longer than " + std::to_string(limit) + " bytes"};
+    }
+    if (file.bad()) throw Failure{"the " + what + " " + path + " could not be read"};
+    return bytes;
+}
+
+// The key: 2 * ceil(n/8) hex digits, blanks and line breaks around them
+// allowed; bit i is bit i % 8 of byte i / 8, and the bits from n on are zero.
+std::vector<std::uint64_t> read_key(const std::string& path, int n) {
+    const std::vector<std::uint8_t> raw = read_file(path, "key file", 4096);
+    const std::string text = trimmed(std::string(raw.begin(), raw.end()));
+    const std::size_t bytes = static_cast<std::size_t>((n + 7) / 8);
+    if (text.size() != 2 * bytes)
+        throw Failure{"the key file " + path + " must hold " + std::to_string(2 * bytes) + " hex digits (the " +
+                      std::to_string(n) + "-bit key), not " + std::to_string(text.size()) + " characters"};
+    const auto key = hex_bytes(text);
+    if (!key) throw Failure{"the key file " + path + " holds a character that is not a hex digit"};
+    if (n % 8 != 0 && ((*key)[bytes - 1] >> (n % 8)) != 0)
+        throw Failure{"the key file " + path + " sets bits beyond the " + std::to_string(n) + "-bit key"};
+    std::vector<std::uint64_t> words(static_cast<std::size_t>(gf2::state_words(n)), 0);
+    for (std::size_t i = 0; i < bytes; ++i) words[i / 8] |= std::uint64_t{(*key)[i]} << (8 * (i % 8));
+    return words;
+}
+
+// The 80 IV bits from 20 hex digits: bit i is bit i % 8 of byte i / 8.
+void read_iv(const std::string& text, bool iv[80]) {
+    if (text.size() != 20)
+        throw Failure{"the IV must be 20 hex digits (80 bits), not " + std::to_string(text.size()) + " characters"};
+    const auto bytes = hex_bytes(text);
+    if (!bytes) throw Failure{"the IV holds a character that is not a hex digit"};
+    for (int i = 0; i < 80; ++i) iv[i] = (((*bytes)[static_cast<std::size_t>(i / 8)] >> (i % 8)) & 1) != 0;
+}
+
+struct Matrix {
+    mzd_t* m;
+    explicit Matrix(mzd_t* matrix) : m(matrix) {}
+    Matrix(const Matrix&) = delete;
+    Matrix& operator=(const Matrix&) = delete;
+    ~Matrix() { mzd_free(m); }
+};
+
+class Generator {
+public:
+    virtual ~Generator() = default;
+    virtual void next_block(std::uint64_t* block) = 0;
+};
+
+// quadcipher's evaluation (monomial vector times system, M4RI's product).
+class M4riGenerator : public Generator {
+public:
+    M4riGenerator(const std::vector<std::unique_ptr<Matrix>>& systems, const std::vector<std::uint64_t>& key,
+                  const bool iv[80])
+        : P_(systems[0]->m), Q_(systems[1]->m), state_(mzd_init(1, P_->ncols)) {
+        for (std::size_t w = 0; w < key.size(); ++w) mzd_row(state_.m, 0)[w] = key[w];
+        for (int i = 0; i < 80; ++i) replace(evaluate(iv[i] ? systems[3]->m : systems[2]->m));
+        for (int i = 0; i < 80; ++i) replace(evaluate(P_));
+    }
+    void next_block(std::uint64_t* block) override {
+        if (!first_) replace(evaluate(P_));
+        first_ = false;
+        mzd_t* output = evaluate(Q_);
+        for (wi_t w = 0; w < output->width; ++w) block[w] = mzd_row(output, 0)[w];
+        block[output->width - 1] &= output->high_bitmask;
+        mzd_free(output);
+    }
+
+private:
+    mzd_t* evaluate(const mzd_t* system) {
+        mzd_t* monomials = quad::monomial_vector(state_.m);
+        mzd_t* result = mzd_init(1, state_.m->ncols);
+        _mzd_mul_va(result, monomials, system, 1);
+        mzd_free(monomials);
+        return result;
+    }
+    void replace(mzd_t* next) {
+        mzd_free(state_.m);
+        state_.m = next;
+    }
+    const mzd_t* P_;
+    const mzd_t* Q_;
+    Matrix state_;
+    bool first_ = true;
+};
+
+class EngineGenerator : public Generator {
+public:
+    explicit EngineGenerator(std::unique_ptr<gf2::QuadKeystream> engine) : engine_(std::move(engine)) {}
+    void next_block(std::uint64_t* block) override { engine_->next_block(block); }
+
+private:
+    std::unique_ptr<gf2::QuadKeystream> engine_;
+};
+
+// Keystream bytes from n-bit blocks: bit i of the stream is bit i % 8 of
+// byte i / 8.
+class ByteStream {
+public:
+    ByteStream(Generator& generator, int n)
+        : generator_(generator), n_(n), block_(static_cast<std::size_t>(gf2::state_words(n))) {}
+    void fill(std::uint8_t* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t byte = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (used_ == n_) {
+                    generator_.next_block(block_.data());
+                    used_ = 0;
+                }
+                byte |= static_cast<std::uint8_t>(((block_[static_cast<std::size_t>(used_ / 64)] >> (used_ % 64)) & 1) << bit);
+                ++used_;
+            }
+            bytes[i] = byte;
+        }
+    }
+
+private:
+    Generator& generator_;
+    int n_;
+    std::vector<std::uint64_t> block_;
+    int used_ = n_;  // bits of block_ given out; n_: none left
+};
+
+std::vector<std::unique_ptr<Matrix>> systems_from(const std::vector<std::uint8_t>& bytes, int n) {
+    const std::int64_t D = gf2::monomial_count(n);
+    const std::size_t row_bytes = static_cast<std::size_t>((n + 7) / 8);
+    std::vector<std::unique_ptr<Matrix>> systems;
+    std::size_t at = 0;
+    for (int s = 0; s < 4; ++s) {
+        systems.push_back(std::make_unique<Matrix>(mzd_init(static_cast<rci_t>(D), n)));
+        mzd_t* m = systems.back()->m;
+        for (rci_t r = 0; r < m->nrows; ++r, at += row_bytes) {
+            word* row = mzd_row(m, r);
+            for (wi_t w = 0; w < m->width; ++w) row[w] = 0;
+            for (std::size_t i = 0; i < row_bytes; ++i) row[i / 8] |= word{bytes[at + i]} << (8 * (i % 8));
+            row[m->width - 1] &= m->high_bitmask;
+        }
+    }
+    return systems;
+}
+
+const char* const kHelp =
+    "Usage: quadstream --key-file K --iv HEX --seed-file F (--bytes N | --xor) [--n N] [--engine E]\n"
+    "\n"
+    "QUAD's keystream over GF(2): the four systems are expanded from SHAKE256 of\n"
+    "the seed file, the key file holds the n-bit key in hex, the IV is 80 bits in\n"
+    "hex. --bytes N writes N keystream bytes to standard output; --xor XORs\n"
+    "standard input into standard output. A research cipher, not for protecting\n"
+    "data.\n"
+    "\n"
+    "  --n N         state bits, 1 ... 512 (default 160)\n"
+    "  --engine E    m4ri, fast (the best backend), portable, avx2 or avx512\n"
+    "                (default fast); every engine gives the same bytes\n";
+
+}  // namespace
+
+std::vector<std::uint8_t> expand_seed(const std::vector<std::uint8_t>& seed, int n) {
+    const std::size_t length =
+        4 * static_cast<std::size_t>(gf2::monomial_count(n)) * static_cast<std::size_t>((n + 7) / 8);
+    std::vector<std::uint8_t> bytes(length);
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_shake256(), nullptr) != 1 ||
+        EVP_DigestUpdate(context.get(), seed.data(), seed.size()) != 1 ||
+        EVP_DigestFinalXOF(context.get(), bytes.data(), bytes.size()) != 1)
+        throw Failure{"SHAKE256 is not available from OpenSSL"};
+    return bytes;
+}
+
+}  // namespace quadstream
+
+int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    using namespace quadstream;
+    if (const auto status = answer_help_or_version(args, kProgram, kHelp, out)) return *status;
+
+    CLI::App app{"quadstream", "quadstream"};
+    app.set_help_flag();
+    std::string key_file, iv_text, seed_file, engine_name = "fast";
+    int n = 160;
+    std::int64_t byte_count = -1;
+    bool xor_input = false;
+    app.add_option("--key-file", key_file)->required();
+    app.add_option("--iv", iv_text)->required();
+    app.add_option("--seed-file", seed_file)->required();
+    app.add_option("--n", n)->check(CLI::Range(1, kMaxN));
+    app.add_option("--engine", engine_name);
+    auto* bytes_option = app.add_option("--bytes", byte_count)->check(CLI::NonNegativeNumber);
+    auto* xor_option = app.add_flag("--xor", xor_input);
+    bytes_option->excludes(xor_option);
+    try {
+        app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+        if (!xor_input && byte_count < 0) throw CLI::ValidationError("one of --bytes N or --xor is required");
+    } catch (const CLI::ParseError& e) {
+        err << kProgram << ": " << e.what() << " (see quadstream --help)\n";
+        return kUsageError;
+    }
+
+    std::optional<gf2::Backend> backend;
+    if (engine_name == "fast") {
+        backend = gf2::best_backend();
+    } else if (engine_name != "m4ri") {
+        backend = gf2::backend_named(engine_name);
+        if (!backend) {
+            err << kProgram << ": unknown engine \"" << engine_name << "\" (m4ri, fast, portable, avx2 or avx512)\n";
+            return kUsageError;
+        }
+        if (!gf2::backend_available(*backend)) {
+            err << kProgram << ": the engine " << engine_name << " is not available on this processor\n";
+            return 1;
+        }
+    }
+
+    try {
+        bool iv[80];
+        read_iv(iv_text, iv);
+        const std::vector<std::uint64_t> key = read_key(key_file, n);
+        const auto systems = systems_from(expand_seed(read_file(seed_file, "seed file", kMaxSeedBytes), n), n);
+
+        std::unique_ptr<Generator> generator;
+        if (backend) {
+            std::string error;
+            auto P = gf2::rows_of(systems[0]->m), Q = gf2::rows_of(systems[1]->m);
+            auto S0 = gf2::rows_of(systems[2]->m), S1 = gf2::rows_of(systems[3]->m);
+            auto engine = gf2::QuadKeystream::create(n, P, Q, S0, S1, *backend, 0, error);
+            if (!engine) throw Failure{error};
+            engine->start(key.data(), iv);
+            generator = std::make_unique<EngineGenerator>(std::move(engine));
+        } else {
+            generator = std::make_unique<M4riGenerator>(systems, key, iv);
+        }
+
+        ByteStream stream(*generator, n);
+        std::vector<std::uint8_t> keystream(kChunk);
+        std::vector<char> data(kChunk);
+        if (xor_input) {
+            while (in.read(data.data(), static_cast<std::streamsize>(kChunk)) || in.gcount() > 0) {
+                const auto count = static_cast<std::size_t>(in.gcount());
+                stream.fill(keystream.data(), count);
+                for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<char>(data[i] ^ keystream[i]);
+                if (!out.write(data.data(), static_cast<std::streamsize>(count))) break;
+            }
+            if (in.bad()) throw Failure{"standard input could not be read"};
+        } else {
+            for (std::int64_t left = byte_count; left > 0 && out;) {
+                const auto count = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunk));
+                stream.fill(keystream.data(), count);
+                out.write(reinterpret_cast<const char*>(keystream.data()), static_cast<std::streamsize>(count));
+                left -= static_cast<std::int64_t>(count);
+            }
+        }
+        if (!out.flush()) throw Failure{"the output could not be written"};
+    } catch (const Failure& failure) {
+        err << kProgram << ": " << failure.message << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        err << kProgram << ": not enough memory\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace mqkit
