@@ -1,9 +1,15 @@
 #pragma once
-// The benchmark module `Verification`: program state, key generators and
-// verifiers over the module's field, and the console dialogue. The same source
-// builds verifybench256 (GF(256)) and verifybench31 (GF(31), no LRS forms).
+// The benchmark module `Verification`, built once per field (MQKIT_FIELD = 256
+// for verifybench256, 31 for verifybench31): the program state, key
+// generators and verifiers under their program names, thin wrappers over the
+// core of mq/, and the programs' entries.
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
+
+#include "common/memory_budget.hpp"
+#include "common/program.hpp"
 
 extern int choice1, choice2;
 extern int vinegar, oil1, oil2, oil, vinegar2, nvar, D;
@@ -23,6 +29,7 @@ void generate_MPRbcyclic();
 void verifycyclic(int* sign);
 void verifyRbcyclic(int* sign);
 
+// LRS keys belong to the GF(256) program only.
 #if MQKIT_FIELD == 256
 extern int* Gamma;
 void generate_Gamma();
@@ -32,11 +39,24 @@ void verifyLRS(int* sign);
 void verifyRbLRS(int* sign);
 #endif
 
-namespace mqkit::mq {
-// One benchmark run: the dialogue on `in`/`out`, `number` measured
-// verifications, the statistics report. Returns the exit status: 0, or 1 after
-// a message on `err` when the input cannot be used. Keys larger than
-// `max_key_bytes` are refused (0: this machine's physical memory).
-int run_verifybench(std::istream& in, std::ostream& out, std::ostream& err, int number,
-                    unsigned long long max_key_bytes = 0);
-}  // namespace mqkit::mq
+namespace mqkit::verifybench {
+
+// What tests and fuzzing change in a run.
+struct Options {
+    int verifications = 10000;          // measured verifications (at least 1)
+    std::optional<MemoryBudget> memory; // default: MemoryBudget::of_this_machine()
+};
+
+// The program over GF(order): command line, dialogue on `in`/`out`, the
+// measured verifications and the report. Returns the exit status: 0 after a
+// run (or --help, --version), 1 after a message on `err` when the input cannot
+// be used, 2 for a command line that cannot. Defined only in the module
+// built for that order.
+template <int Order>
+int run(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err, const Options& options = {});
+
+}  // namespace mqkit::verifybench
+
+// The programs' entries, one in each module.
+int run_verifybench256(const mqkit::Arguments& args, std::istream& in, std::ostream& out, std::ostream& err);
+int run_verifybench31(const mqkit::Arguments& args, std::istream& in, std::ostream& out, std::ostream& err);

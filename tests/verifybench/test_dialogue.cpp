@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_program.hpp"
 
@@ -105,12 +106,59 @@ INSTANTIATE_TEST_SUITE_P(
                 "verifybench31: n = 6442450941 variables is too large\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BadInput, KeyLargerThanMemoryIsRefusedBeforeAllocating) {
+TEST(BadInput, KeyLargerThanTheMemoryBudgetIsRefusedBeforeAllocating) {
     const auto result = run_program(kBench256, "1 2 30000 30000", {}, {}, 30);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("verifybench256: a key of 432000000000000 bytes, does not fit in this machine's memory"),
-              std::string::npos)
+    EXPECT_EQ(result.err.rfind("verifybench256: a key of 432000000000000 bytes (392.9 TiB) does not fit in the memory "
+                               "budget of ",
+                               0),
+              0u)
         << result.err;
+    EXPECT_NE(result.err.find(", half of the memory this program may use)\n"), std::string::npos) << result.err;
 }
+
+// The command line: help and version on standard output with status 0,
+// anything else refused with status 2 before the dialogue starts.
+struct CommandLine {
+    const char* name;
+    const std::string* program;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // "@file" for a golden file
+    std::string err;
+};
+
+class Arguments : public ::testing::TestWithParam<CommandLine> {};
+
+TEST_P(Arguments, ExactTextAndStatus) {
+    const CommandLine& c = GetParam();
+    const auto result = run_program(*c.program, "1 1 2 2", {}, c.arguments, 30);
+    EXPECT_EQ(result.status, c.status);
+    const std::string out = c.out.rfind('@', 0) == 0 ? read_file(kData + "/" + c.out.substr(1)) : c.out;
+    ASSERT_FALSE(c.out.rfind('@', 0) == 0 && out.empty()) << c.out;
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err, c.err);
+}
+
+const std::string kVersion = std::string(", mqkit ") + MQKIT_VERSION_TEXT + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Arguments,
+    ::testing::Values(
+        CommandLine{"gf256_help", &kBench256, {"--help"}, 0, "@verifybench256_help.txt", ""},
+        CommandLine{"gf256_short_help", &kBench256, {"-h"}, 0, "@verifybench256_help.txt", ""},
+        CommandLine{"gf31_help", &kBench31, {"--help"}, 0, "@verifybench31_help.txt", ""},
+        CommandLine{"gf256_version", &kBench256, {"--version"}, 0, "verifybench256" + kVersion, ""},
+        CommandLine{"gf31_version", &kBench31, {"--version"}, 0, "verifybench31" + kVersion, ""},
+        CommandLine{"gf256_unknown_option", &kBench256, {"--verbose"}, 2, "",
+                    "verifybench256: unknown argument \"--verbose\"; verifybench256 takes no arguments (see "
+                    "verifybench256 --help)\n"},
+        CommandLine{"gf31_parameters_as_arguments", &kBench31, {"1", "3"}, 2, "",
+                    "verifybench31: unknown argument \"1\"; verifybench31 takes no arguments (see verifybench31 "
+                    "--help)\n"},
+        CommandLine{"gf31_empty_argument", &kBench31, {""}, 2, "",
+                    "verifybench31: unknown argument \"\"; verifybench31 takes no arguments (see verifybench31 "
+                    "--help)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
