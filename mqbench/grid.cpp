@@ -1,0 +1,85 @@
+#include "mqbench/grid.hpp"
+
+#include <climits>
+
+namespace mqkit::mqbench {
+
+namespace {
+
+bool structured(const std::string& form) { return form == "cyclic" || form == "lrs"; }
+
+// The shape of (v, o) or (v1, o1, o2) once n and the row length are known to
+// fit an int.
+mq::Shape checked_shape(bool rainbow, int v, int o1, int o2, const char* options) {
+    const long long n = static_cast<long long>(v) + o1 + o2;
+    if (n > INT_MAX || mq::Shape::row_length(n) > INT_MAX)
+        throw UsageError(std::string(options) + ": " + (rainbow ? "Rainbow(" : "UOV(") + std::to_string(v) + "," +
+                         std::to_string(o1) + (rainbow ? "," + std::to_string(o2) : "") +
+                         ") has a key row of more than 2^31-1 coefficients (n(n+1)/2 + n must fit an int)");
+    return rainbow ? mq::Shape::rainbow(v, o1, o2) : mq::Shape::uov(v, o1);
+}
+
+}  // namespace
+
+std::string shape_label(const mq::Shape& p) {
+    if (!p.is_rainbow()) return "UOV(" + std::to_string(p.v) + "," + std::to_string(p.m) + ")";
+    return "Rainbow(" + std::to_string(p.v) + "," + std::to_string(p.o1) + "," + std::to_string(p.o2) + ")";
+}
+
+VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
+    VerifyGrid grid;
+    long long group = 0;
+    for (const int field : options.fields) {
+        for (const std::string& scheme : options.schemes) {
+            std::vector<mq::Shape> shapes;
+            if (scheme == "uov") {
+                for (const int v : options.v)
+                    for (const int o : options.o) shapes.push_back(checked_shape(false, v, o, 0, "--v/--o"));
+            } else {
+                for (const int v1 : options.v1)
+                    for (const int o1 : options.o1)
+                        for (const int o2 : options.o2)
+                            shapes.push_back(checked_shape(true, v1, o1, o2, "--v1/--o1/--o2"));
+            }
+            for (const mq::Shape& shape : shapes) {
+                for (const std::string& engine : options.engines) {
+                    const bool mine = shard.takes(group);
+                    for (const std::string& form : options.forms) {
+                        const std::string where =
+                            "GF(" + std::to_string(field) + ") " + shape_label(shape) + " " + form + " " + engine;
+                        const bool empty_layer = shape.v == 0 || shape.m == 0 ||
+                                                 (shape.is_rainbow() && (shape.o1 == 0 || shape.o2 == 0));
+                        std::string why;
+                        if (form == "lrs" && field != 256) why = "the LRS form exists only in GF(256)";
+                        else if (engine != "table" && (shape.m == 0 || shape.n == 0))
+                            why = "the vector engine needs at least 1 polynomial";
+                        else if (structured(form) && empty_layer)
+                            why = "the " + form + " form needs at least 1 vinegar variable and 1 polynomial per layer";
+                        if (!why.empty()) {
+                            if (mine) grid.skipped.push_back("skipped " + where + ": " + why);
+                            continue;
+                        }
+                        if (mine) grid.configs.push_back({field, shape, form, engine, group, grid.total});
+                        ++grid.total;
+                    }
+                    ++group;
+                }
+            }
+        }
+    }
+    return grid;
+}
+
+QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const std::vector<std::string>& engines,
+                   const Shard& shard) {
+    QuadGrid grid;
+    for (const std::string& engine : engines)
+        for (const int size : n)
+            for (const int blocks : L) {
+                if (shard.takes(grid.total)) grid.configs.push_back({size, blocks, engine, grid.total});
+                ++grid.total;
+            }
+    return grid;
+}
+
+}  // namespace mqkit::mqbench

@@ -1,0 +1,63 @@
+#pragma once
+// The grid of a measuring run: every combination of the options, in a fixed
+// order, cut into groups (the forms of one field, scheme, sizes and engine
+// stay together so that each shard can compute their speed-ups), and the
+// groups dealt round-robin to the shards: shard i of N takes the groups whose
+// number is i-1 modulo N. The same options give the same grid on every
+// machine, so shards are disjoint and together make the whole grid.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mq/shape.hpp"
+#include "mqbench/lists.hpp"
+
+namespace mqkit::mqbench {
+
+struct VerifyOptions {
+    std::vector<int> fields{256};
+    std::vector<std::string> schemes{"uov"};
+    std::vector<std::string> forms{"standard", "alternative", "cyclic", "lrs"};
+    std::vector<int> v, o, v1, o1, o2;
+    std::vector<std::string> engines{"table"};
+};
+
+struct VerifyConfig {
+    int field = 256;
+    mq::Shape shape;
+    std::string form;  // standard, alternative, cyclic, lrs
+    std::string engine;
+    long long group = 0;  // index of its group in the whole grid
+    long long index = 0;  // index of the configuration in the whole grid
+};
+
+struct VerifyGrid {
+    std::vector<VerifyConfig> configs;  // this shard's
+    long long total = 0;                // configurations of the whole grid
+    std::vector<std::string> skipped;   // one line per configuration skipped (this shard's)
+};
+
+// Sizes beyond the int range of a shape (n, or the row length) are a
+// UsageError naming the options.
+VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard);
+
+struct QuadConfig {
+    int n = 0, L = 0;
+    std::string engine;
+    long long index = 0;
+};
+
+struct QuadGrid {
+    std::vector<QuadConfig> configs;
+    long long total = 0;
+};
+
+// Every (engine, n, L); each configuration its own group.
+QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const std::vector<std::string>& engines,
+                   const Shard& shard);
+
+// "UOV(56,28)" / "Rainbow(17,13,13)".
+std::string shape_label(const mq::Shape& shape);
+
+}  // namespace mqkit::mqbench

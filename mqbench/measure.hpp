@@ -1,0 +1,42 @@
+#pragma once
+// The measurements behind mqbench's rows, and the evaluations of `eval`. Keys,
+// signatures and the cipher's material are drawn from the C library's
+// generators, seeded with the run's seed before each configuration, so a
+// configuration's key depends on the seed alone, not on the shard it ran in.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "mqbench/grid.hpp"
+#include "mqbench/results.hpp"
+
+namespace mqkit::mqbench {
+
+// Bytes a verify configuration holds: the key's arrays, their row pointers
+// and the verifier's working memory.
+std::uint64_t verify_bytes(const VerifyConfig& config);
+
+// `warmup` unmeasured verifications, then `reps` measured one by one over
+// 64 signatures in turn.
+Row measure_verify(const VerifyConfig& config, long long reps, long long warmup, std::uint64_t seed);
+
+// Bytes of the cipher's four systems, key and keystream.
+std::uint64_t quad_bytes(int n, int L);
+
+// Each measured run derives the state from the key and IV and produces the
+// L blocks, as the cipher's keystream step does.
+Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std::uint64_t seed);
+
+// One key of `config` from `seed`, then `points` signatures: one line per
+// point, "SIGNATURE HASH" in hex (two digits per field element).
+struct Evaluation {
+    std::vector<std::string> lines;
+    // The key as full coefficient rows: per polynomial the n(n+1)/2 quadratic
+    // coefficients in monomial order, then the n linear ones; no constant.
+    std::vector<std::vector<int>> rows;
+};
+Evaluation evaluate_points(const VerifyConfig& config, std::uint64_t seed, int points, bool with_rows);
+
+}  // namespace mqkit::mqbench

@@ -1,0 +1,201 @@
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "field/fields.hpp"
+#include "measurement/statistics.hpp"
+#include "mq/key_forms.hpp"
+#include "mqbench/measure.hpp"
+#include "mqbench/summary.hpp"
+
+namespace mqkit::mqbench {
+
+namespace {
+
+mq::Form form_of(const std::string& name) {
+    if (name == "standard") return mq::Form::standard;
+    if (name == "alternative") return mq::Form::alternative;
+    if (name == "cyclic") return mq::Form::cyclic;
+    return mq::Form::lrs;
+}
+
+template <class F>
+const mq::KeyForm& key_form_of(const VerifyConfig& config) {
+    return mq::key_form<F>(form_of(config.form));
+}
+
+// Calls body.template operator()<F>() with the field policy of `field`.
+template <class Body>
+auto with_field(int field, Body&& body) {
+    if (field == 31) return body.template operator()<Gf31>();
+    return body.template operator()<Gf256>();
+}
+
+constexpr int kSignatures = 64;
+
+template <class F>
+std::vector<std::vector<int>> draw_signatures(int count, int n) {
+    std::vector<std::vector<int>> signatures(static_cast<std::size_t>(count), std::vector<int>(n));
+    for (auto& s : signatures)
+        for (int& x : s) x = F::random();
+    return signatures;
+}
+
+std::string hex(const int* values, int count) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += digits[(values[i] >> 4) & 15];
+        text += digits[values[i] & 15];
+    }
+    return text;
+}
+
+// One key of `config` drawn from `seed` (the table core's generator), its
+// `count` signatures, and the evaluation of the configuration's engine.
+template <class F>
+class Bench {
+public:
+    Bench(const VerifyConfig& config, std::uint64_t seed, int count)
+        : form_(key_form_of<F>(config)), p_(config.shape), work_(form_, p_),
+          hash_(static_cast<std::size_t>(p_.m) + 1), bytes_(static_cast<std::size_t>(p_.m) + 1) {
+        std::srand(static_cast<unsigned>(seed));
+        key_.allocate(form_.layout, p_);
+        form_.generate(key_.arrays(), p_);
+        signatures_ = draw_signatures<F>(count, p_.n);
+        if (config.engine == "table") return;
+        const engine::Field field = F::order == 256 ? engine::Field::gf256 : engine::Field::gf31;
+        const engine::Dims dims =
+            p_.is_rainbow() ? engine::Dims::rainbow(p_.v, p_.o1, p_.o2) : engine::Dims::uov(p_.v, p_.m);
+        const mq::KeyArrays& a = key_.arrays();
+        if (config.form == "standard") packed_ = engine::pack_row(field, a.MPK, p_.n, p_.m);
+        else if (config.form == "alternative") packed_ = engine::pack_matrix(field, a.MP, p_.n, p_.m);
+        else if (config.form == "cyclic") packed_ = engine::pack_cyclic(field, a.MP, dims);
+        else packed_ = engine::pack_lrs(a.MP, a.Gamma, dims);
+        evaluator_ = std::make_unique<engine::Evaluator>(packed_, engine::backend_named(config.engine));
+        for (const auto& s : signatures_) packed_signatures_.emplace_back(s.begin(), s.end());
+    }
+
+    // Evaluates the key at signature i (modulo the count); the values stay in hash().
+    void verify(std::size_t i) {
+        i %= signatures_.size();
+        if (evaluator_) {
+            (*evaluator_)(packed_signatures_[i].data(), bytes_.data());
+            asm volatile("" : : "r"(bytes_.data()) : "memory");  // the values count as read
+        } else {
+            form_.verify(key_.arrays(), p_, signatures_[i].data(), hash_.data(), work_.data());
+            asm volatile("" : : "r"(hash_.data()) : "memory");
+        }
+    }
+    const std::vector<int>& signature(std::size_t i) const { return signatures_[i % signatures_.size()]; }
+    std::vector<int> hash() const {
+        if (evaluator_) return std::vector<int>(bytes_.begin(), bytes_.begin() + p_.m);
+        return std::vector<int>(hash_.begin(), hash_.begin() + p_.m);
+    }
+    std::uint64_t key_bytes() const {
+        return evaluator_ ? packed_.key_bytes() : static_cast<std::uint64_t>(form_.key_ints(p_)) * sizeof(int);
+    }
+    const mq::KeyForm& form() const { return form_; }
+    const mq::KeyArrays& arrays() const { return key_.arrays(); }
+
+private:
+    const mq::KeyForm& form_;
+    mq::Shape p_;
+    mq::Key key_;
+    mq::Workspace work_;
+    std::vector<std::vector<int>> signatures_;
+    std::vector<int> hash_;
+    engine::PackedKey packed_;
+    std::unique_ptr<engine::Evaluator> evaluator_;
+    std::vector<std::vector<std::uint8_t>> packed_signatures_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::uint64_t verify_bytes(const VerifyConfig& config) {
+    return with_field(config.field, [&]<class F>() {
+        const mq::KeyForm& form = key_form_of<F>(config);
+        const mq::Shape& p = config.shape;
+        const std::uint64_t pointers = static_cast<std::uint64_t>(p.m) * (p.n + 1) * sizeof(int*);
+        return static_cast<std::uint64_t>(form.key_ints(p) + form.workspace_ints(p)) * sizeof(int) + pointers;
+    });
+}
+
+Row measure_verify(const VerifyConfig& config, long long reps, long long warmup, std::uint64_t seed) {
+    return with_field(config.field, [&]<class F>() {
+        const mq::Shape& p = config.shape;
+        Bench<F> bench(config, seed, kSignatures);
+        for (long long i = 0; i < warmup; ++i) bench.verify(static_cast<std::size_t>(i));
+        std::vector<std::uint64_t> ticks(static_cast<std::size_t>(reps));
+        for (long long i = 0; i < reps; ++i) {
+            const std::uint64_t start = rdtsc();
+            bench.verify(static_cast<std::size_t>(i));
+            ticks[static_cast<std::size_t>(i)] = rdtsc() - start;
+        }
+        const Summary summary = summarize(ticks);
+
+        Row row;
+        row.command = "verify";
+        row.field = config.field;
+        row.scheme = p.is_rainbow() ? "rainbow" : "uov";
+        row.form = config.form;
+        row.engine = config.engine;
+        if (p.is_rainbow()) {
+            row.v1 = p.v;
+            row.o1 = p.o1;
+            row.o2 = p.o2;
+        } else {
+            row.v = p.v;
+            row.o = p.m;
+        }
+        row.n = p.n;
+        row.m = p.m;
+        row.reps = reps;
+        row.warmup = warmup;
+        row.median = summary.median;
+        row.q1 = summary.q1;
+        row.q3 = summary.q3;
+        row.min = summary.min;
+        row.field_ops = bench.form().operations(p);
+        if (*row.field_ops > 0) row.ticks_per_op = summary.median / static_cast<double>(*row.field_ops);
+        row.key_bytes = bench.key_bytes();
+        row.seed = seed;
+        row.config = config.index;
+        return row;
+    });
+}
+
+Evaluation evaluate_points(const VerifyConfig& config, std::uint64_t seed, int points, bool with_rows) {
+    return with_field(config.field, [&]<class F>() {
+        const mq::Shape& p = config.shape;
+        Bench<F> bench(config, seed, std::max(points, 1));
+        Evaluation result;
+        for (int i = 0; i < points; ++i) {
+            bench.verify(static_cast<std::size_t>(i));
+            const std::vector<int> hash = bench.hash();
+            result.lines.push_back(hex(bench.signature(static_cast<std::size_t>(i)).data(), p.n) + " " +
+                                   hex(hash.data(), p.m));
+        }
+        if (with_rows) {
+            const mq::KeyArrays& a = bench.arrays();
+            result.rows.assign(static_cast<std::size_t>(p.m), std::vector<int>(static_cast<std::size_t>(p.D), 0));
+            for (int k = 0; k < p.m; ++k) {
+                std::vector<int>& row = result.rows[static_cast<std::size_t>(k)];
+                if (bench.form().layout == mq::Layout::rows) {
+                    row.assign(a.MPK[k], a.MPK[k] + p.D);
+                    continue;
+                }
+                // Matrix forms: x_i*x_j from the upper triangle; no linear terms.
+                for (int i = 0; i < p.n; ++i)
+                    for (int j = i; j < p.n; ++j)
+                        row[static_cast<std::size_t>(monomial_index(i, j, p.n))] = a.MP[k][i][j];
+            }
+        }
+        return result;
+    });
+}
+
+}  // namespace mqkit::mqbench

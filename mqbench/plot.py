@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""Draws a CSV file written by mqbench (verify, quad or merge) as an SVG or PNG.
+
+    plot.py RESULTS.csv OUT.svg
+
+verify rows: median ticks per verification against the number of variables
+n, one line per field, scheme, form and engine, and a second panel with each
+form's speed-up over the alternative form (`verify`). quad rows: ticks per
+keystream bit against n, one line per engine and L, and the median ticks per
+keystream run. Needs Debian's python3-matplotlib.
+"""
+import csv
+import sys
+from collections import defaultdict
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+
+def number(text):
+    return float(text) if text not in ("", None) else None
+
+
+def series(rows, key, y_column):
+    lines = defaultdict(list)
+    for row in rows:
+        y = number(row[y_column])
+        if y is not None:
+            lines[key(row)].append((int(row["n"]), y))
+    return {label: sorted(points) for label, points in sorted(lines.items())}
+
+
+def draw(axis, lines, ylabel, title, log=False):
+    for label, points in lines.items():
+        axis.plot([p[0] for p in points], [p[1] for p in points], marker="o", label=label)
+    axis.set_xlabel("variables n")
+    axis.set_ylabel(ylabel)
+    axis.set_title(title)
+    if log:
+        axis.set_yscale("log")
+    axis.grid(True, alpha=0.3)
+    if lines:
+        axis.legend(fontsize="small")
+
+
+def main(argv):
+    if len(argv) != 3:
+        sys.stderr.write("usage: plot.py RESULTS.csv OUT.svg|OUT.png\n")
+        return 2
+    with open(argv[1], newline="") as handle:
+        rows = [row for row in csv.DictReader(handle) if row.get("command") != "command"]
+    verify = [row for row in rows if row["command"] == "verify"]
+    quad = [row for row in rows if row["command"] == "quad"]
+    if not verify and not quad:
+        sys.stderr.write("plot.py: no mqbench rows in %s\n" % argv[1])
+        return 1
+    panels = (2 if verify else 0) + (2 if quad else 0)
+    figure, axes = plt.subplots(1, panels, figsize=(6.5 * panels, 4.8), squeeze=False)
+    axes = list(axes[0])
+    if verify:
+        name = lambda r: "GF(%s) %s %s %s" % (r["field"], r["scheme"], r["form"], r["engine"])
+        draw(axes.pop(0), series(verify, name, "median_ticks"), "median ticks per verification",
+             "Verification", log=True)
+        draw(axes.pop(0), series(verify, name, "speedup_vs_alternative"), "speed-up over alternative (verify)",
+             "Speed-up over verify")
+    if quad:
+        name = lambda r: "%s L=%s" % (r["engine"], r["L"])
+        draw(axes.pop(0), series(quad, name, "ticks_per_bit"), "median ticks per keystream bit", "QUAD keystream")
+        draw(axes.pop(0), series(quad, name, "median_ticks"), "median ticks per keystream run",
+             "QUAD keystream run", log=True)
+    figure.tight_layout()
+    figure.savefig(argv[2], format=argv[2].rsplit(".", 1)[-1].lower())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,268 @@
+#include "mqbench/results.hpp"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <tuple>
+
+#include "mqbench/lists.hpp"
+
+namespace mqkit::mqbench {
+
+namespace {
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string size_or_empty(int value) { return value < 0 ? "" : std::to_string(value); }
+
+// 1234567 -> "1,234,567"
+std::string grouped(double value) {
+    std::string digits = fixed(std::round(value), 0);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+    return digits;
+}
+
+}  // namespace
+
+std::string Row::size_label() const {
+    if (command == "quad") return "n=" + std::to_string(n) + " L=" + std::to_string(L);
+    if (scheme == "uov") return "UOV(" + std::to_string(v) + "," + std::to_string(o) + ")";
+    return "Rainbow(" + std::to_string(v1) + "," + std::to_string(o1) + "," + std::to_string(o2) + ")";
+}
+
+void fill_speedups(std::vector<Row>& rows) {
+    using Group = std::tuple<int, std::string, int, int, int, int, int, std::string>;
+    auto group = [](const Row& r) { return Group{r.field, r.scheme, r.v, r.o, r.v1, r.o1, r.o2, r.engine}; };
+    std::map<Group, double> alternative;
+    for (const Row& r : rows)
+        if (r.command == "verify" && r.form == "alternative") alternative[group(r)] = r.median;
+    for (Row& r : rows) {
+        if (r.command != "verify") continue;
+        const auto found = alternative.find(group(r));
+        if (found != alternative.end() && r.median > 0) r.speedup = found->second / r.median;
+    }
+}
+
+void print_table(std::ostream& out, const std::vector<Row>& rows) {
+    std::vector<std::vector<std::string>> cells;
+    const bool quad = !rows.empty() && rows.front().command == "quad";
+    if (quad)
+        cells.push_back({"engine", "n", "L", "median", "q1", "q3", "min", "ticks/bit"});
+    else
+        cells.push_back({"field", "key size", "form", "engine", "median", "q1", "q3", "min", "field ops", "ticks/op",
+                         "speed-up"});
+    for (const Row& r : rows) {
+        if (quad) {
+            cells.push_back({r.engine, std::to_string(r.n), std::to_string(r.L), grouped(r.median), grouped(r.q1),
+                             grouped(r.q3), grouped(static_cast<double>(r.min)),
+                             r.ticks_per_bit ? fixed(*r.ticks_per_bit, 1) : ""});
+        } else {
+            cells.push_back({"GF(" + std::to_string(r.field) + ")", r.size_label(), r.form, r.engine, grouped(r.median),
+                             grouped(r.q1), grouped(r.q3), grouped(static_cast<double>(r.min)),
+                             r.field_ops ? grouped(static_cast<double>(*r.field_ops)) : "",
+                             r.ticks_per_op ? fixed(*r.ticks_per_op, 2) : "",
+                             r.speedup ? fixed(*r.speedup, 2) + "x" : ""});
+        }
+    }
+    std::vector<std::size_t> width(cells.front().size(), 0);
+    for (const auto& line : cells)
+        for (std::size_t c = 0; c < line.size(); ++c) width[c] = std::max(width[c], line[c].size());
+    const std::size_t text_columns = quad ? 1 : 4;  // left-aligned; numbers to the right
+    for (const auto& line : cells) {
+        std::string text;
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            const std::string pad(width[c] - line[c].size(), ' ');
+            if (c) text += "  ";
+            text += c < text_columns ? line[c] + pad : pad + line[c];
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out << text << "\n";
+    }
+    out << "ticks: time-stamp-counter ticks per " << (quad ? "keystream run" : "verification")
+        << "; median, quartiles and minimum of " << (rows.empty() ? 0 : rows.front().reps) << " measured runs\n";
+}
+
+std::vector<std::string> csv_header() {
+    return {"command",   "field",     "scheme",   "form",       "engine",      "v",
+            "o",         "v1",        "o1",       "o2",         "n",           "m",
+            "L",         "reps",      "warmup",   "median_ticks", "q1_ticks",  "q3_ticks",
+            "min_ticks", "field_ops", "ticks_per_op", "ticks_per_bit", "speedup_vs_alternative", "key_bytes",
+            "seed",      "config",    "configs",  "shard",      "grid",        "cpu_model",
+            "cpu_flags", "tsc_hz",    "cores",    "memory_bytes", "compiler",  "build_flags",
+            "version"};
+}
+
+std::vector<std::string> csv_fields(const Row& r, const Machine& m) {
+    return {r.command,
+            std::to_string(r.field),
+            r.scheme,
+            r.form,
+            r.engine,
+            size_or_empty(r.v),
+            size_or_empty(r.o),
+            size_or_empty(r.v1),
+            size_or_empty(r.o1),
+            size_or_empty(r.o2),
+            size_or_empty(r.n),
+            size_or_empty(r.m),
+            size_or_empty(r.L),
+            std::to_string(r.reps),
+            std::to_string(r.warmup),
+            fixed(r.median, 1),
+            fixed(r.q1, 1),
+            fixed(r.q3, 1),
+            std::to_string(r.min),
+            r.field_ops ? std::to_string(*r.field_ops) : "",
+            r.ticks_per_op ? fixed(*r.ticks_per_op, 4) : "",
+            r.ticks_per_bit ? fixed(*r.ticks_per_bit, 2) : "",
+            r.speedup ? fixed(*r.speedup, 4) : "",
+            std::to_string(r.key_bytes),
+            std::to_string(r.seed),
+            std::to_string(r.config),
+            std::to_string(r.configs),
+            r.shard,
+            r.grid,
+            m.cpu_model,
+            m.cpu_flags,
+            fixed(m.tsc_hz, 0),
+            std::to_string(m.cores),
+            std::to_string(m.memory_bytes),
+            m.compiler,
+            m.flags,
+            m.version};
+}
+
+std::string csv_line(const std::vector<std::string>& fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) line += ',';
+        const std::string& f = fields[i];
+        if (f.find_first_of(",\"") == std::string::npos) {
+            line += f;
+            continue;
+        }
+        line += '"';
+        for (const char c : f) {
+            if (c == '"') line += '"';
+            line += c;
+        }
+        line += '"';
+    }
+    return line + "\n";
+}
+
+std::vector<std::string> parse_csv_line(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c != '\r') {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::string csv_text(const std::vector<Row>& rows, const Machine& machine) {
+    std::string text = csv_line(csv_header());
+    for (const Row& r : rows) text += csv_line(csv_fields(r, machine));
+    return text;
+}
+
+std::string json_text(const std::vector<Row>& rows, const Machine& m, const std::vector<std::string>& arguments,
+                      std::uint64_t seed) {
+    using nlohmann::json;
+    auto size = [](int value) { return value < 0 ? json(nullptr) : json(value); };
+    json document;
+    document["tool"] = "mqbench";
+    document["version"] = m.version;
+    document["arguments"] = arguments;
+    document["seed"] = seed;
+    document["machine"] = {{"cpu_model", m.cpu_model}, {"cpu_flags", m.cpu_flags}, {"tsc_hz", m.tsc_hz},
+                           {"cores", m.cores},         {"memory_bytes", m.memory_bytes}};
+    document["build"] = {{"compiler", m.compiler}, {"flags", m.flags}};
+    json list = json::array();
+    for (const Row& r : rows) {
+        json row = {{"command", r.command}, {"field", r.field}, {"scheme", r.scheme},
+                    {"form", r.form.empty() ? json(nullptr) : json(r.form)},
+                    {"engine", r.engine}, {"v", size(r.v)}, {"o", size(r.o)}, {"v1", size(r.v1)},
+                    {"o1", size(r.o1)}, {"o2", size(r.o2)}, {"n", size(r.n)}, {"m", size(r.m)}, {"L", size(r.L)},
+                    {"reps", r.reps}, {"warmup", r.warmup}, {"median_ticks", r.median}, {"q1_ticks", r.q1},
+                    {"q3_ticks", r.q3}, {"min_ticks", r.min},
+                    {"field_ops", r.field_ops ? json(*r.field_ops) : json(nullptr)},
+                    {"ticks_per_op", r.ticks_per_op ? json(*r.ticks_per_op) : json(nullptr)},
+                    {"ticks_per_bit", r.ticks_per_bit ? json(*r.ticks_per_bit) : json(nullptr)},
+                    {"speedup_vs_alternative", r.speedup ? json(*r.speedup) : json(nullptr)},
+                    {"key_bytes", r.key_bytes}, {"seed", r.seed}, {"config", r.config}, {"configs", r.configs},
+                    {"shard", r.shard}, {"grid", r.grid}};
+        list.push_back(std::move(row));
+    }
+    document["rows"] = std::move(list);
+    return document.dump(2) + "\n";
+}
+
+OutputFile::OutputFile(std::string option, std::string path) : option_(std::move(option)), path_(std::move(path)) {
+    namespace fs = std::filesystem;
+    const fs::path target(path_);
+    temporary_ = path_ + ".partial-" + std::to_string(::getpid()) + target.extension().string();
+    std::error_code ec;
+    if (path_.empty() || fs::is_directory(target, ec))
+        throw UsageError(option_ + ": \"" + path_ + "\" is not a file name");
+    std::ofstream probe(temporary_, std::ios::binary | std::ios::trunc);
+    if (!probe) throw UsageError(option_ + ": cannot write \"" + path_ + "\" (its directory is missing or not writable)");
+}
+
+OutputFile::~OutputFile() {
+    if (!committed_) {
+        std::error_code ec;
+        std::filesystem::remove(temporary_, ec);
+    }
+}
+
+bool OutputFile::commit(const std::string& content, std::string& error) {
+    {
+        std::ofstream file(temporary_, std::ios::binary | std::ios::trunc);
+        file << content;
+        file.flush();
+        if (!file) {
+            error = option_ + ": writing \"" + path_ + "\" failed";
+            return false;
+        }
+    }
+    return commit_written(error);
+}
+
+bool OutputFile::commit_written(std::string& error) {
+    std::error_code ec;
+    std::filesystem::rename(temporary_, path_, ec);
+    if (ec) {
+        error = option_ + ": renaming the finished file to \"" + path_ + "\" failed: " + ec.message();
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+}  // namespace mqkit::mqbench

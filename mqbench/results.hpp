@@ -1,0 +1,81 @@
+#pragma once
+// The rows of a measuring run and their three outputs: the table on standard
+// output, CSV (one header line, then rows; files of shards concatenate) and
+// JSON. Files are written under a temporary name in the same directory and
+// renamed when complete, so an interrupted run leaves nothing that looks
+// finished.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "mqbench/machine.hpp"
+
+namespace mqkit::mqbench {
+
+struct Row {
+    std::string command;  // "verify" or "quad"
+    int field = 0;        // 256, 31; 2 for the cipher
+    std::string scheme;   // uov, rainbow; quad
+    std::string form;     // standard, alternative, cyclic, lrs; "" for quad
+    std::string engine;
+    // -1 where the column does not apply.
+    int v = -1, o = -1, v1 = -1, o1 = -1, o2 = -1, n = -1, m = -1, L = -1;
+    long long reps = 0, warmup = 0;
+    double median = 0, q1 = 0, q3 = 0;
+    std::uint64_t min = 0;
+    std::optional<long long> field_ops;
+    std::optional<double> ticks_per_op, ticks_per_bit, speedup;
+    std::uint64_t key_bytes = 0;
+    std::uint64_t seed = 0;
+    long long config = 0;   // index in the whole (unsharded) grid
+    long long configs = 0;  // size of the whole grid
+    std::string shard;      // "i/N"
+    std::string grid;       // the options that define the grid, canonical
+
+    // "UOV(56,28)", "Rainbow(17,13,13)", "n=160 L=160".
+    std::string size_label() const;
+};
+
+// Fills `speedup` of every verify row whose group (field, scheme, sizes,
+// engine) has an alternative-form row: that row's median over this one's.
+void fill_speedups(std::vector<Row>& rows);
+
+void print_table(std::ostream& out, const std::vector<Row>& rows);
+
+std::vector<std::string> csv_header();
+std::vector<std::string> csv_fields(const Row& row, const Machine& machine);
+std::string csv_line(const std::vector<std::string>& fields);
+// One CSV record per line (fields never hold line breaks); quotes undone.
+std::vector<std::string> parse_csv_line(const std::string& line);
+
+std::string csv_text(const std::vector<Row>& rows, const Machine& machine);
+std::string json_text(const std::vector<Row>& rows, const Machine& machine, const std::vector<std::string>& arguments,
+                      std::uint64_t seed);
+
+// A file written whole at the end: open() makes the temporary file at once
+// (so an unwritable path is refused before any measurement), commit() writes
+// and renames; a file never committed is removed.
+class OutputFile {
+public:
+    // Throws UsageError naming `option` when the file cannot be created.
+    OutputFile(std::string option, std::string path);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    const std::string& path() const { return path_; }
+    const std::string& temporary() const { return temporary_; }
+    // false (with `error` set) when writing or renaming fails.
+    bool commit(const std::string& content, std::string& error);
+    // The temporary file was filled by someone else (the plot script).
+    bool commit_written(std::string& error);
+
+private:
+    std::string option_, path_, temporary_;
+    bool committed_ = false;
+};
+
+}  // namespace mqkit::mqbench

@@ -1,0 +1,627 @@
+// mqbench: list and range parsing, the grid and its shards in-process; the
+// program end to end on tiny grids: rows and columns of its CSV and JSON, the
+// union of shards and merge, eval against the key form table's own verifier
+// and against a plain evaluation of the key file it writes, and every refusal.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "field/fields.hpp"
+#include "mq/key_forms.hpp"
+#include "mqbench/engines.hpp"
+#include "mqbench/grid.hpp"
+#include "mqbench/measure.hpp"
+#include "mqbench/lists.hpp"
+#include "mqbench/results.hpp"
+#include "mqbench/summary.hpp"
+#include "tests/support/run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mqkit::mqbench;
+using mqkit::testing::make_temp_dir;
+using mqkit::testing::read_file;
+using mqkit::testing::run_program;
+
+mqkit::testing::ProgramResult mqbench(const std::vector<std::string>& arguments) {
+    return run_program(MQBENCH, "", {}, arguments);
+}
+
+// Rows of a CSV file as column -> value maps.
+std::vector<std::map<std::string, std::string>> read_csv(const std::string& path) {
+    std::istringstream text(read_file(path));
+    std::string line;
+    std::getline(text, line);
+    const std::vector<std::string> header = parse_csv_line(line);
+    EXPECT_EQ(header, csv_header());
+    std::vector<std::map<std::string, std::string>> rows;
+    while (std::getline(text, line)) {
+        const std::vector<std::string> fields = parse_csv_line(line);
+        EXPECT_EQ(fields.size(), header.size()) << line;
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < header.size() && i < fields.size(); ++i) row[header[i]] = fields[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// What names a configuration, measurements left out.
+std::string identity(const std::map<std::string, std::string>& row) {
+    std::string text;
+    for (const char* column : {"config", "command", "field", "scheme", "form", "engine", "v", "o", "v1", "o1", "o2",
+                               "n", "m", "L", "reps", "seed", "configs", "grid"})
+        text += std::string(column) + "=" + row.at(column) + " ";
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Lists, ranges, shards
+
+TEST(Lists, AcceptedListsAndRanges) {
+    const struct {
+        const char* text;
+        std::vector<int> values;
+    } cases[] = {
+        {"56", {56}},
+        {"56,68", {56, 68}},
+        {"0,1", {0, 1}},
+        {"16:64:16", {16, 32, 48, 64}},
+        {"16:60:16", {16, 32, 48}},
+        {"3:5", {3, 4, 5}},
+        {"7:7:3", {7}},
+        {"8,16:32:8,100", {8, 16, 24, 32, 100}},
+        {"2147483647", {2147483647}},
+        {"2147483645:2147483647:1", {2147483645, 2147483646, 2147483647}},
+        {"007", {7}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_int_list("--v", c.text), c.values) << c.text;
+}
+
+TEST(Lists, RefusedListsNameTheOption) {
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"", "is empty"},
+        {"56,", "empty value"},
+        {",56", "empty value"},
+        {"5,,6", "empty value"},
+        {"-1", "not a list"},
+        {"+3", "not a list"},
+        {"a", "not a list"},
+        {"1.5", "not a list"},
+        {"56 68", "not a list"},
+        {"2147483648", "beyond the int range"},
+        {"99999999999999999999", "beyond the int range"},
+        {"10:5", "no values"},
+        {"1:10:0", "step 0"},
+        {"1:2:3:4", "more than from:to:step"},
+        {"1::2", "empty value"},
+        {"0:2000000000", "more than a million"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_int_list("--o", c.text);
+            ADD_FAILURE() << "accepted \"" << c.text << "\"";
+        } catch (const UsageError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("--o: ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.why), std::string::npos) << c.text << ": " << message;
+        }
+    }
+}
+
+TEST(Lists, Names) {
+    const std::vector<std::string> allowed = {"uov", "rainbow"};
+    EXPECT_EQ(parse_name_list("--scheme", "rainbow,uov", allowed), (std::vector<std::string>{"rainbow", "uov"}));
+    for (const char* bad : {"", "uov,", "UOV", "uov,uov", "lrs"})
+        EXPECT_THROW(parse_name_list("--scheme", bad, allowed), UsageError) << bad;
+}
+
+TEST(Lists, Shards) {
+    const Shard shard = parse_shard("--shard", "2/3");
+    EXPECT_EQ(shard.index, 2);
+    EXPECT_EQ(shard.count, 3);
+    for (const char* bad : {"0/3", "4/3", "1/0", "0/0", "3", "1/2/3", "a/b", "-1/2", "/2", "1/"})
+        EXPECT_THROW(parse_shard("--shard", bad), UsageError) << bad;
+}
+
+TEST(Summary, MedianQuartilesMinimum) {
+    std::vector<std::uint64_t> odd = {9, 1, 5, 3, 7};
+    const Summary a = summarize(odd);
+    EXPECT_EQ(a.median, 5);
+    EXPECT_EQ(a.q1, 3);
+    EXPECT_EQ(a.q3, 7);
+    EXPECT_EQ(a.min, 1u);
+    std::vector<std::uint64_t> even = {4, 1, 3, 2};
+    const Summary b = summarize(even);
+    EXPECT_DOUBLE_EQ(b.median, 2.5);
+    EXPECT_DOUBLE_EQ(b.q1, 1.75);
+    EXPECT_DOUBLE_EQ(b.q3, 3.25);
+    std::vector<std::uint64_t> one = {42};
+    EXPECT_EQ(summarize(one).median, 42);
+}
+
+TEST(Csv, QuotedFieldsRoundTrip) {
+    const std::vector<std::string> fields = {"a", "b,c", "say \"hi\"", "", "x"};
+    std::string line = csv_line(fields);
+    line.pop_back();
+    EXPECT_EQ(parse_csv_line(line), fields);
+}
+
+// ---------------------------------------------------------------------------
+// The grid and its shards
+
+VerifyOptions small_options() {
+    VerifyOptions options;
+    options.fields = {256, 31};
+    options.schemes = {"uov", "rainbow"};
+    options.v = {0, 2, 3};
+    options.o = {1, 2};
+    options.v1 = {1, 2};
+    options.o1 = {0, 1};
+    options.o2 = {1};
+    return options;
+}
+
+std::string describe(const VerifyConfig& c) {
+    return std::to_string(c.index) + " GF(" + std::to_string(c.field) + ") " + shape_label(c.shape) + " " + c.form +
+           " " + c.engine + " group " + std::to_string(c.group);
+}
+
+TEST(Grid, ShardsAreDisjointAndMakeTheWholeGrid) {
+    const VerifyOptions options = small_options();
+    const VerifyGrid whole = verify_grid(options, Shard{});
+    ASSERT_EQ(whole.total, static_cast<long long>(whole.configs.size()));
+    for (long long i = 0; i < whole.total; ++i) ASSERT_EQ(whole.configs[static_cast<std::size_t>(i)].index, i);
+    for (int count = 1; count <= 7; ++count) {
+        std::vector<std::string> union_of_shards;
+        std::size_t skipped = 0;
+        for (int index = 1; index <= count; ++index) {
+            const VerifyGrid part = verify_grid(options, Shard{index, count});
+            EXPECT_EQ(part.total, whole.total);
+            skipped += part.skipped.size();
+            for (const VerifyConfig& c : part.configs) {
+                union_of_shards.push_back(describe(c));
+                EXPECT_EQ(c.group % count, index - 1) << describe(c);
+            }
+        }
+        std::sort(union_of_shards.begin(), union_of_shards.end());
+        std::vector<std::string> expected;
+        for (const VerifyConfig& c : whole.configs) expected.push_back(describe(c));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(union_of_shards, expected) << count << " shards";
+        EXPECT_EQ(skipped, whole.skipped.size()) << count << " shards";
+    }
+}
+
+TEST(Grid, FormsOfOneSizeStayInOneShard) {
+    const VerifyOptions options = small_options();
+    for (int index = 1; index <= 3; ++index) {
+        std::map<long long, std::set<std::string>> forms;
+        for (const VerifyConfig& c : verify_grid(options, Shard{index, 3}).configs) forms[c.group].insert(c.form);
+        for (const auto& [group, names] : forms) EXPECT_TRUE(names.count("alternative")) << "group " << group;
+    }
+}
+
+TEST(Grid, SkipsWhatAFormCannotTake) {
+    VerifyOptions options;
+    options.fields = {31};
+    options.v = {0};
+    options.o = {3};
+    const VerifyGrid grid = verify_grid(options, Shard{});
+    ASSERT_EQ(grid.configs.size(), 2u);
+    EXPECT_EQ(grid.configs[0].form, "standard");
+    EXPECT_EQ(grid.configs[1].form, "alternative");
+    EXPECT_EQ(grid.skipped, (std::vector<std::string>{
+                                "skipped GF(31) UOV(0,3) cyclic table: the cyclic form needs at least 1 vinegar "
+                                "variable and 1 polynomial per layer",
+                                "skipped GF(31) UOV(0,3) lrs table: the LRS form exists only in GF(256)"}));
+}
+
+TEST(Grid, SizesBeyondTheIntRangeAreRefused) {
+    VerifyOptions options;
+    options.v = {2147483647};
+    options.o = {1};
+    EXPECT_THROW(verify_grid(options, Shard{}), UsageError);
+    options.v = {65536};
+    EXPECT_THROW(verify_grid(options, Shard{}), UsageError);  // row length beyond 2^31-1
+}
+
+// ---------------------------------------------------------------------------
+// The program on a small grid
+
+TEST(Program, SmallGridRowsAndColumns) {
+    const std::string dir = make_temp_dir();
+    const std::string csv = dir + "/r.csv", json = dir + "/r.json";
+    const auto result = mqbench({"verify", "--field", "256,31", "--scheme", "uov,rainbow", "--v", "0,3", "--o", "2",
+                                 "--v1", "2", "--o1", "1", "--o2", "2", "--reps", "5", "--seed", "11", "--csv", csv,
+                                 "--json", json});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // GF(256): UOV(0,2) 2 forms, UOV(3,2) 4, Rainbow 4; GF(31): 2, 3, 3.
+    const auto rows = read_csv(csv);
+    ASSERT_EQ(rows.size(), 18u);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 6) << result.err;
+    EXPECT_NE(result.err.find("mqbench: skipped GF(31) UOV(3,2) lrs table: the LRS form exists only in GF(256)"),
+              std::string::npos);
+    for (const auto& row : rows) {
+        const std::string where = identity(row);
+        EXPECT_EQ(row.at("command"), "verify");
+        EXPECT_EQ(row.at("engine"), "table");
+        EXPECT_EQ(row.at("reps"), "5");
+        EXPECT_EQ(row.at("seed"), "11");
+        EXPECT_EQ(row.at("L"), "");
+        EXPECT_EQ(row.at("ticks_per_bit"), "");
+        EXPECT_EQ(row.at("shard"), "1/1");
+        EXPECT_EQ(row.at("configs"), "18");
+        if (row.at("scheme") == "uov") {
+            EXPECT_EQ(row.at("o"), "2") << where;
+            EXPECT_EQ(row.at("v1") + row.at("o1") + row.at("o2"), "") << where;
+            EXPECT_EQ(std::stoi(row.at("n")), std::stoi(row.at("v")) + 2) << where;
+        } else {
+            EXPECT_EQ(row.at("v1") + "," + row.at("o1") + "," + row.at("o2"), "2,1,2") << where;
+            EXPECT_EQ(row.at("v") + row.at("o"), "") << where;
+            EXPECT_EQ(row.at("n"), "5");
+            EXPECT_EQ(row.at("m"), "3");
+        }
+        EXPECT_LE(std::stod(row.at("min_ticks")), std::stod(row.at("q1_ticks"))) << where;
+        EXPECT_LE(std::stod(row.at("q1_ticks")), std::stod(row.at("median_ticks"))) << where;
+        EXPECT_LE(std::stod(row.at("median_ticks")), std::stod(row.at("q3_ticks"))) << where;
+        EXPECT_GT(std::stoll(row.at("field_ops")), 0) << where;
+        EXPECT_GT(std::stoll(row.at("key_bytes")), 0) << where;
+        EXPECT_FALSE(row.at("speedup_vs_alternative").empty()) << where;
+        if (row.at("form") == "alternative") {
+            EXPECT_EQ(row.at("speedup_vs_alternative"), "1.0000") << where;
+        }
+        EXPECT_FALSE(row.at("cpu_model").empty());
+        EXPECT_GT(std::stod(row.at("tsc_hz")), 0);
+        EXPECT_NE(row.at("version").find("mqkit"), std::string::npos);
+    }
+    // The table: a header, one line per row, the closing lines.
+    EXPECT_EQ(result.out.rfind("field", 0), 0u) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 18 + 2) << result.out;
+    EXPECT_NE(result.out.find("\nseed 11\n"), std::string::npos);
+
+    const nlohmann::json document = nlohmann::json::parse(read_file(json));
+    EXPECT_EQ(document["seed"], 11);
+    ASSERT_EQ(document["rows"].size(), 18u);
+    EXPECT_TRUE(document["rows"][0]["L"].is_null());
+    EXPECT_TRUE(document["machine"].contains("cpu_flags"));
+    EXPECT_TRUE(document["build"].contains("compiler"));
+    EXPECT_EQ(document["arguments"][0], "verify");
+    EXPECT_TRUE(fs::is_empty(dir) == false);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+TEST(Program, SameSeedSameKeysSameOperationCounts) {
+    const std::string dir = make_temp_dir();
+    for (const char* name : {"/a.csv", "/b.csv"})
+        ASSERT_EQ(mqbench({"verify", "--v", "4", "--o", "3", "--reps", "2", "--seed", "5", "--csv", dir + name}).status,
+                  0);
+    const auto a = read_csv(dir + "/a.csv"), b = read_csv(dir + "/b.csv");
+    ASSERT_EQ(a.size(), 4u);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(identity(a[i]), identity(b[i]));
+        EXPECT_EQ(a[i].at("field_ops"), b[i].at("field_ops"));
+    }
+}
+
+TEST(Program, ShardUnionEqualsTheWholeGridAndMergeChecksIt) {
+    const std::string dir = make_temp_dir();
+    const std::vector<std::string> grid = {"verify", "--field", "256,31", "--scheme", "uov,rainbow", "--v", "1:3",
+                                           "--o", "1,2", "--v1", "1", "--o1", "1", "--o2", "1", "--reps", "2",
+                                           "--seed", "3"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> arguments = grid;
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return mqbench(arguments);
+    };
+    ASSERT_EQ(with({"--csv", dir + "/whole.csv"}).status, 0);
+    std::vector<std::string> shards;
+    for (int i = 1; i <= 3; ++i) {
+        shards.push_back(dir + "/shard" + std::to_string(i) + ".csv");
+        const auto result = with({"--shard", std::to_string(i) + "/3", "--csv", shards.back()});
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+    std::multiset<std::string> whole, joined;
+    for (const auto& row : read_csv(dir + "/whole.csv")) whole.insert(identity(row));
+    for (const std::string& shard : shards)
+        for (const auto& row : read_csv(shard)) joined.insert(identity(row));
+    EXPECT_EQ(joined, whole);
+
+    // merge: the shards in any order, and the files concatenated (header once or repeated).
+    const auto merged = mqbench({"merge", shards[2], shards[0], shards[1], "--csv", dir + "/merged.csv"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    std::vector<std::string> in_order;
+    for (const auto& row : read_csv(dir + "/merged.csv")) in_order.push_back(identity(row));
+    std::vector<std::string> expected;
+    for (const auto& row : read_csv(dir + "/whole.csv")) expected.push_back(identity(row));
+    EXPECT_EQ(in_order, expected);
+    {
+        std::ofstream cat(dir + "/cat.csv");
+        cat << read_file(shards[0]);
+        for (int i = 1; i < 3; ++i) {
+            const std::string text = read_file(shards[static_cast<std::size_t>(i)]);
+            cat << text.substr(text.find('\n') + 1);
+        }
+    }
+    ASSERT_EQ(mqbench({"merge", dir + "/cat.csv", "--csv", dir + "/merged2.csv"}).status, 0);
+    EXPECT_EQ(read_file(dir + "/merged2.csv"), read_file(dir + "/merged.csv"));
+
+    const auto missing = mqbench({"merge", shards[0], shards[1], "--csv", dir + "/bad.csv"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("configurations are missing"), std::string::npos) << missing.err;
+    const auto doubled = mqbench({"merge", shards[0], shards[1], shards[2], shards[1], "--csv", dir + "/bad.csv"});
+    EXPECT_EQ(doubled.status, 1);
+    EXPECT_NE(doubled.err.find("appears twice"), std::string::npos) << doubled.err;
+    const auto other = mqbench({"merge", shards[0], dir + "/whole.csv", "--csv", dir + "/bad.csv"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_FALSE(fs::exists(dir + "/bad.csv"));
+}
+
+TEST(Program, QuadRows) {
+    const std::string dir = make_temp_dir();
+    const auto result =
+        mqbench({"quad", "--n", "8,16", "--L", "2", "--reps", "2", "--seed", "1", "--csv", dir + "/q.csv"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto rows = read_csv(dir + "/q.csv");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("n"), "8");
+    EXPECT_EQ(rows[1].at("n"), "16");
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("command"), "quad");
+        EXPECT_EQ(row.at("engine"), "m4ri");
+        EXPECT_EQ(row.at("L"), "2");
+        EXPECT_NEAR(std::stod(row.at("ticks_per_bit")),
+                    std::stod(row.at("median_ticks")) / (std::stod(row.at("n")) * 2), 0.01);
+        EXPECT_EQ(row.at("form") + row.at("v") + row.at("field_ops") + row.at("speedup_vs_alternative"), "");
+    }
+    EXPECT_EQ(result.out.rfind("engine", 0), 0u) << result.out;
+}
+
+TEST(Program, PlotOfAWrittenCsv) {
+    if (std::system("/usr/bin/python3 -c 'import matplotlib' 2>/dev/null") != 0) GTEST_SKIP() << "no matplotlib";
+    const std::string dir = make_temp_dir();
+    const auto result = mqbench({"verify", "--v", "2,3", "--o", "2", "--reps", "2", "--seed", "1", "--plot",
+                                 dir + "/p.svg"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(read_file(dir + "/p.svg").find("<svg"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// ---------------------------------------------------------------------------
+// eval
+
+template <class F>
+int plain_value(const std::vector<int>& row, const std::vector<int>& s) {
+    const int n = static_cast<int>(s.size());
+    int h = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j)
+            h = F::add(h, F::mul(row[static_cast<std::size_t>(mqkit::monomial_index(i, j, n))], F::mul(s[i], s[j])));
+    for (int i = 0; i < n; ++i) h = F::add(h, F::mul(row[static_cast<std::size_t>(mqkit::quadratic_monomials(n) + i)], s[i]));
+    return h;
+}
+
+std::vector<int> from_hex(const std::string& text) {
+    std::vector<int> values;
+    for (std::size_t i = 0; i + 1 < text.size() + 1 && i < text.size(); i += 2)
+        values.push_back(std::stoi(text.substr(i, 2), nullptr, 16));
+    return values;
+}
+
+std::string to_hex(const std::vector<int>& values) {
+    std::string text;
+    char pair[3];
+    for (const int x : values) {
+        std::snprintf(pair, sizeof pair, "%02x", x);
+        text += pair;
+    }
+    return text;
+}
+
+mqkit::mq::Form form_named(const std::string& name) {
+    if (name == "standard") return mqkit::mq::Form::standard;
+    if (name == "alternative") return mqkit::mq::Form::alternative;
+    if (name == "cyclic") return mqkit::mq::Form::cyclic;
+    return mqkit::mq::Form::lrs;
+}
+
+// The lines the key form table's verifier gives for the same seed, drawn as
+// the benchmark does: the key, then the signatures.
+template <class F>
+std::vector<std::string> core_lines(const std::string& form_name, const mqkit::mq::Shape& p, unsigned seed,
+                                    int points) {
+    const mqkit::mq::KeyForm& form = mqkit::mq::key_form<F>(form_named(form_name));
+    std::srand(seed);
+    mqkit::mq::Key key;
+    key.allocate(form.layout, p);
+    form.generate(key.arrays(), p);
+    std::vector<std::vector<int>> signatures(static_cast<std::size_t>(points), std::vector<int>(p.n));
+    for (auto& s : signatures)
+        for (int& x : s) x = F::random();
+    mqkit::mq::Workspace work(form, p);
+    std::vector<std::string> lines;
+    for (const auto& s : signatures) {
+        std::vector<int> hash(static_cast<std::size_t>(p.m));
+        form.verify(key.arrays(), p, s.data(), hash.data(), work.data());
+        lines.push_back(to_hex(s) + " " + to_hex(hash));
+    }
+    return lines;
+}
+
+template <class F>
+void check_eval(const std::string& form, bool rainbow, int a, int b, int c, unsigned seed) {
+    const std::string dir = make_temp_dir();
+    const std::string where = "GF(" + std::to_string(F::order) + ") " + form + (rainbow ? " rainbow " : " uov ") +
+                              std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + " seed " +
+                              std::to_string(seed);
+    std::vector<std::string> arguments = {"eval", "--field", std::to_string(F::order), "--form", form,
+                                          "--seed", std::to_string(seed), "--points", "6", "--key-out",
+                                          dir + "/key.txt"};
+    const std::vector<std::string> sizes =
+        rainbow ? std::vector<std::string>{"--scheme", "rainbow", "--v1", std::to_string(a), "--o1", std::to_string(b),
+                                           "--o2", std::to_string(c)}
+                : std::vector<std::string>{"--v", std::to_string(a), "--o", std::to_string(b)};
+    arguments.insert(arguments.end(), sizes.begin(), sizes.end());
+    const auto result = mqbench(arguments);
+    ASSERT_EQ(result.status, 0) << where << ": " << result.err;
+    std::vector<std::string> lines;
+    std::istringstream text(result.out);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+
+    const mqkit::mq::Shape p = rainbow ? mqkit::mq::Shape::rainbow(a, b, c) : mqkit::mq::Shape::uov(a, b);
+    EXPECT_EQ(lines, core_lines<F>(form, p, seed, 6)) << where;
+
+    // The key file: m lines of D values; its plain evaluation gives each line's hash.
+    std::vector<std::vector<int>> rows;
+    std::istringstream key(read_file(dir + "/key.txt"));
+    for (std::string line; std::getline(key, line);) {
+        ASSERT_EQ(line.find("  "), std::string::npos) << where;
+        std::istringstream values(line);
+        rows.emplace_back();
+        for (int x; values >> x;) {
+            ASSERT_TRUE(x >= 0 && x < F::order) << where;
+            rows.back().push_back(x);
+        }
+        ASSERT_EQ(static_cast<int>(rows.back().size()), p.D) << where;
+    }
+    ASSERT_EQ(static_cast<int>(rows.size()), p.m) << where;
+    for (const std::string& line : lines) {
+        const std::size_t space = line.find(' ');
+        const std::vector<int> s = from_hex(line.substr(0, space)), hash = from_hex(line.substr(space + 1));
+        ASSERT_EQ(static_cast<int>(s.size()), p.n) << where;
+        for (int k = 0; k < p.m; ++k)
+            EXPECT_EQ(plain_value<F>(rows[static_cast<std::size_t>(k)], s), hash[static_cast<std::size_t>(k)])
+                << where << " polynomial " << k;
+    }
+}
+
+TEST(Eval, LinesEqualTheCoreAndThePlainEvaluationOfTheKeyFile) {
+    for (const char* form : {"standard", "alternative", "cyclic", "lrs"}) {
+        check_eval<mqkit::Gf256>(form, false, 5, 4, 0, 17);
+        check_eval<mqkit::Gf256>(form, true, 3, 2, 3, 18);
+        if (std::string(form) != "lrs") {
+            check_eval<mqkit::Gf31>(form, false, 4, 3, 0, 19);
+            check_eval<mqkit::Gf31>(form, true, 2, 2, 2, 20);
+        }
+    }
+}
+
+TEST(Eval, EnginesOnTheSameSeedPrintTheSameLines) {
+    const std::vector<std::string> base = {"eval", "--v", "6", "--o", "3", "--form", "cyclic", "--seed", "9",
+                                           "--points", "3"};
+    auto with_engine = [&](const std::string& engine) {
+        std::vector<std::string> arguments = base;
+        arguments.push_back("--engine");
+        arguments.push_back(engine);
+        return mqbench(arguments);
+    };
+    const auto table = with_engine("table");
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 3);
+    EXPECT_EQ(with_engine("auto").out, table.out);
+}
+
+// Every engine this processor runs gives the table core's lines for every
+// form and field (in-process: the same function `eval` prints).
+TEST(Eval, EveryEngineAgreesWithTheTable) {
+    for (const std::string& engine : verify_engines()) {
+        if (engine == "table" || !verify_engine_problem(engine).empty()) continue;
+        for (const int field : {256, 31}) {
+            for (const char* form : {"standard", "alternative", "cyclic", "lrs"}) {
+                if (field == 31 && std::string(form) == "lrs") continue;
+                for (const auto& shape : {mqkit::mq::Shape::uov(21, 17), mqkit::mq::Shape::rainbow(7, 5, 6)}) {
+                    const unsigned seed = 23 + static_cast<unsigned>(shape.n);
+                    const VerifyConfig table{field, shape, form, "table", 0, 0};
+                    const VerifyConfig other{field, shape, form, engine, 0, 0};
+                    EXPECT_EQ(evaluate_points(other, seed, 5, false).lines, evaluate_points(table, seed, 5, false).lines)
+                        << engine << " GF(" << field << ") " << shape_label(shape) << " " << form << " seed " << seed;
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Refusals: status 2, a message naming the option, no file left.
+
+TEST(Refusals, EachBadCommandLine) {
+    const std::string dir = make_temp_dir();
+    const std::string out = dir + "/out.csv";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* names;
+    } cases[] = {
+        {{}, "subcommand"},
+        {{"bogus"}, "bogus"},
+        {{"verify", "--v", "2", "--o", "2", "--engine", "gfni1024"}, "--engine"},
+        {{"verify", "--v", "2", "--o", "2", "--frobnicate"}, "--frobnicate"},
+        {{"verify", "--v", "2,", "--o", "2"}, "--v"},
+        {{"verify", "--v", "a", "--o", "2"}, "--v"},
+        {{"verify", "--v", "2", "--o", "9:3"}, "--o"},
+        {{"verify", "--v", "2", "--o", "1:5:0"}, "--o"},
+        {{"verify", "--v", "3000000000", "--o", "2"}, "--v"},
+        {{"verify", "--v", "2147483647", "--o", "1"}, "--v/--o"},
+        {{"verify", "--v", "40000", "--o", "40000"}, "--v/--o"},    // row beyond an int
+        {{"verify", "--v", "20000", "--o", "20000"}, "--v/--o"},    // beyond the memory budget
+        {{"verify", "--scheme", "rainbow", "--v1", "2", "--o1", "2"}, "--o2"},
+        {{"verify", "--o", "2"}, "--v"},
+        {{"verify", "--field", "257", "--v", "2", "--o", "2"}, "--field"},
+        {{"verify", "--form", "fast", "--v", "2", "--o", "2"}, "--form"},
+        {{"verify", "--engine", "gpu", "--v", "2", "--o", "2"}, "--engine"},
+        {{"verify", "--v", "2", "--o", "2", "--reps", "0"}, "--reps"},
+        {{"verify", "--v", "2", "--o", "2", "--reps", "-3"}, "--reps"},
+        {{"verify", "--v", "2", "--o", "2", "--seed", "99999999999"}, "--seed"},
+        {{"verify", "--v", "2", "--o", "2", "--shard", "0/2"}, "--shard"},
+        {{"verify", "--v", "2", "--o", "2", "--shard", "3/2"}, "--shard"},
+        {{"verify", "--v", "2", "--o", "2", "--csv", dir + "/missing/dir/x.csv"}, "--csv"},
+        {{"verify", "--v", "2", "--o", "2", "--json", dir}, "--json"},
+        {{"verify", "--v", "2", "--o", "2", "--plot", dir + "/p.pdf"}, "--plot"},
+        {{"quad", "--n", "0", "--L", "2"}, "--n"},
+        {{"quad", "--n", "8", "--L", "0"}, "--L"},
+        {{"quad", "--n", "8"}, "--L"},
+        {{"quad", "--n", "8", "--L", "2", "--engine", "table"}, "--engine"},
+        {{"quad", "--n", "65535", "--L", "2000000000"}, "--n/--L"},
+        {{"eval", "--v", "2,3", "--o", "2"}, "--v"},
+        {{"eval", "--field", "31", "--form", "lrs", "--v", "2", "--o", "2"}, "--form"},
+        {{"eval", "--v", "2", "--o", "2", "--points", "x"}, "--points"},
+        {{"eval", "--v", "2", "--o", "2", "--key-out", dir + "/no/k.txt"}, "--key-out"},
+        {{"merge", "--csv", out}, "merge"},
+        {{"merge", out}, "--csv"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.arguments) line += a + " ";
+        const auto result = mqbench(c.arguments);
+        EXPECT_EQ(result.status, 2) << line << "\n" << result.out << result.err;
+        EXPECT_NE(result.err.find(c.names), std::string::npos) << line << ": " << result.err;
+        EXPECT_EQ(result.out, "") << line;
+        EXPECT_TRUE(fs::is_empty(dir)) << line;
+    }
+}
+
+TEST(Refusals, HelpOnEverySubcommand) {
+    for (const char* sub : {"verify", "quad", "eval", "merge"}) {
+        const auto result = mqbench({sub, "--help"});
+        EXPECT_EQ(result.status, 0) << sub;
+        EXPECT_NE(result.out.find("--"), std::string::npos) << sub;
+    }
+    const auto top = mqbench({"--help"});
+    EXPECT_EQ(top.status, 0);
+    for (const char* sub : {"verify", "quad", "eval", "merge"}) EXPECT_NE(top.out.find(sub), std::string::npos);
+}
+
+}  // namespace
