@@ -29,42 +29,31 @@ namespace {
 
 enum class Answer { value, retry, stop };
 
-// Reads one whitespace-delimited token and takes it as a decimal integer
-// (optional sign, digits only). On a value out of 64-bit range, on a token that
-// is not a number, or at the end of the input, writes a message to `err`.
+// Reads one whitespace-delimited token as a whole number. At the end of the
+// input, for a token that is not a number, or for one beyond 64 bits, writes a
+// message to `err`; only the last is asked for again.
 Answer read_integer(std::istream& in, std::ostream& err, const char* name, std::int64_t& value) {
-    std::string token;
-    if (!(in >> token)) {
-        err << "quadcipher: the input ended before a value of " << name << " was entered\n";
-        return Answer::stop;
-    }
-    std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
-    const bool negative = token[0] == '-';
-    if (i == token.size()) {
-        err << "quadcipher: " << name << " must be a whole number, not \"" << shown_token(token) << "\"\n";
-        return Answer::stop;
-    }
-    std::int64_t magnitude = 0;
-    bool too_long = false;
-    for (; i < token.size(); ++i) {
-        const char c = token[i];
-        if (c < '0' || c > '9') {
-            err << "quadcipher: " << name << " must be a whole number, not \"" << shown_token(token) << "\"\n";
+    const NumberToken number = read_number_token(in);
+    switch (number.error) {
+        case NumberError::none:
+            value = number.value;
+            return Answer::value;
+        case NumberError::ended:
+            err << "quadcipher: the input ended before a value of " << name << " was entered\n";
             return Answer::stop;
-        }
-        if (magnitude > (INT64_MAX - (c - '0')) / 10) too_long = true;
-        if (!too_long) magnitude = magnitude * 10 + (c - '0');
+        case NumberError::not_a_number:
+            err << "quadcipher: " << name << " must be a whole number, not \"" << shown_token(number.token) << "\"\n";
+            return Answer::stop;
+        case NumberError::out_of_range:
+            err << "quadcipher: " << name << " = " << shown_token(number.token) << " is out of range; please enter "
+                << name << " again\n";
+            return Answer::retry;
     }
-    if (too_long) {
-        err << "quadcipher: " << name << " = " << shown_token(token) << " is out of range; please enter " << name << " again\n";
-        return Answer::retry;
-    }
-    value = negative ? -magnitude : magnitude;
-    return Answer::value;
+    return Answer::stop;
 }
 
 // Asks for n until a valid value is entered; false when the dialogue must end.
-bool ask_n(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memory_limit) {
+bool ask_n(std::istream& in, std::ostream& out, std::ostream& err, const MemoryBudget& budget) {
     for (;;) {
         out << "\nPlease enter the value of n (e.g 2 for small tests) ";
         out.flush();
@@ -72,7 +61,7 @@ bool ask_n(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t
         const Answer answer = read_integer(in, err, "n", value);
         if (answer == Answer::stop) return false;
         if (answer == Answer::retry) continue;
-        const std::string problem = check_n(value, memory_limit);
+        const std::string problem = check_n(value, budget);
         if (!problem.empty()) {
             err << "quadcipher: " << problem << "; please enter n again\n";
             continue;
@@ -83,7 +72,7 @@ bool ask_n(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t
 }
 
 // Asks for L until a valid value is entered; false when the dialogue must end.
-bool ask_L(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memory_limit) {
+bool ask_L(std::istream& in, std::ostream& out, std::ostream& err, const MemoryBudget& budget) {
     for (;;) {
         out << "\nPlease enter the value of L (e.g 10 for small tests) ";
         out.flush();
@@ -91,7 +80,7 @@ bool ask_L(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t
         const Answer answer = read_integer(in, err, "L", value);
         if (answer == Answer::stop) return false;
         if (answer == Answer::retry) continue;
-        const std::string problem = check_L(n, value, memory_limit);
+        const std::string problem = check_L(n, value, budget);
         if (!problem.empty()) {
             err << "quadcipher: " << problem << "; please enter L again\n";
             continue;
@@ -115,10 +104,10 @@ bool result_file_written(const std::ofstream& file, const std::string& path, int
 }  // namespace
 
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
-    return run_dialogue(in, out, err, memory_limit_bytes());
+    return run_dialogue(in, out, err, MemoryBudget::of_this_machine());
 }
 
-int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memory_limit) {
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const MemoryBudget& budget) {
     Timer1 timer;
     char choice = 0;
     std::uint64_t cycles_first = 0;
@@ -128,8 +117,8 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, std::ui
 
     out << "\n**********Implementation of QUAD stream cipher using random polynomials***********\n";
     for (;;) {
-        if (!ask_n(in, out, err, memory_limit)) return 1;
-        if (!ask_L(in, out, err, memory_limit)) return 1;
+        if (!ask_n(in, out, err, budget)) return 1;
+        if (!ask_L(in, out, err, budget)) return 1;
         out << "\nIf you want change input press 'c',If you want to exit press 'e',\nelse press any alphabet to continue  ";
         out.flush();
         if (!(in >> choice)) {

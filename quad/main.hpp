@@ -1,9 +1,10 @@
 #pragma once
 // The driver module `main` of quadcipher.
 
-#include <cstdint>
 #include <istream>
 #include <ostream>
+
+#include "common/memory_budget.hpp"
 
 namespace mqkit::quad {
 
@@ -14,12 +15,12 @@ namespace mqkit::quad {
 // when a result file cannot be opened or written.
 //
 // Values out of range (n < 1, L < 1, n(n+1)/2 + 1 or n*L beyond a signed
-// 32-bit int, a run too large for the memory limit of parameters.hpp) are
+// 32-bit int, a run beyond half of the memory this program may use) are
 // reported on `err` and the same question is asked again.
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err);
 
-// The same with another memory limit in bytes in place of memory_limit_bytes()
-// (tests and fuzzing keep runs small with it).
-int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memory_limit);
+// The same with another memory budget (tests and fuzzing keep runs small with
+// a fixed limit).
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const MemoryBudget& budget);
 
 }  // namespace mqkit::quad

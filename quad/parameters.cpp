@@ -1,10 +1,6 @@
 #include "quad/parameters.hpp"
 
-#include <unistd.h>
-
 #include <climits>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "common/root_path.hpp"
@@ -17,29 +13,11 @@ namespace mqkit::quad {
 
 namespace {
 
-std::string gib(std::uint64_t bytes) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
-    return text;
-}
-
 // Saturating arithmetic: the estimates must not wrap for absurd inputs.
 std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 std::uint64_t mul_sat(std::uint64_t a, std::uint64_t b) {
     if (a != 0 && b > UINT64_MAX / a) return UINT64_MAX;
     return a * b;
-}
-
-std::uint64_t cgroup_limit() {
-    std::ifstream file("/sys/fs/cgroup/memory.max");  // cgroup v2; "max" when unlimited
-    std::string text;
-    if (file >> text && !text.empty() && text != "max") {
-        try {
-            return std::stoull(text);
-        } catch (...) {
-        }
-    }
-    return UINT64_MAX;
 }
 
 }  // namespace
@@ -66,43 +44,30 @@ std::uint64_t run_bytes(std::int64_t n_value, std::int64_t L_value) {
     return add_sat(systems_bytes(n_value), mul_sat(6, vector));
 }
 
-std::uint64_t memory_limit_bytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGESIZE);
-    std::uint64_t memory = (pages > 0 && page_size > 0)
-                               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)
-                               : UINT64_MAX;
-    const std::uint64_t group = cgroup_limit();
-    if (group < memory) memory = group;
-    return memory / 2;
-}
-
-std::string check_n(std::int64_t n_value, std::uint64_t limit) {
+std::string check_n(std::int64_t n_value, const MemoryBudget& budget) {
     std::ostringstream message;
     if (n_value < 1) {
         message << "n must be at least 1, not " << n_value;
     } else if (n_value > INT_MAX || monomial_count(n_value) > INT_MAX) {
         message << "n = " << n_value << " is too large: the number of monomials n(n+1)/2 + 1 must not exceed "
                 << INT_MAX << ", so n can be at most 65535";
-    } else if (systems_bytes(n_value) > limit) {
-        message << "n = " << n_value << " is too large for this machine: the four systems take about "
-                << gib(systems_bytes(n_value)) << ", more than the limit of " << gib(limit)
-                << " (half of the memory this program may use)";
+    } else if (!budget.allows(systems_bytes(n_value))) {
+        message << "n = " << n_value << " is too large for this machine: "
+                << budget.problem("a set of four systems", systems_bytes(n_value));
     }
     return message.str();
 }
 
-std::string check_L(std::int64_t n_value, std::int64_t L_value, std::uint64_t limit) {
+std::string check_L(std::int64_t n_value, std::int64_t L_value, const MemoryBudget& budget) {
     std::ostringstream message;
     if (L_value < 1) {
         message << "L must be at least 1, not " << L_value;
     } else if (L_value > INT_MAX || n_value * L_value > INT_MAX) {
         message << "L = " << L_value << " is too large: the message of n*L bits must not exceed " << INT_MAX
                 << " bits, so with n = " << n_value << " L can be at most " << INT_MAX / n_value;
-    } else if (run_bytes(n_value, L_value) > limit) {
-        message << "L = " << L_value << " is too large for this machine: with n = " << n_value
-                << " the run takes about " << gib(run_bytes(n_value, L_value)) << ", more than the limit of "
-                << gib(limit) << " (half of the memory this program may use)";
+    } else if (!budget.allows(run_bytes(n_value, L_value))) {
+        message << "L = " << L_value << " is too large for this machine: with n = " << n_value << " "
+                << budget.problem("a run", run_bytes(n_value, L_value));
     }
     return message.str();
 }

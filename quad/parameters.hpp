@@ -1,6 +1,6 @@
 #pragma once
-// The process-wide size parameters `n` and `D`, the limits
-// that the driver checks before a run, and the fixed paths of the result files.
+// The process-wide size parameters `n` and `D`, the limits that the driver
+// checks before a run, and the fixed paths of the result files.
 //
 // `n` and `D` would belong to the module `basic`; they live in this module of
 // quad/ instead because the signature tools' driver programs define a global
@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "common/memory_budget.hpp"
 
 // Number of state bits, variables, polynomials per system, and bits per
 // keystream block: the n of process_context (context.hpp). Zero until the
@@ -34,19 +36,11 @@ std::uint64_t matrix_bytes(std::int64_t rows, std::int64_t cols);
 std::uint64_t systems_bytes(std::int64_t n_value);
 std::uint64_t run_bytes(std::int64_t n_value, std::int64_t L_value);
 
-// The largest estimated run that the driver accepts: half of the memory that
-// this process may use (the machine's physical memory, or the control group's
-// limit when that is lower). The rest is left to the system, to M4RI's own
-// overheads and to whatever else runs on the machine: a run that nears the
-// whole memory would be killed by the kernel at the first touch of a page that
-// is not there, after minutes or hours of work, instead of being refused.
-std::uint64_t memory_limit_bytes();
-
 // Checks of the driver's input. Each returns an empty string when the value is
 // acceptable and otherwise a message (one line, no trailing line break) that
-// says what is wrong. `limit` is the memory limit in bytes.
-std::string check_n(std::int64_t n_value, std::uint64_t limit);
-std::string check_L(std::int64_t n_value, std::int64_t L_value, std::uint64_t limit);
+// says what is wrong; a run larger than `budget` is refused with its words.
+std::string check_n(std::int64_t n_value, const MemoryBudget& budget);
+std::string check_L(std::int64_t n_value, std::int64_t L_value, const MemoryBudget& budget);
 
 // The fixed paths below the root (mqkit::root_path).
 std::string quad_directory();         // <root>/quad

@@ -84,7 +84,7 @@ TEST(QuadParameters, MonomialCount) {
 }
 
 TEST(QuadParameters, CheckN) {
-    const std::uint64_t plenty = UINT64_MAX;
+    const mqkit::MemoryBudget plenty = mqkit::MemoryBudget::limit(UINT64_MAX);
     EXPECT_EQ(mqkit::quad::check_n(1, plenty), "");
     EXPECT_EQ(mqkit::quad::check_n(160, plenty), "");
     EXPECT_EQ(mqkit::quad::check_n(65535, plenty), "");
@@ -95,28 +95,34 @@ TEST(QuadParameters, CheckN) {
     // The memory rule: the systems of n = 160 take about 2 MB.
     const std::uint64_t need = mqkit::quad::systems_bytes(160);
     EXPECT_GT(need, 4u * 12881u * 4u * 8u);
-    EXPECT_EQ(mqkit::quad::check_n(160, need), "");
-    EXPECT_NE(mqkit::quad::check_n(160, need - 1).find("memory"), std::string::npos);
+    EXPECT_EQ(mqkit::quad::check_n(160, mqkit::MemoryBudget::limit(need)), "");
+    EXPECT_EQ(mqkit::quad::check_n(160, mqkit::MemoryBudget::limit(need - 1)),
+              "n = 160 is too large for this machine: " +
+                  mqkit::MemoryBudget::limit(need - 1).problem("a set of four systems", need));
+    EXPECT_NE(mqkit::quad::check_n(160, mqkit::MemoryBudget::limit(need - 1)).find("memory"), std::string::npos);
 }
 
 TEST(QuadParameters, CheckL) {
-    const std::uint64_t plenty = UINT64_MAX;
+    const mqkit::MemoryBudget plenty = mqkit::MemoryBudget::limit(UINT64_MAX);
     EXPECT_EQ(mqkit::quad::check_L(2, 10, plenty), "");
     EXPECT_EQ(mqkit::quad::check_L(2, 1073741823, plenty), "");
     EXPECT_NE(mqkit::quad::check_L(2, 1073741824, plenty).find("at most 1073741823"), std::string::npos);
     EXPECT_NE(mqkit::quad::check_L(2, 0, plenty).find("at least 1"), std::string::npos);
     EXPECT_NE(mqkit::quad::check_L(1, 3000000000LL, plenty).find("too large"), std::string::npos);
     const std::uint64_t need = mqkit::quad::run_bytes(100, 1000);
-    EXPECT_EQ(mqkit::quad::check_L(100, 1000, need), "");
-    EXPECT_NE(mqkit::quad::check_L(100, 1000, need - 1).find("memory"), std::string::npos);
+    EXPECT_EQ(mqkit::quad::check_L(100, 1000, mqkit::MemoryBudget::limit(need)), "");
+    EXPECT_EQ(mqkit::quad::check_L(100, 1000, mqkit::MemoryBudget::limit(need - 1)),
+              "L = 1000 is too large for this machine: with n = 100 " +
+                  mqkit::MemoryBudget::limit(need - 1).problem("a run", need));
+    EXPECT_NE(mqkit::quad::check_L(100, 1000, mqkit::MemoryBudget::limit(need - 1)).find("memory"), std::string::npos);
 }
 
-TEST(QuadParameters, MemoryLimitIsHalfOfAPositiveMemory) {
-    const std::uint64_t limit = mqkit::quad::memory_limit_bytes();
-    EXPECT_GT(limit, 0u);
-    EXPECT_LT(limit, UINT64_MAX / 2 + 1);
+TEST(QuadParameters, MachineBudgetIsHalfOfAPositiveMemory) {
+    const mqkit::MemoryBudget budget = mqkit::MemoryBudget::of_this_machine();
+    EXPECT_GT(budget.bytes(), 0u);
+    EXPECT_LT(budget.bytes(), UINT64_MAX / 2 + 1);
     // n = 160, L = 160 (the literature's sizes) fits any machine that runs the tests.
-    EXPECT_EQ(mqkit::quad::check_L(160, 160, limit), "");
+    EXPECT_EQ(mqkit::quad::check_L(160, 160, budget), "");
 }
 
 TEST(QuadParameters, PathsFollowTheRoot) {

@@ -14,6 +14,7 @@
 #include "quad/decryption.hpp"
 #include "quad/encryption.hpp"
 #include "quad/main.hpp"
+#include "common/memory_budget.hpp"
 #include "quad/parameters.hpp"
 #include "tests/quad/quad_reference.hpp"
 #include "tests/support/run_program.hpp"
@@ -271,24 +272,39 @@ TEST_F(QuadDialogue, SystemTooLargeForMemoryIsAskedAgain) {
     // n = 60000 keeps D within 32 bits but its systems need petabytes.
     ASSERT_EQ(run("60000\n3\n2\nx\n"), 0);
     EXPECT_EQ(without_numbers(out_), kBanner + kAskN + kAskN + kAskL + kAskChoice + run_text(6, root_));
-    EXPECT_NE(err_.find("n = 60000 is too large for this machine"), std::string::npos) << err_;
-    EXPECT_NE(err_.find("please enter n again"), std::string::npos);
+    EXPECT_NE(err_.find("quadcipher: n = 60000 is too large for this machine: a set of four systems of "),
+              std::string::npos)
+        << err_;
+    EXPECT_NE(err_.find("half of the memory this program may use); please enter n again\n"), std::string::npos) << err_;
 }
 
 TEST_F(QuadDialogue, AGivenMemoryLimitRefusesLargerRuns) {
     // Under a limit that fits n = 4, L = 8 but neither n = 40 nor L = 100000.
-    const std::uint64_t limit = mqkit::quad::run_bytes(4, 8);
+    const mqkit::MemoryBudget budget = mqkit::MemoryBudget::limit(mqkit::quad::run_bytes(4, 8));
     std::istringstream in("40\n4\n100000\n8\nx\n");
     std::ostringstream out, err;
-    ASSERT_EQ(mqkit::quad::run_dialogue(in, out, err, limit), 0);
+    ASSERT_EQ(mqkit::quad::run_dialogue(in, out, err, budget), 0);
     EXPECT_EQ(without_numbers(out.str()), kBanner + kAskN + kAskN + kAskL + kAskL + kAskChoice + run_text(32, root_));
-    EXPECT_NE(err.str().find("n = 40 is too large for this machine"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("L = 100000 is too large for this machine"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str(), "quadcipher: n = 40 is too large for this machine: a set of four systems of " +
+                             std::to_string(mqkit::quad::systems_bytes(40)) + " bytes (" +
+                             mqkit::readable_bytes(mqkit::quad::systems_bytes(40)) +
+                             ") does not fit in the memory budget of " + std::to_string(budget.bytes()) + " bytes (" +
+                             mqkit::readable_bytes(budget.bytes()) + "); please enter n again\n"
+                             "quadcipher: L = 100000 is too large for this machine: with n = 4 a run of " +
+                             std::to_string(mqkit::quad::run_bytes(4, 100000)) + " bytes (" +
+                             mqkit::readable_bytes(mqkit::quad::run_bytes(4, 100000)) +
+                             ") does not fit in the memory budget of " + std::to_string(budget.bytes()) + " bytes (" +
+                             mqkit::readable_bytes(budget.bytes()) + "); please enter L again\n");
 }
 
 TEST_F(QuadDialogue, SignedNumbersAreNumbers) {
     ASSERT_EQ(run("+2\n+3\nx\n"), 0);
     EXPECT_EQ(without_numbers(out_), kBanner + kAskN + kAskL + kAskChoice + run_text(6, root_));
+    // The most negative 64-bit number is a number, refused as too small.
+    ASSERT_EQ(run("-9223372036854775808\n-9223372036854775809\n1\n1\ne\n"), 0);
+    EXPECT_EQ(err_,
+              "quadcipher: n must be at least 1, not -9223372036854775808; please enter n again\n"
+              "quadcipher: n = -9223372036854775809 is out of range; please enter n again\n");
 }
 
 TEST_F(QuadDialogue, EndOfInputEndsWithAnError) {
@@ -308,7 +324,8 @@ TEST_F(QuadDialogue, EndOfInputEndsWithAnError) {
 }
 
 TEST_F(QuadDialogue, TextInPlaceOfANumberEndsWithAnError) {
-    for (const char* input : {"abc\n", "2.5\n10\nx\n", "12abc\n", "+\n", "2\nten\nx\n", "2\n-\n"}) {
+    for (const char* input : {"abc\n", "2.5\n10\nx\n", "12abc\n", "+\n", "2\nten\nx\n", "2\n-\n", "+-2\n", "--2\n",
+                              "2\n0x10\n"}) {
         EXPECT_EQ(run(input), 1) << input;
         EXPECT_NE(err_.find("must be a whole number"), std::string::npos) << err_;
         EXPECT_TRUE(root_is_empty());
