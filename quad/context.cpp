@@ -11,7 +11,7 @@ constinit Context process_context;
 Context::Context(Context&& other) noexcept
     : n(other.n), L(other.L), P(std::exchange(other.P, nullptr)), Q(std::exchange(other.Q, nullptr)),
       S0(std::exchange(other.S0, nullptr)), S1(std::exchange(other.S1, nullptr)),
-      key(std::exchange(other.key, nullptr)), evaluator(other.evaluator) {
+      key(std::exchange(other.key, nullptr)), evaluator(other.evaluator), prepared(std::move(other.prepared)) {
     for (int i = 0; i < 80; ++i) iv[i] = other.iv[i];
 }
 
@@ -27,6 +27,7 @@ Context& Context::operator=(Context&& other) noexcept {
         key = std::exchange(other.key, nullptr);
         for (int i = 0; i < 80; ++i) iv[i] = other.iv[i];
         evaluator = other.evaluator;
+        prepared = std::move(other.prepared);
     }
     return *this;
 }
@@ -44,6 +45,7 @@ const mzd_t* Context::system(System which) const {
 }
 
 void Context::release() {
+    prepared.reset();
     for (mzd_t** matrix : {&P, &Q, &S0, &S1, &key}) replace_vector(*matrix, nullptr);
 }
 

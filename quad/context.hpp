@@ -11,6 +11,8 @@
 
 #include <m4ri/m4ri.h>
 
+#include <memory>
+
 namespace mqkit::quad {
 
 // The four systems of a context: state update, output, IV loading for a 0 bit
@@ -18,6 +20,12 @@ namespace mqkit::quad {
 enum class System { P, Q, S0, S1 };
 
 struct Context;
+
+// Forms of the four systems that an evaluator prepared from them (the GF(2)
+// engine's tables, quad/engine_choice.hpp); dropped with the systems.
+struct Prepared {
+    virtual ~Prepared() = default;
+};
 
 // How a context evaluates one of its systems at a state: the n output bits as
 // a new 1 x n vector owned by the caller. The system is named rather than
@@ -38,6 +46,7 @@ struct Context {
     mzd_t* key = nullptr;  // 1 x n, the starting state; the cipher never changes it
     bool iv[80] = {};
     Evaluator evaluator = &evaluate_with_m4ri;
+    std::unique_ptr<Prepared> prepared;
 
     constexpr Context() = default;
     Context(const Context&) = delete;
@@ -51,7 +60,8 @@ struct Context {
     // Every evaluation of the cipher goes through here.
     mzd_t* evaluate(System which, const mzd_t* state) const { return evaluator(*this, which, state); }
 
-    // Frees the matrices and sets them to null; n, L, iv and the evaluator stay.
+    // Frees the matrices and sets them to null and drops the prepared forms;
+    // n, L, iv and the evaluator stay.
     void release();
 };
 

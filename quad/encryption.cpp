@@ -2,7 +2,11 @@
 
 #include <cstdlib>
 
+#include <iostream>
+#include <string>
+
 #include "quad/bitblock.hpp"
+#include "quad/engine_choice.hpp"
 
 using mqkit::quad::process_context;
 using mqkit::quad::replace_vector;
@@ -38,6 +42,7 @@ struct FreedAtExit {
 }  // namespace
 
 void draw_systems_key_iv(Context& context) {
+    context.prepared.reset();  // tables of the systems replaced here
     const int rows = static_cast<int>(monomial_count(context.n));
     const int cols = context.n;
     for (mzd_t** system : {&context.P, &context.Q, &context.S0, &context.S1}) replace_vector(*system, mzd_init(rows, cols));
@@ -85,7 +90,14 @@ void release_encryption_data() {
 
 }  // namespace mqkit::quad
 
-void initilize_quadraticSystem_key_IV() { mqkit::quad::draw_systems_key_iv(process_context); }
+void initilize_quadraticSystem_key_IV() {
+    mqkit::quad::draw_systems_key_iv(process_context);
+    // The engine's tables are built here, once per key, outside the measured
+    // steps; MQKIT_QUAD_ENGINE unset keeps M4RI's product.
+    const std::string engine = mqkit::quad::engine_from_environment();
+    const std::string problem = mqkit::quad::use_engine(process_context, engine, mqkit::MemoryBudget::of_this_machine());
+    if (!problem.empty()) std::cerr << "quadcipher: MQKIT_QUAD_ENGINE: " << problem << "; M4RI's product is used\n";
+}
 
 void initialize_message() { replace_vector(vec_message, mqkit::quad::draw_message(process_context)); }
 

@@ -1,0 +1,90 @@
+#include "quad/engine_choice.hpp"
+
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "engine/gf2/gf2.hpp"
+#include "engine/gf2/m4ri_rows.hpp"
+#include "quad/polyeval.hpp"
+
+namespace mqkit::quad {
+
+namespace gf2 = engine::gf2;
+
+namespace {
+
+// The tables of the systems they were built from, and the last step's
+// outputs: the pair evaluated, at which state, both systems' outputs.
+struct EngineForms : Prepared {
+    const mzd_t* systems[4] = {};  // P, Q, S0, S1 as built
+    std::unique_ptr<gf2::PairSystem> pq, s;
+    const gf2::PairSystem* cached_pair = nullptr;
+    std::vector<std::uint64_t> cached_state, first, second, state;
+};
+
+}  // namespace
+
+mzd_t* evaluate_with_gf2(const Context& context, System which, const mzd_t* state) {
+    auto* forms = dynamic_cast<EngineForms*>(context.prepared.get());
+    if (forms == nullptr || forms->systems[0] != context.P || forms->systems[1] != context.Q ||
+        forms->systems[2] != context.S0 || forms->systems[3] != context.S1 || state->ncols != context.n)
+        return evaluate_with_m4ri(context, which, state);
+    const bool update_output = which == System::P || which == System::Q;
+    gf2::PairSystem* pair = update_output ? forms->pq.get() : forms->s.get();
+    const std::size_t words = forms->state.size();
+    const word* row = mzd_row(state, 0);
+    for (std::size_t w = 0; w < words; ++w) forms->state[w] = row[w];
+    forms->state[words - 1] &= state->high_bitmask;
+    if (forms->cached_pair != pair || forms->cached_state != forms->state) {
+        pair->evaluate(forms->state.data(), forms->first.data(), forms->second.data());
+        forms->cached_pair = pair;
+        forms->cached_state = forms->state;
+    }
+    const bool second = which == System::Q || which == System::S1;
+    const std::vector<std::uint64_t>& output = second ? forms->second : forms->first;
+    mzd_t* result = mzd_init(1, context.n);
+    for (std::size_t w = 0; w < words; ++w) mzd_row(result, 0)[w] = output[w];
+    return result;
+}
+
+std::string use_engine(Context& context, std::string_view name, const MemoryBudget& budget) {
+    context.evaluator = &evaluate_with_m4ri;
+    context.prepared.reset();
+    if (name == "m4ri") return "";
+    std::optional<gf2::Backend> backend = name == "fast" ? gf2::best_backend() : gf2::backend_named(name);
+    if (!backend) return "unknown engine \"" + std::string(name) + "\" (m4ri, fast, avx512, avx2 or portable)";
+    if (!gf2::backend_available(*backend)) return "the engine " + std::string(name) + " is not available on this processor";
+    if (context.P == nullptr || context.Q == nullptr || context.S0 == nullptr || context.S1 == nullptr)
+        return "the systems are not drawn yet";
+    const int n = context.n;
+    const std::size_t bytes = 2 * gf2::PairSystem::table_bytes_for(n, gf2::PairSystem::default_block_bits(n));
+    if (!budget.allows(bytes)) return budget.problem("the engine's tables", bytes);
+    std::string error;
+    try {
+        auto forms = std::make_unique<EngineForms>();
+        const auto P = gf2::rows_of(context.P), Q = gf2::rows_of(context.Q);
+        const auto S0 = gf2::rows_of(context.S0), S1 = gf2::rows_of(context.S1);
+        forms->pq = gf2::PairSystem::create(n, P, Q, *backend, 0, error);
+        if (forms->pq) forms->s = gf2::PairSystem::create(n, S0, S1, *backend, 0, error);
+        if (!forms->pq || !forms->s) return error;
+        const auto words = static_cast<std::size_t>(gf2::state_words(n));
+        for (auto* vector : {&forms->first, &forms->second, &forms->state}) vector->assign(words, 0);
+        forms->systems[0] = context.P;
+        forms->systems[1] = context.Q;
+        forms->systems[2] = context.S0;
+        forms->systems[3] = context.S1;
+        context.prepared = std::move(forms);
+    } catch (const std::bad_alloc&) {
+        return "not enough memory for the engine's tables";
+    }
+    context.evaluator = &evaluate_with_gf2;
+    return "";
+}
+
+std::string engine_from_environment() {
+    const char* name = std::getenv("MQKIT_QUAD_ENGINE");
+    return (name == nullptr || *name == '\0') ? "m4ri" : name;
+}
+
+}  // namespace mqkit::quad
