@@ -92,9 +92,6 @@ void bucket_sums(const u8* base, std::size_t step, const u8* scalars, std::size_
     u8* buckets = static_cast<u8*>(work);
     for (std::size_t o = 0; o < 256 * width; o += 32) V256::store(buckets + o, _mm256_setzero_si256());
     for (std::size_t t = 0; t < rows; ++t) {
-        // Zero multipliers add nothing; skipping them also spares a chain of
-        // stores and reloads of one bucket at points with many zeros.
-        if (scalars[t] == 0) continue;
         u8* b = buckets + scalars[t] * width;
         const u8* row = base + t * step;
         for (int c = 0; c < cols; ++c)

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in{std::string(text)};
     std::ostringstream out;
     std::ostringstream err;
-    const int status = mqkit::quad::run_dialogue(in, out, err, mqkit::MemoryBudget::limit(kMemoryLimit));
+    const int status = mqkit::quad::run_quadcipher({}, in, out, err, {mqkit::MemoryBudget::limit(kMemoryLimit)});
     mqkit::quad::release_encryption_data();
     mqkit::quad::release_decryption_data();
     // 0 after a run or 'e' (refused values asked again on the way); 1 always says why.

@@ -1,8 +1,6 @@
-// The driver module `main` of quadcipher: the dialogue, the four
-// measured steps with their reports, and the two result files.
-//
-// Defining MQKIT_QUAD_NO_MAIN leaves out the function main, so that tests can
-// link the dialogue into a test program of their own.
+// The driver module `main` of quadcipher: the dialogue, the four measured
+// steps with their reports, and the two result files. The function main is in
+// quadcipher.cpp.
 
 #include "quad/main.hpp"
 
@@ -13,19 +11,46 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iostream>
 #include <string>
 
+#include "common/console_input.hpp"
 #include "measurement/Timer1.h"
+#include "measurement/statistics.hpp"
 #include "quad/decryption.hpp"
 #include "quad/encryption.hpp"
 #include "quad/parameters.hpp"
-#include "common/console_input.hpp"
-#include "measurement/statistics.hpp"
 
 namespace mqkit::quad {
 
 namespace {
+
+constexpr const char* kHelp =
+    "Usage: quadcipher [--help | --version]\n"
+    "\n"
+    "Runs the QUAD stream cipher over GF(2) once with random material: four random\n"
+    "quadratic systems in n variables, a random n-bit key, an 80-bit initialisation\n"
+    "vector and a random message of n*L bits. It generates the keystream, encrypts,\n"
+    "generates the keystream again and decrypts, and prints the time in milliseconds\n"
+    "and the time-stamp counter ticks (\"Cpu Cycles\") of these four steps.\n"
+    "\n"
+    "Dialogue on standard input:\n"
+    "  n       the state size: a whole number from 1 to 65535 (e.g. 2 for small tests)\n"
+    "  L       the number of n-bit keystream blocks: at least 1, n*L at most 2147483647\n"
+    "  choice  one character: 'c' asks for n and L again, 'e' ends at once, any\n"
+    "          other character runs the cipher\n"
+    "A value out of range, or a run larger than half of the memory this program may\n"
+    "use, is refused on standard error and asked for again.\n"
+    "\n"
+    "Files written below the root ($MQKIT_ROOT, or /home/velmora when that is not set):\n"
+    "  quad/quad_output/quad_GF2/encryption.txt  key, message, keystream, ciphertext\n"
+    "  quad/quad_output/quad_GF2/decryption.txt  the decrypted message\n"
+    "Their directories are created before the cipher runs.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  both files were written, or 'e' was chosen (and after --help, --version)\n"
+    "  1  standard input ended, or held no whole number where one was asked for; or\n"
+    "     the result directories or files could not be created or written\n"
+    "  2  an argument other than --help, -h or --version\n";
 
 enum class Answer { value, retry, stop };
 
@@ -99,12 +124,6 @@ bool result_file_written(const std::ofstream& file, const std::string& path, int
     if (error != 0) err << " (" << std::strerror(error) << ")";
     err << "\n";
     return false;
-}
-
-}  // namespace
-
-int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
-    return run_dialogue(in, out, err, MemoryBudget::of_this_machine());
 }
 
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const MemoryBudget& budget) {
@@ -199,15 +218,16 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const M
     return 0;
 }
 
-}  // namespace mqkit::quad
+}  // namespace
 
-#ifndef MQKIT_QUAD_NO_MAIN
-int main() {
-    const int status = mqkit::quad::run_dialogue(std::cin, std::cout, std::cerr);
-    // The cipher's material lives until the program ends; freeing it here, after
-    // the run, changes nothing the user sees and keeps leak checkers quiet.
-    mqkit::quad::release_encryption_data();
-    mqkit::quad::release_decryption_data();
-    return status;
+int run_quadcipher(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    return run_quadcipher(args, in, out, err, QuadcipherOptions{});
 }
-#endif
+
+int run_quadcipher(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err,
+                   const QuadcipherOptions& options) {
+    if (const auto status = take_no_arguments(args, "quadcipher", kHelp, out, err)) return *status;
+    return run_dialogue(in, out, err, options.budget);
+}
+
+}  // namespace mqkit::quad

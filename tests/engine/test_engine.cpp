@@ -164,26 +164,16 @@ TEST(Dispatch, NamesAndErrors) {
     }
 }
 
-// Sets (or, for null, removes) an environment variable, also under MinGW.
-void set_variable(const char* name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name, value != nullptr ? value : "");
-#else
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-#endif
-}
-
 TEST(Dispatch, EnvironmentForcesABackend) {
     const char* saved = std::getenv("MQKIT_ENGINE");
     const std::string restore = saved ? saved : "";
-    set_variable("MQKIT_ENGINE", "portable");
+    setenv("MQKIT_ENGINE", "portable", 1);
     EXPECT_EQ(engine::default_backend().name(), "portable");
-    set_variable("MQKIT_ENGINE", "sse9");
+    setenv("MQKIT_ENGINE", "sse9", 1);
     EXPECT_THROW(engine::default_backend(), engine::Error);
-    set_variable("MQKIT_ENGINE", nullptr);
+    unsetenv("MQKIT_ENGINE");
     EXPECT_EQ(engine::default_backend().name(), engine::best_backend().name());
-    if (saved) set_variable("MQKIT_ENGINE", restore.c_str());
+    if (saved) setenv("MQKIT_ENGINE", restore.c_str(), 1);
 }
 
 // Bytes of the packed forms at UOV (56, 28): n = 84, 3570 quadratic

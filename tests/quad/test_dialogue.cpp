@@ -1,5 +1,5 @@
-// The dialogue of quadcipher, its reports and result files, in
-// process (run_dialogue) and as the built program.
+// The dialogue of quadcipher, its reports and result files, its arguments, in
+// process (run_quadcipher) and as the built program.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,11 +10,13 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "quad/decryption.hpp"
 #include "quad/encryption.hpp"
 #include "quad/main.hpp"
 #include "common/memory_budget.hpp"
+#include "common/program.hpp"
 #include "quad/parameters.hpp"
 #include "tests/quad/quad_reference.hpp"
 #include "tests/support/run_program.hpp"
@@ -125,16 +127,16 @@ protected:
     int run(const std::string& input) {
         std::istringstream in(input);
         std::ostringstream out, err;
-        const int status = mqkit::quad::run_dialogue(in, out, err);
+        const int status = mqkit::quad::run_quadcipher({}, in, out, err);
         out_ = out.str();
         err_ = err.str();
         return status;
     }
 
     // Runs the built program.
-    int run_program(const std::string& input, const std::string& root) {
+    int run_program(const std::string& input, const std::string& root, const std::vector<std::string>& args = {}) {
         const mqkit::testing::ProgramResult result =
-            mqkit::testing::run_program(QUADCIPHER_PATH, input, {"MQKIT_ROOT=" + root});
+            mqkit::testing::run_program(QUADCIPHER_PATH, input, {"MQKIT_ROOT=" + root}, args);
         out_ = result.out;
         err_ = result.err;
         return result.status;
@@ -169,6 +171,45 @@ TEST_F(QuadDialogue, ExactTranscriptOfTheProgram) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0], e[1]);  // decrypted = message
     for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ((e[1][i] ^ e[3][i]), (e[2][i] ^ '0'));  // message ^ ciphertext = keystream
+}
+
+TEST_F(QuadDialogue, HelpAndVersionAnswerWithoutTheDialogue) {
+    for (const char* flag : {"--help", "-h"}) {
+        ASSERT_EQ(run_program("2\n10\nx\n", root_, {flag}), 0) << flag;
+        EXPECT_EQ(err_, "") << flag;
+        EXPECT_EQ(out_.rfind("Usage: quadcipher [--help | --version]\n", 0), 0u) << out_;
+        // What it does, the dialogue, the files below the root and the exit statuses.
+        for (const char* part : {"QUAD stream cipher", "Dialogue on standard input:", "'c'", "'e'", "$MQKIT_ROOT",
+                                 "/home/velmora", "quad/quad_output/quad_GF2/encryption.txt",
+                                 "quad/quad_output/quad_GF2/decryption.txt", "Exit status:\n  0  ", "\n  1  ",
+                                 "\n  2  "})
+            EXPECT_NE(out_.find(part), std::string::npos) << flag << ": " << part;
+        EXPECT_TRUE(root_is_empty());
+    }
+    ASSERT_EQ(run_program("", root_, {"--version"}), 0);
+    EXPECT_EQ(out_, std::string("quadcipher, ") + mqkit::toolkit_version() + "\n");
+    EXPECT_EQ(err_, "");
+    std::istringstream in("2\n10\nx\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(mqkit::quad::run_quadcipher({"-h"}, in, out, err), 0);
+    EXPECT_EQ(out.str().rfind("Usage: quadcipher", 0), 0u);
+    EXPECT_TRUE(root_is_empty());
+}
+
+TEST_F(QuadDialogue, AnyOtherArgumentIsRefusedBeforeTheDialogue) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-x"}, {"2"}, {"--verbose", "--help"}, {""}, {"help"}}) {
+        std::istringstream in("2\n10\nx\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(mqkit::quad::run_quadcipher(args, in, out, err), 2) << args[0];
+        EXPECT_EQ(out.str(), "") << args[0];
+        EXPECT_EQ(err.str(), "quadcipher: unknown argument \"" + args[0] +
+                                 "\"; quadcipher takes no arguments (see quadcipher --help)\n");
+    }
+    ASSERT_EQ(run_program("2\n10\nx\n", root_, {"--n=2"}), 2);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_, "quadcipher: unknown argument \"--n=2\"; quadcipher takes no arguments (see quadcipher --help)\n");
+    EXPECT_TRUE(root_is_empty());
 }
 
 TEST_F(QuadDialogue, ExactTranscriptInProcess) {
@@ -283,7 +324,7 @@ TEST_F(QuadDialogue, AGivenMemoryLimitRefusesLargerRuns) {
     const mqkit::MemoryBudget budget = mqkit::MemoryBudget::limit(mqkit::quad::run_bytes(4, 8));
     std::istringstream in("40\n4\n100000\n8\nx\n");
     std::ostringstream out, err;
-    ASSERT_EQ(mqkit::quad::run_dialogue(in, out, err, budget), 0);
+    ASSERT_EQ(mqkit::quad::run_quadcipher({}, in, out, err, {budget}), 0);
     EXPECT_EQ(without_numbers(out.str()), kBanner + kAskN + kAskN + kAskL + kAskL + kAskChoice + run_text(32, root_));
     EXPECT_EQ(err.str(), "quadcipher: n = 40 is too large for this machine: a set of four systems of " +
                              std::to_string(mqkit::quad::systems_bytes(40)) + " bytes (" +
