@@ -10,6 +10,9 @@
 //                     so time the process spent waiting for a processor on a
 //                     busy machine is left out; on an idle machine the two agree
 //   cycles          - ticks per call of the part measured
+// The keystream is measured per engine (third argument: 0 M4RI's product, 1 +
+// i the GF(2) engine's backend i, "avx512", "avx2", "portable"; the label names
+// it); the engine's tables are built with the key, outside the measured runs.
 // The counter ticks at the processor's reference rate (see measurement/).
 //
 //   ./quad_benchmarks --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
@@ -21,11 +24,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "measurement/statistics.hpp"
 #include "quad/context.hpp"
 #include "quad/encryption.hpp"
+#include "quad/engine_choice.hpp"
+#include "engine/gf2/gf2.hpp"
 #include "quad/polyeval.hpp"
 
 namespace {
@@ -97,7 +103,16 @@ void count_ticks(benchmark::State& state, Operation operation, Release release) 
 
 // One keystream as keystream_generation makes it: the initial state, then the blocks.
 void keystream(benchmark::State& state) {
-    const Context context = drawn_context(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Context context = drawn_context(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int engine = static_cast<int>(state.range(2));
+    const std::string name =
+        engine == 0 ? "m4ri" : std::string(mqkit::engine::gf2::backend_name(mqkit::engine::gf2::all_backends()[engine - 1]));
+    state.SetLabel(name);
+    const std::string problem = mqkit::quad::use_engine(context, name, mqkit::MemoryBudget::of_this_machine());
+    if (!problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
     const double rate = counter_rate();
     mzd_t* internal_state = nullptr;
     mzd_t* keystream = nullptr;
@@ -183,8 +198,8 @@ double minimum(const std::vector<double>& values) {
 }  // namespace
 
 BENCHMARK(keystream)
-    ->Args({160, 160})
-    ->Args({256, 160})
+    ->ArgNames({"n", "L", "engine"})
+    ->ArgsProduct({{160, 256}, {160}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK(polynomial_evaluation_call)->Arg(160)->Arg(256)->Unit(benchmark::kMicrosecond);
