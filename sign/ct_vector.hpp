@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace mqkit::sign::ct {
@@ -31,8 +32,25 @@ inline Word times_x(Word w) {
 // All ones when bit `bit` of the scalar is set.
 inline Word bit_mask(std::uint8_t scalar, int bit) { return Word{0} - ((Word{scalar} >> bit) & 1U); }
 
+// Four words handled together (GCC/Clang vector extension: two SSE2 operations
+// on the baseline, one AVX2 operation where the caller is compiled for AVX2).
+// Only locals have this type, never a parameter or a result, and the methods
+// below are always inlined, so code of either target gets its own copy.
+typedef Word Quad __attribute__((vector_size(32)));
+#define MQKIT_SIGN_INLINE inline __attribute__((always_inline))
+
+// The eight masks of a scalar's bits: all ones where the bit is set.
+struct BitMasks {
+    Word m[8];
+    explicit BitMasks(std::uint8_t scalar) {
+        for (int b = 0; b < 8; ++b) m[b] = bit_mask(scalar, b);
+    }
+};
+
 // Sums of scalar * vector products, kept as eight partial sums (one per bit of
-// the scalars) and combined once at the end: sum_b x^b * plane_b.
+// the scalars) and combined once at the end: sum_b x^b * plane_b. The eight
+// planes of one word lie together, so an addition is two masked exclusive ors
+// of four words each per word of the vector.
 class Accumulator {
 public:
     explicit Accumulator(int words = 0) : words_(words), planes_(static_cast<std::size_t>(8) * words) {}
@@ -42,18 +60,28 @@ public:
         for (Word& w : planes_) w = 0;
     }
     // += scalar * v
-    void add(std::uint8_t scalar, const Word* v) {
-        for (int b = 0; b < 8; ++b) {
-            const Word mask = bit_mask(scalar, b);
-            Word* plane = &planes_[static_cast<std::size_t>(b) * words_];
-            for (int w = 0; w < words_; ++w) plane[w] ^= v[w] & mask;
+    void add(std::uint8_t scalar, const Word* v) { add(BitMasks(scalar), v); }
+    MQKIT_SIGN_INLINE void add(const BitMasks& masks, const Word* v) {
+        Quad low, high, a, b;
+        std::memcpy(&low, masks.m, sizeof low);
+        std::memcpy(&high, masks.m + 4, sizeof high);
+        Word* p = planes_.data();
+        for (int w = 0; w < words_; ++w, p += 8) {
+            const Quad vw = {v[w], v[w], v[w], v[w]};
+            std::memcpy(&a, p, sizeof a);
+            std::memcpy(&b, p + 4, sizeof b);
+            a ^= vw & low;
+            b ^= vw & high;
+            std::memcpy(p, &a, sizeof a);
+            std::memcpy(p + 4, &b, sizeof b);
         }
     }
     // out ^= the sum so far.
     void add_to(Word* out) const {
-        for (int w = 0; w < words_; ++w) {
-            Word r = planes_[static_cast<std::size_t>(7) * words_ + w];
-            for (int b = 6; b >= 0; --b) r = times_x(r) ^ planes_[static_cast<std::size_t>(b) * words_ + w];
+        const Word* p = planes_.data();
+        for (int w = 0; w < words_; ++w, p += 8) {
+            Word r = p[7];
+            for (int b = 6; b >= 0; --b) r = times_x(r) ^ p[b];
             out[w] ^= r;
         }
     }
@@ -63,23 +91,30 @@ private:
     std::vector<Word> planes_;
 };
 
-// v and its products with x, x^2, ..., x^7: then scalar * v is eight masked
-// exclusive ors.
+// v and its products with x, x^2, ..., x^7 (word by word): then scalar * v is
+// eight masked exclusive ors.
 class Multiples {
 public:
     explicit Multiples(int words = 0) : words_(words), m_(static_cast<std::size_t>(8) * words) {}
     void set(const Word* v) {
-        for (int w = 0; w < words_; ++w) m_[w] = v[w];
-        for (int b = 1; b < 8; ++b)
-            for (int w = 0; w < words_; ++w)
-                m_[static_cast<std::size_t>(b) * words_ + w] = times_x(m_[static_cast<std::size_t>(b - 1) * words_ + w]);
+        Word* p = m_.data();
+        for (int w = 0; w < words_; ++w, p += 8) {
+            Word x = v[w];
+            for (int b = 0; b < 8; ++b, x = times_x(x)) p[b] = x;
+        }
     }
     // out ^= scalar * v
-    void add_times(std::uint8_t scalar, Word* out) const {
-        for (int b = 0; b < 8; ++b) {
-            const Word mask = bit_mask(scalar, b);
-            const Word* p = &m_[static_cast<std::size_t>(b) * words_];
-            for (int w = 0; w < words_; ++w) out[w] ^= p[w] & mask;
+    void add_times(std::uint8_t scalar, Word* out) const { add_times(BitMasks(scalar), out); }
+    MQKIT_SIGN_INLINE void add_times(const BitMasks& masks, Word* out) const {
+        Quad low, high, a, b;
+        std::memcpy(&low, masks.m, sizeof low);
+        std::memcpy(&high, masks.m + 4, sizeof high);
+        const Word* p = m_.data();
+        for (int w = 0; w < words_; ++w, p += 8) {
+            std::memcpy(&a, p, sizeof a);
+            std::memcpy(&b, p + 4, sizeof b);
+            const Quad r = (a & low) ^ (b & high);
+            out[w] ^= r[0] ^ r[1] ^ r[2] ^ r[3];
         }
     }
 

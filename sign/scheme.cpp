@@ -1,5 +1,7 @@
 #include "sign/scheme.hpp"
 
+#include <algorithm>
+
 #include "field/basic.hpp"
 #include "field/gf256_ct.hpp"
 #include "sign/ct_vector.hpp"
@@ -34,6 +36,21 @@ std::string parameters_problem(const Parameters& p) {
         return "v1 + o1 + o2 must be at most " + std::to_string(kMaxVariables);
     if (p.structure == Structure::lrs) return "there is no LRS form of Rainbow keys; use plain or cyclic";
     return {};
+}
+
+long long public_key_bytes(const Parameters& p) {
+    const long long n = p.n(), m = p.m();
+    const long long total = m * (n + 1) * (n + 2) / 2;
+    // Entries of the run of rows 0..rows-1, each from its diagonal to column end-1.
+    auto run = [](long long rows, long long end) { return rows * end - rows * (rows - 1) / 2; };
+    if (p.structure == Structure::plain) return total;
+    if (p.structure == Structure::lrs) {
+        const long long split = (2 * m + n - 1) / 2;
+        const long long generated = (split - m + 1) * std::max(0LL, n - split);
+        return total - m * generated + m;
+    }
+    if (p.scheme == Scheme::uov) return total - (m - 1) * run(p.v1, n);
+    return total - p.o1 * run(p.v1, p.v2()) - (p.o2 - 1) * run(p.v2(), n);
 }
 
 namespace {
@@ -155,7 +172,11 @@ Layer make_layer(const PrivateKey& key, int vinegar, int oil, int first) {
 
 // Solves the layer's polynomials = target for its oil variables, given the
 // vinegar values in x; writes them into x. False when the system is singular.
-// Runs the same operations whatever the values.
+// Runs the same operations whatever the values. Compiled twice, for AVX2 and
+// for the baseline, the processor choosing at load time (no -march needed).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 bool solve_layer(const Layer& layer, const std::uint8_t* target, std::uint8_t* x) {
     const int w = layer.words;
     const int v = layer.vinegar;
@@ -164,14 +185,17 @@ bool solve_layer(const Layer& layer, const std::uint8_t* target, std::uint8_t* x
     std::vector<Word> value(layer.constant);
     std::vector<Word> row_sum(w);
     ct::Accumulator inner(w), outer(w), mixed(o * w);
+    std::vector<ct::BitMasks> masks;
+    masks.reserve(v);
+    for (int i = 0; i < v; ++i) masks.emplace_back(x[i]);
     for (int i = 0; i < v; ++i) {
         inner.clear();
         const Word* q = &layer.quadratic[layer.row_start[i]];
-        for (int j = i; j < v; ++j) inner.add(x[j], q + static_cast<std::size_t>(j - i) * w);
+        for (int j = i; j < v; ++j) inner.add(masks[j], q + static_cast<std::size_t>(j - i) * w);
         for (int k = 0; k < w; ++k) row_sum[k] = layer.linear[static_cast<std::size_t>(i) * w + k];
         inner.add_to(row_sum.data());
-        outer.add(x[i], row_sum.data());
-        mixed.add(x[i], &layer.mixed[static_cast<std::size_t>(i) * o * w]);
+        outer.add(masks[i], row_sum.data());
+        mixed.add(masks[i], &layer.mixed[static_cast<std::size_t>(i) * o * w]);
     }
     outer.add_to(value.data());
     std::vector<Word> coefficients(layer.oil_linear);
@@ -217,6 +241,29 @@ struct Signer::Layout {
     std::vector<std::uint8_t> c;
 };
 
+namespace {
+
+// s = t^-1 (x - c). t^-1 differs from the identity only in the columns of the
+// oil variables, so y = x - c plus those columns times their y values.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void unmap(const Signer::Layout& layout, const std::uint8_t* x, std::uint8_t* s) {
+    const int n = layout.params.n();
+    const ct::Matrix& columns = layout.inverse_columns;
+    std::vector<std::uint8_t> y(n);
+    for (int j = 0; j < n; ++j) y[j] = x[j] ^ layout.c[j];
+    ct::Accumulator sum(columns.words);
+    for (int j = layout.params.v1; j < n; ++j) sum.add(ct::BitMasks(y[j]), columns.row(j));
+    std::vector<Word> s_words(columns.words, 0);
+    for (int j = 0; j < layout.params.v1; ++j) ct::set_byte(s_words.data(), j, y[j]);
+    sum.add_to(s_words.data());
+    for (int i = 0; i < n; ++i) s[i] = ct::get_byte(s_words.data(), i);
+    for (std::uint8_t& value : y) value = 0;
+}
+
+}  // namespace
+
 Signer::Signer(const PrivateKey& key) : layout_(new Layout) {
     const Parameters& p = key.params;
     const int n = p.n();
@@ -261,14 +308,8 @@ std::vector<std::uint8_t> Signer::sign(const std::vector<std::uint8_t>& hash, Ra
         if (solved) break;
     }
     if (attempts) *attempts = tries;
-    // s = t^-1 (x - c)
-    const ct::Matrix& columns = layout_->inverse_columns;
-    ct::Accumulator sum(columns.words);
-    for (int j = 0; j < n; ++j) sum.add(x[j] ^ layout_->c[j], columns.row(j));
-    std::vector<Word> s_words(columns.words, 0);
-    sum.add_to(s_words.data());
     std::vector<std::uint8_t> s(n);
-    for (int i = 0; i < n; ++i) s[i] = ct::get_byte(s_words.data(), i);
+    unmap(*layout_, x.data(), s.data());
     for (std::uint8_t& value : x) value = 0;
     return s;
 }

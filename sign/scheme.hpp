@@ -46,6 +46,12 @@ inline constexpr int kMaxVariables = 255;
 // "" when keys of these sizes and this structure can be made, else why not.
 std::string parameters_problem(const Parameters& p);
 
+// Bytes of the public key that its structure does not determine (one per
+// field element): every coefficient for plain keys; less the rotated runs of
+// cyclic keys and the generated columns of LRS keys, plus LRS's connection
+// polynomial. The structure's point: how much of the key must be stored.
+long long public_key_bytes(const Parameters& p);
+
 // count polynomials as upper-triangular (n+1)x(n+1) byte matrices.
 struct PolynomialSet {
     int count = 0;
@@ -109,8 +115,9 @@ public:
     std::vector<std::uint8_t> sign(const std::vector<std::uint8_t>& hash, RandomSource& random,
                                    int* attempts = nullptr) const;
 
+    struct Layout;  // defined where it is used
+
 private:
-    struct Layout;
     Layout* layout_;
 };
 

@@ -1,0 +1,92 @@
+// Key generation, signing and verification at the sizes of the README table,
+// per structure. Each operation is timed on its own with the processor's
+// time-stamp counter; the counter `median_ticks` is the median over the run
+// (robust against the rare operation that the scheduler interrupts), and
+// `public_key_bytes` the entries of the public key that its structure does not
+// determine.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "measurement/statistics.hpp"
+#include "sign/scheme.hpp"
+
+namespace {
+
+using namespace mqkit::sign;
+
+struct Size {
+    const char* label;
+    Parameters params;
+};
+
+const std::vector<Size>& sizes() {
+    static const std::vector<Size> list = {
+        {"uov_56_28_plain", Parameters::uov(Structure::plain, 56, 28)},
+        {"uov_56_28_cyclic", Parameters::uov(Structure::cyclic, 56, 28)},
+        {"uov_56_28_lrs", Parameters::uov(Structure::lrs, 56, 28)},
+        {"uov_68_44_plain", Parameters::uov(Structure::plain, 68, 44)},
+        {"uov_68_44_cyclic", Parameters::uov(Structure::cyclic, 68, 44)},
+        {"uov_68_44_lrs", Parameters::uov(Structure::lrs, 68, 44)},
+        {"rainbow_36_32_32_plain", Parameters::rainbow(Structure::plain, 36, 32, 32)},
+        {"rainbow_36_32_32_cyclic", Parameters::rainbow(Structure::cyclic, 36, 32, 32)},
+    };
+    return list;
+}
+
+template <class Body>
+void measure(benchmark::State& state, Body&& body) {
+    std::vector<std::uint64_t> ticks;
+    ticks.reserve(1 << 16);
+    for (auto _ : state) {
+        const std::uint64_t start = rdtsc();
+        body();
+        ticks.push_back(rdtsc() - start);
+    }
+    std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
+    state.counters["median_ticks"] = static_cast<double>(ticks[ticks.size() / 2]);
+}
+
+void keygen(benchmark::State& state, Parameters p) {
+    SystemRandom random;
+    measure(state, [&] { benchmark::DoNotOptimize(generate_key_pair(p, random)); });
+    state.counters["public_key_bytes"] = static_cast<double>(public_key_bytes(p));
+}
+
+void sign(benchmark::State& state, Parameters p) {
+    SystemRandom random;
+    const KeyPair pair = generate_key_pair(p, random);
+    const Signer signer(pair.private_key);
+    std::vector<std::uint8_t> hash(p.m());
+    random.fill(hash.data(), hash.size());
+    measure(state, [&] { benchmark::DoNotOptimize(signer.sign(hash, random)); });
+}
+
+void verify_signature(benchmark::State& state, Parameters p) {
+    SystemRandom random;
+    const KeyPair pair = generate_key_pair(p, random);
+    const Signer signer(pair.private_key);
+    std::vector<std::uint8_t> hash(p.m());
+    random.fill(hash.data(), hash.size());
+    const std::vector<std::uint8_t> s = signer.sign(hash, random);
+    measure(state, [&] { benchmark::DoNotOptimize(verify(pair.public_key, s, hash)); });
+}
+
+const bool registered = [] {
+    for (const Size& size : sizes()) {
+        benchmark::RegisterBenchmark((std::string("keygen/") + size.label).c_str(), keygen, size.params)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("sign/") + size.label).c_str(), sign, size.params)
+            ->Unit(benchmark::kMicrosecond)->Iterations(2000);
+        benchmark::RegisterBenchmark((std::string("verify/") + size.label).c_str(), verify_signature, size.params)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
