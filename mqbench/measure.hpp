@@ -22,11 +22,13 @@ std::uint64_t verify_bytes(const VerifyConfig& config);
 // 64 signatures in turn.
 Row measure_verify(const VerifyConfig& config, long long reps, long long warmup, std::uint64_t seed);
 
-// Bytes of the cipher's four systems, key and keystream.
-std::uint64_t quad_bytes(int n, int L);
+// Bytes of the cipher's four systems, key and keystream, and the engine's
+// tables where the engine is not m4ri.
+std::uint64_t quad_bytes(int n, int L, const std::string& engine);
 
-// Each measured run derives the state from the key and IV and produces the
-// L blocks, as the cipher's keystream step does.
+// The cipher's core with the engine plugged into its context; each measured
+// run derives the state from key and IV and produces the L blocks, as the
+// cipher's keystream step does.
 Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std::uint64_t seed);
 
 // One key of `config` from `seed`, then `points` signatures: one line per

@@ -7,18 +7,22 @@
 #include "measurement/statistics.hpp"
 #include "mqbench/measure.hpp"
 #include "mqbench/summary.hpp"
+#include "common/memory_budget.hpp"
 #include "engine/gf2/gf2.hpp"
-#include "engine/gf2/m4ri_rows.hpp"
 #include "quad/context.hpp"
+#include "quad/engine_choice.hpp"
 #include "quad/encryption.hpp"
 
 namespace mqkit::mqbench {
 
-std::uint64_t quad_bytes(int n, int L) {
+std::uint64_t quad_bytes(int n, int L, const std::string& engine) {
     const std::uint64_t bits = static_cast<std::uint64_t>(n);
     const std::uint64_t rows = bits * (bits + 1) / 2 + 1;
     const std::uint64_t row_bytes = (bits + 63) / 64 * 8;
-    return 4 * rows * row_bytes + 2 * bits * static_cast<std::uint64_t>(L) / 8 + 4096;
+    std::uint64_t bytes = 4 * rows * row_bytes + 2 * bits * static_cast<std::uint64_t>(L) / 8 + 4096;
+    if (engine != "m4ri")  // the engine's tables of both pairs
+        bytes += 2 * engine::gf2::PairSystem::table_bytes_for(n, engine::gf2::PairSystem::default_block_bits(n));
+    return bytes;
 }
 
 Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std::uint64_t seed) {
@@ -30,32 +34,15 @@ Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std
     context.evaluator = &quad::evaluate_with_m4ri;
     quad::draw_systems_key_iv(context);
 
+    const std::string problem = quad::use_engine(context, config.engine, MemoryBudget::of_this_machine());
+    if (!problem.empty()) throw std::runtime_error("the " + config.engine + " engine: " + problem);
+
     mzd_t* state = nullptr;
     mzd_t* keystream = nullptr;
-    std::unique_ptr<engine::gf2::QuadKeystream> fast;
-    std::vector<std::uint64_t> key_words, blocks;
-    const int words = engine::gf2::state_words(config.n);
-    if (config.engine != "m4ri") {
-        const auto P = engine::gf2::rows_of(context.P), Q = engine::gf2::rows_of(context.Q),
-                   S0 = engine::gf2::rows_of(context.S0), S1 = engine::gf2::rows_of(context.S1);
-        std::string error;
-        fast = engine::gf2::QuadKeystream::create(config.n, P, Q, S0, S1,
-                                                  *engine::gf2::backend_named(config.engine), 0, error);
-        if (!fast) throw std::runtime_error("the " + config.engine + " engine: " + error);
-        const auto* key = reinterpret_cast<const std::uint64_t*>(mzd_row(context.key, 0));
-        key_words.assign(key, key + words);
-        blocks.resize(static_cast<std::size_t>(words) * static_cast<std::size_t>(config.L));
-    }
     // Derives the state from key and IV and produces the L blocks.
     auto run = [&] {
-        if (!fast) {
-            quad::derive_initial_state(context, state);
-            quad::generate_blocks(context, state, keystream);
-            return;
-        }
-        fast->start(key_words.data(), context.iv);
-        for (int t = 0; t < config.L; ++t) fast->next_block(blocks.data() + static_cast<std::size_t>(t) * words);
-        asm volatile("" : : "r"(blocks.data()) : "memory");
+        quad::derive_initial_state(context, state);
+        quad::generate_blocks(context, state, keystream);
     };
     for (long long i = 0; i < warmup; ++i) run();
     std::vector<std::uint64_t> ticks(static_cast<std::size_t>(reps));
@@ -83,7 +70,7 @@ Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std
     row.q3 = summary.q3;
     row.min = summary.min;
     row.ticks_per_bit = summary.median / (static_cast<double>(config.n) * config.L);
-    row.key_bytes = quad_bytes(config.n, 0) - 4096;
+    row.key_bytes = 4 * (static_cast<std::uint64_t>(config.n) * (config.n + 1) / 2 + 1) * ((config.n + 63) / 64 * 8);
     row.seed = seed;
     row.config = config.index;
     return row;

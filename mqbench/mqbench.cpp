@@ -306,7 +306,7 @@ int run_quad(CLI::App* app, const QuadText& t, const Common& c, const Arguments&
     const QuadGrid grid = quad_grid(n, L, engines, shard);
     const MemoryBudget budget = MemoryBudget::of_this_machine();
     for (const QuadConfig& config : grid.configs) {
-        const std::string problem = budget.problem("the cipher's systems and keystream", quad_bytes(config.n, config.L));
+        const std::string problem = budget.problem("the cipher's systems and keystream", quad_bytes(config.n, config.L, config.engine));
         if (!problem.empty())
             throw UsageError("--n/--L: n=" + std::to_string(config.n) + " L=" + std::to_string(config.L) + ": " +
                              problem);

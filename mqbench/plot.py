@@ -6,8 +6,8 @@
 verify rows: median ticks per verification against the number of variables
 n, one line per field, scheme, form and engine, and a second panel with each
 form's speed-up over the alternative form (`verify`). quad rows: ticks per
-keystream bit against n, one line per engine and L, and the median ticks per
-keystream run. Needs Debian's python3-matplotlib.
+keystream bit against n, one line per engine and L, and each engine's speed-up
+over the M4RI path. Needs Debian's python3-matplotlib.
 """
 import csv
 import sys
@@ -60,7 +60,10 @@ def main(argv):
     figure, axes = plt.subplots(1, panels, figsize=(6.5 * panels, 4.8), squeeze=False)
     axes = list(axes[0])
     if verify:
-        name = lambda r: "GF(%s) %s %s %s" % (r["field"], r["scheme"], r["form"], r["engine"])
+        # Several polynomial counts: one line per m, so a line varies v alone.
+        several_m = len({row["m"] for row in verify}) > 1
+        name = lambda r: "GF(%s) %s %s %s%s" % (r["field"], r["scheme"], r["form"], r["engine"],
+                                                 " m=%s" % r["m"] if several_m else "")
         draw(axes.pop(0), series(verify, name, "median_ticks"), "median ticks per verification",
              "Verification", log=True)
         draw(axes.pop(0), series(verify, name, "speedup_vs_alternative"), "speed-up over alternative (verify)",
@@ -68,8 +71,8 @@ def main(argv):
     if quad:
         name = lambda r: "%s L=%s" % (r["engine"], r["L"])
         draw(axes.pop(0), series(quad, name, "ticks_per_bit"), "median ticks per keystream bit", "QUAD keystream")
-        draw(axes.pop(0), series(quad, name, "median_ticks"), "median ticks per keystream run",
-             "QUAD keystream run", log=True)
+        draw(axes.pop(0), series(quad, name, "speedup_vs_alternative"), "speed-up over m4ri",
+             "Speed-up over the M4RI path")
     figure.tight_layout()
     figure.savefig(argv[2], format=argv[2].rsplit(".", 1)[-1].lower())
     return 0

@@ -26,9 +26,13 @@ std::string size_or_empty(int value) { return value < 0 ? "" : std::to_string(va
 
 // 1234567 -> "1,234,567"
 std::string grouped(double value) {
-    std::string digits = fixed(std::round(value), 0);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
-    return digits;
+    const std::string digits = fixed(std::round(value), 0);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-') text += ',';
+        text += digits[i];
+    }
+    return text;
 }
 
 }  // namespace
@@ -45,7 +49,16 @@ void fill_speedups(std::vector<Row>& rows) {
     std::map<Group, double> alternative;
     for (const Row& r : rows)
         if (r.command == "verify" && r.form == "alternative") alternative[group(r)] = r.median;
+    // The cipher's engines over the M4RI path of the same n and L.
+    std::map<std::pair<int, int>, double> m4ri;
+    for (const Row& r : rows)
+        if (r.command == "quad" && r.engine == "m4ri") m4ri[{r.n, r.L}] = r.median;
     for (Row& r : rows) {
+        if (r.command == "quad") {
+            const auto found = m4ri.find({r.n, r.L});
+            if (found != m4ri.end() && r.median > 0) r.speedup = found->second / r.median;
+            continue;
+        }
         if (r.command != "verify") continue;
         const auto found = alternative.find(group(r));
         if (found != alternative.end() && r.median > 0) r.speedup = found->second / r.median;
@@ -56,7 +69,7 @@ void print_table(std::ostream& out, const std::vector<Row>& rows) {
     std::vector<std::vector<std::string>> cells;
     const bool quad = !rows.empty() && rows.front().command == "quad";
     if (quad)
-        cells.push_back({"engine", "n", "L", "median", "q1", "q3", "min", "ticks/bit"});
+        cells.push_back({"engine", "n", "L", "median", "q1", "q3", "min", "ticks/bit", "speed-up"});
     else
         cells.push_back({"field", "key size", "form", "engine", "median", "q1", "q3", "min", "field ops", "ticks/op",
                          "speed-up"});
@@ -64,7 +77,8 @@ void print_table(std::ostream& out, const std::vector<Row>& rows) {
         if (quad) {
             cells.push_back({r.engine, std::to_string(r.n), std::to_string(r.L), grouped(r.median), grouped(r.q1),
                              grouped(r.q3), grouped(static_cast<double>(r.min)),
-                             r.ticks_per_bit ? fixed(*r.ticks_per_bit, 1) : ""});
+                             r.ticks_per_bit ? fixed(*r.ticks_per_bit, 1) : "",
+                             r.speedup ? fixed(*r.speedup, 2) + "x" : ""});
         } else {
             cells.push_back({"GF(" + std::to_string(r.field) + ")", r.size_label(), r.form, r.engine, grouped(r.median),
                              grouped(r.q1), grouped(r.q3), grouped(static_cast<double>(r.min)),

@@ -39,8 +39,10 @@ struct Row {
     std::string size_label() const;
 };
 
-// Fills `speedup` of every verify row whose group (field, scheme, sizes,
-// engine) has an alternative-form row: that row's median over this one's.
+// Fills `speedup`: for verify rows whose group (field, scheme, sizes,
+// engine) has an alternative-form row, that row's median over this one's; for
+// quad rows with an m4ri row of the same n and L, that row's median over this
+// one's.
 void fill_speedups(std::vector<Row>& rows);
 
 void print_table(std::ostream& out, const std::vector<Row>& rows);

@@ -386,7 +386,8 @@ TEST(Program, QuadRows) {
         EXPECT_EQ(row.at("L"), "2");
         EXPECT_NEAR(std::stod(row.at("ticks_per_bit")),
                     std::stod(row.at("median_ticks")) / (std::stod(row.at("n")) * 2), 0.01);
-        EXPECT_EQ(row.at("form") + row.at("v") + row.at("field_ops") + row.at("speedup_vs_alternative"), "");
+        EXPECT_EQ(row.at("form") + row.at("v") + row.at("field_ops"), "");
+        EXPECT_EQ(row.at("speedup_vs_alternative"), "1.0000");
     }
     EXPECT_EQ(result.out.rfind("engine", 0), 0u) << result.out;
 }
