@@ -26,10 +26,16 @@ void run_fixed(const Tables& t, const std::int32_t* rows, int count, const std::
     for (int i = 0; i < count; ++i) {
         const int j = rows[i];
         const Line* base = t.table + t.row_base[j] * S;
+        // Entries of the set row after next, asked for ahead (see the AVX-512 kernel).
+        const Line* next = t.table + t.row_base[rows[i + 2 < count ? i + 2 : count - 1]] * S;
         int k = j / t.block_bits;
         for (; k + 2 <= t.blocks; k += 2) {
-            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * S;
-            const Line* y = base + static_cast<std::int64_t>(offsets[k + 1]) * S;
+            const std::int64_t ox = static_cast<std::int64_t>(offsets[k]) * S;
+            const std::int64_t oy = static_cast<std::int64_t>(offsets[k + 1]) * S;
+            _mm_prefetch(reinterpret_cast<const char*>(next + ox), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(next + oy), _MM_HINT_T0);
+            const Line* x = base + ox;
+            const Line* y = base + oy;
             for (int h = 0; h < H; ++h) {
                 a[h] = _mm256_xor_si256(a[h], load(x, h));
                 b[h] = _mm256_xor_si256(b[h], load(y, h));

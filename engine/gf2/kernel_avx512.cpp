@@ -19,20 +19,31 @@ void run_fixed(const Tables& t, const std::int32_t* rows, int count, const std::
         a[s] = _mm512_load_si512(t.constant + s);
         b[s] = _mm512_setzero_si512();
     }
+    const int bits = t.block_bits;
     for (int i = 0; i < count; ++i) {
         const int j = rows[i];
         const Line* base = t.table + t.row_base[j] * S;
-        int k = j / t.block_bits;
+        // The entries of the set row after next lie in these blocks too:
+        // asking for them now keeps loads in flight across the ends of the
+        // rows' loops, whose exits the processor cannot predict.
+        const Line* next = t.table + t.row_base[rows[i + 2 < count ? i + 2 : count - 1]] * S;
+        int k = j / bits;
         for (; k + 2 <= t.blocks; k += 2) {
-            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * S;
-            const Line* y = base + static_cast<std::int64_t>(offsets[k + 1]) * S;
+            const std::int64_t ox = static_cast<std::int64_t>(offsets[k]) * S;
+            const std::int64_t oy = static_cast<std::int64_t>(offsets[k + 1]) * S;
+            _mm_prefetch(reinterpret_cast<const char*>(next + ox), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(next + oy), _MM_HINT_T0);
+            const Line* x = base + ox;
+            const Line* y = base + oy;
             for (int s = 0; s < S; ++s) {
                 a[s] = _mm512_xor_si512(a[s], _mm512_load_si512(x + s));
                 b[s] = _mm512_xor_si512(b[s], _mm512_load_si512(y + s));
             }
         }
         if (k < t.blocks) {
-            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * S;
+            const std::int64_t ox = static_cast<std::int64_t>(offsets[k]) * S;
+            _mm_prefetch(reinterpret_cast<const char*>(next + ox), _MM_HINT_T0);
+            const Line* x = base + ox;
             for (int s = 0; s < S; ++s) a[s] = _mm512_xor_si512(a[s], _mm512_load_si512(x + s));
         }
     }

@@ -6,34 +6,41 @@ namespace mqkit::engine::gf2 {
 
 namespace {
 
-// W used words a slot; fixed W keeps the accumulators in registers.
+inline void prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// W used words a slot; fixed W and unrolled word loops keep the accumulator
+// in registers (each word is its own chain of XORs, so one accumulator is
+// enough).
 template <int W>
 void run_fixed(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
                std::uint64_t* out) {
     const int lines = t.slot_lines;
-    std::uint64_t a[W], b[W];
-    for (int w = 0; w < W; ++w) {
-        a[w] = t.constant->word[w];
-        b[w] = 0;
-    }
+    const int blocks = t.blocks;
+    const int b = t.block_bits;
+    std::uint64_t a[W];
+#pragma GCC unroll 8
+    for (int w = 0; w < W; ++w) a[w] = t.constant->word[w];
     for (int i = 0; i < count; ++i) {
         const int j = rows[i];
         const Line* base = t.table + t.row_base[j] * lines;
-        int k = j / t.block_bits;
-        for (; k + 2 <= t.blocks; k += 2) {
-            const std::uint64_t* x = base[static_cast<std::int64_t>(offsets[k]) * lines].word;
-            const std::uint64_t* y = base[static_cast<std::int64_t>(offsets[k + 1]) * lines].word;
-            for (int w = 0; w < W; ++w) {
-                a[w] ^= x[w];
-                b[w] ^= y[w];
-            }
-        }
-        if (k < t.blocks) {
-            const std::uint64_t* x = base[static_cast<std::int64_t>(offsets[k]) * lines].word;
+        // Entries of the set row after next, asked for ahead (see the AVX-512 kernel).
+        const Line* next = t.table + t.row_base[rows[i + 2 < count ? i + 2 : count - 1]] * lines;
+        for (int k = j / b; k < blocks; ++k) {
+            const std::int64_t offset = static_cast<std::int64_t>(offsets[k]) * lines;
+            prefetch(next + offset);
+            const std::uint64_t* x = base[offset].word;
+#pragma GCC unroll 8
             for (int w = 0; w < W; ++w) a[w] ^= x[w];
         }
     }
-    for (int w = 0; w < W; ++w) out[w] = a[w] ^ b[w];
+#pragma GCC unroll 8
+    for (int w = 0; w < W; ++w) out[w] = a[w];
 }
 
 // Any width: the accumulator lives in `out`.

@@ -18,8 +18,8 @@ constexpr std::array<Backend, 3> kBackends{Backend::avx512, Backend::avx2, Backe
 
 // Tables of one pair up to this size: the step is bound by the lines that reach
 // L1, and past about this size (two pairs per key, shared caches) larger blocks
-// were slower here (n = 160 chooses b = 5, n = 256 b = 3).
-constexpr std::size_t kTableBudget = 6u << 20;
+// were slower here (n = 160 chooses b = 5, n = 256 b = 4).
+constexpr std::size_t kTableBudget = (17u << 20) / 2;
 constexpr int kLargestBlock = 6;
 
 Kernel kernel_of(Backend backend) {
