@@ -22,7 +22,7 @@ bool always() { return true; }
 
 #if defined(MQKIT_ENGINE_X86)
 struct Cpu {
-    bool avx2 = false, gfni = false, avx512 = false;
+    bool avx2 = false, gfni = false, avx512 = false;  // avx512: F, BW, VL and VBMI
 };
 
 const Cpu& cpu() {
@@ -32,7 +32,7 @@ const Cpu& cpu() {
         r.avx2 = __builtin_cpu_supports("avx2");
         r.gfni = __builtin_cpu_supports("gfni");
         r.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vl");
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
         return r;
     }();
     return c;

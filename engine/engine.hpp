@@ -136,8 +136,12 @@ struct Kernels {
     // monomials is a multiple of 16; work holds work_bytes(stride) bytes.
     void (*plain)(const std::uint8_t* coef, int stride, const std::uint8_t* mon, std::size_t monomials, int count,
                   std::uint8_t* out, void* work);
-    // out[d] = sum over u < length of run[u] * mon[u + d].
-    void (*correlate)(const std::uint8_t* run, std::size_t length, const std::uint8_t* mon, int count,
+    // out[d] = sum over t < length of mon[t] * run[(t - d) mod length], from
+    // the run reversed: reversed[i] = run[(-i) mod length] for i < length +
+    // max(count, 128) + 256, so that polynomial d's coefficient of monomial t
+    // is reversed[length - t + d]. mon is zero from length up to the next
+    // multiple of 16.
+    void (*correlate)(const std::uint8_t* reversed, std::size_t length, const std::uint8_t* mon, int count,
                       std::uint8_t* out, void* work);
     // out[d] = sum over t < length of gamma[d]^t * mon[t]; mon is zero from
     // length up to the next multiple of 16. GF(256) only (null in GF(31)).
@@ -188,6 +192,7 @@ private:
     const Backend* backend_;
     const detail::Kernels* kernels_;
     std::vector<std::uint8_t> buffer_;  // point, monomials, results, kernel scratch (64-byte aligned inside)
+    std::vector<std::vector<std::uint8_t>> reversed_;  // per cyclic group, for correlate
     std::uint8_t* point_ = nullptr;
     std::uint8_t* mon_ = nullptr;
     std::uint8_t* part_ = nullptr;

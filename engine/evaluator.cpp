@@ -30,8 +30,14 @@ Evaluator::Evaluator(const PackedKey& key, const Backend& backend)
         width = std::max(width, b.stride);
     }
     for (const auto& g : L.cyclics) {
-        mon = std::max(mon, g.length + static_cast<std::size_t>(g.count));
+        mon = std::max(mon, g.length + 16);
         width = std::max(width, g.count);
+        // The run reversed and repeated, made once: every window the kernels
+        // read is contiguous.
+        const std::uint8_t* run = L.bytes.data() + g.offset;
+        std::vector<std::uint8_t> rev(g.length + std::max<std::size_t>(g.count, 128) + kSlack);
+        for (std::size_t i = 0; i < rev.size(); ++i) rev[i] = run[(g.length - i % g.length) % g.length];
+        reversed_.push_back(std::move(rev));
     }
     for (const auto& g : L.lrs) {
         mon = std::max(mon, g.length + 16);
@@ -88,12 +94,11 @@ void Evaluator::operator()(const std::uint8_t* x, std::uint8_t* y) {
         k.plain(key + b.offset, b.stride, mon_, b.padded, b.count, part_, work_);
         combine(L.field, y + b.k0, part_, b.count);
     }
-    for (const auto& g : L.cyclics) {
+    for (std::size_t c = 0; c < L.cyclics.size(); ++c) {
+        const auto& g = L.cyclics[c];
         fill_monomials(k, g.spans, point_, mon_);
-        // The run continued by its start, so that every window is contiguous.
-        std::memcpy(mon_ + g.length, mon_, static_cast<std::size_t>(g.count));
-        std::memset(mon_ + g.length + g.count, 0, kSlack);
-        k.correlate(key + g.offset, g.length, mon_, g.count, part_, work_);
+        std::memset(mon_ + g.length, 0, kSlack);
+        k.correlate(reversed_[c].data(), g.length, mon_, g.count, part_, work_);
         combine(L.field, y + g.k0, part_, g.count);
     }
     for (const auto& g : L.lrs) {

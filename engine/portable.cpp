@@ -61,7 +61,7 @@ inline u64 fold_bits(const u64* acc, int W, int w) {
 // acc[b][w] ^= row[w] & mask_b(y) over `rows` rows at base + step*t with
 // multipliers y = scalars[t]. WC > 0 fixes the word count at compile time.
 template <int WC>
-void accumulate_bits(u64* acc, int Wrt, const u8* base, std::size_t step, const u8* scalars, std::size_t rows) {
+void accumulate_bits(u64* acc, int Wrt, const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows) {
     const int W = WC > 0 ? WC : Wrt;
     u64 a[8 * (WC > 0 ? WC : 1)];
     u64* A = WC > 0 ? a : acc;
@@ -70,7 +70,7 @@ void accumulate_bits(u64* acc, int Wrt, const u8* base, std::size_t step, const 
         const unsigned y = scalars[t];
         u64 m[8];
         for (int b = 0; b < 8; ++b) m[b] = bit_mask(y, b);
-        const u8* row = base + t * step;
+        const u8* row = base + static_cast<std::ptrdiff_t>(t) * step;
         for (int w = 0; w < W; ++w) {
             const u64 r = load64(row + 8 * w);
             for (int b = 0; b < 8; ++b) A[b * W + w] ^= r & m[b];
@@ -79,7 +79,7 @@ void accumulate_bits(u64* acc, int Wrt, const u8* base, std::size_t step, const 
     if (WC > 0) std::memcpy(acc, a, sizeof a);
 }
 
-void accumulate(u64* acc, int W, const u8* base, std::size_t step, const u8* scalars, std::size_t rows) {
+void accumulate(u64* acc, int W, const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows) {
     switch (W) {
         case 1: accumulate_bits<1>(acc, W, base, step, scalars, rows); break;
         case 2: accumulate_bits<2>(acc, W, base, step, scalars, rows); break;
@@ -96,15 +96,15 @@ void accumulate(u64* acc, int W, const u8* base, std::size_t step, const u8* sca
 void plain256(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
     const int W = (count + 7) / 8;
     u64* acc = static_cast<u64*>(work);
-    accumulate(acc, W, coef, static_cast<std::size_t>(stride), mon, monomials);
+    accumulate(acc, W, coef, stride, mon, monomials);
     for (int w = 0; w < W; ++w) store64(out + 8 * w, fold_bits(acc, W, w));
 }
 
-// Row u is the window mon[u ..], its multiplier the run's u-th coefficient.
-void correlate256(const u8* run, std::size_t length, const u8* mon, int count, u8* out, void* work) {
+// Row t is the reversed run from length - t, its multiplier monomial t.
+void correlate256(const u8* reversed, std::size_t length, const u8* mon, int count, u8* out, void* work) {
     const int W = (count + 7) / 8;
     u64* acc = static_cast<u64*>(work);
-    accumulate(acc, W, mon, 1, run, length);
+    accumulate(acc, W, reversed + length, -1, mon, length);
     for (int w = 0; w < W; ++w) store64(out + 8 * w, fold_bits(acc, W, w));
 }
 
@@ -131,7 +131,7 @@ void horner256(const u8* gamma, int count, const u8* mon, std::size_t length, u8
     }
     const std::size_t blocks = (length + J - 1) / J;
     for (std::size_t s = blocks; s-- > 0;) {
-        accumulate(acc, W, reinterpret_cast<const u8*>(powers), static_cast<std::size_t>(W) * 8, mon + s * J, J);
+        accumulate(acc, W, reinterpret_cast<const u8*>(powers), W * 8, mon + s * J, J);
         for (int w = 0; w < W; ++w) h[w] = mul_masks(h[w], step + 8 * w) ^ fold_bits(acc, W, w);
     }
     for (int w = 0; w < W; ++w) store64(out + 8 * w, h[w]);
@@ -146,14 +146,14 @@ void scale31(u8* dst, u8 a, const u8* src, std::size_t len) {
     for (std::size_t j = 0; j < len; ++j) dst[j] = static_cast<u8>(y * src[j] % 31);
 }
 
-void sums31(const u8* base, std::size_t step, const u8* scalars, std::size_t rows, int count, u8* out, void* work) {
+void sums31(const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows, int count, u8* out, void* work) {
     std::uint32_t* acc = static_cast<std::uint32_t*>(work);
     for (int d = 0; d < count; ++d) acc[d] = 0;
     for (std::size_t t0 = 0; t0 < rows; t0 += kGf31Run) {
         const std::size_t t1 = rows - t0 < kGf31Run ? rows : t0 + kGf31Run;
         for (std::size_t t = t0; t < t1; ++t) {
             const std::uint32_t y = scalars[t];
-            const u8* row = base + t * step;
+            const u8* row = base + static_cast<std::ptrdiff_t>(t) * step;
             for (int d = 0; d < count; ++d) acc[d] += y * row[d];
         }
         for (int d = 0; d < count; ++d) acc[d] %= 31;
@@ -162,11 +162,11 @@ void sums31(const u8* base, std::size_t step, const u8* scalars, std::size_t row
 }
 
 void plain31(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
-    sums31(coef, static_cast<std::size_t>(stride), mon, monomials, count, out, work);
+    sums31(coef, stride, mon, monomials, count, out, work);
 }
 
-void correlate31(const u8* run, std::size_t length, const u8* mon, int count, u8* out, void* work) {
-    sums31(mon, 1, run, length, count, out, work);
+void correlate31(const u8* reversed, std::size_t length, const u8* mon, int count, u8* out, void* work) {
+    sums31(reversed + length, -1, mon, length, count, out, work);
 }
 
 }  // namespace

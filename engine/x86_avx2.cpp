@@ -84,16 +84,19 @@ void scale256(u8* dst, u8 a, const u8* src, std::size_t len) {
     for (std::size_t o = 0; o < len; o += 32) V256::store(dst + o, mul_byte(V256::load(src + o), a));
 }
 
-// out[d] = sum over t < rows of scalars[t] * base[t * step + d].
-void bucket_sums(const u8* base, std::size_t step, const u8* scalars, std::size_t rows, int count, u8* out,
+// out[d] = sum over t < rows of scalars[t] * base[t * step + d] (step may be negative).
+void bucket_sums(const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows, int count, u8* out,
                  void* work) {
     const int cols = (count + 31) / 32;
     const std::size_t width = static_cast<std::size_t>(cols) * 32;
     u8* buckets = static_cast<u8*>(work);
     for (std::size_t o = 0; o < 256 * width; o += 32) V256::store(buckets + o, _mm256_setzero_si256());
     for (std::size_t t = 0; t < rows; ++t) {
+        // Zero multipliers add nothing; skipping them also spares a chain of
+        // stores and reloads of one bucket at points with many zeros.
+        if (scalars[t] == 0) continue;
         u8* b = buckets + scalars[t] * width;
-        const u8* row = base + t * step;
+        const u8* row = base + static_cast<std::ptrdiff_t>(t) * step;
         for (int c = 0; c < cols; ++c)
             V256::store(b + 32 * c, _mm256_xor_si256(V256::load(b + 32 * c), V256::load(row + 32 * c)));
     }
@@ -129,11 +132,11 @@ void bucket_sums(const u8* base, std::size_t step, const u8* scalars, std::size_
 }
 
 void plain256(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
-    bucket_sums(coef, static_cast<std::size_t>(stride), mon, monomials, count, out, work);
+    bucket_sums(coef, stride, mon, monomials, count, out, work);
 }
 
-void correlate256(const u8* run, std::size_t length, const u8* mon, int count, u8* out, void* work) {
-    bucket_sums(mon, 1, run, length, count, out, work);
+void correlate256(const u8* reversed, std::size_t length, const u8* mon, int count, u8* out, void* work) {
+    bucket_sums(reversed + length, -1, mon, length, count, out, work);
 }
 
 // Blocks of 16 monomials: h = h * gamma^16 + sum over r of gamma^r * mon[16s + r].
