@@ -1,8 +1,8 @@
 #include "sigtools/arrays.hpp"
 
-namespace mqkit::sigtools {
+#include <cstddef>
 
-bool count_usable(long long count) { return count >= 0 && count <= kMaxCount; }
+namespace mqkit::sigtools {
 
 int** new_matrix(int rows, int columns) {
     int** matrix = new int*[rows];
@@ -29,14 +29,6 @@ void delete_matrices(int*** matrices, int count, int rows) {
     if (matrices == nullptr) return;
     for (int k = 0; k < count; ++k) delete_matrix(matrices[k], rows);
     delete[] matrices;
-}
-
-std::string out_of_range(const std::string& name, const int* values, long long count) {
-    for (long long i = 0; i < count; ++i)
-        if (values[i] < 0 || values[i] > 255)
-            return name + "[" + std::to_string(i) + "] = " + std::to_string(values[i]) +
-                   " is outside 0 to 255";
-    return {};
 }
 
 }  // namespace mqkit::sigtools

@@ -1,10 +1,13 @@
 #include "sigtools/loadkeysignhash.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
 
-#include "sigtools/arrays.hpp"
-#include "sigtools/paths.hpp"
 #include "common/root_path.hpp"
+#include "sigtools/arrays.hpp"
+#include "sigtools/formats.hpp"
+#include "sigtools/paths.hpp"
 
 int*** matrix_PK = nullptr;
 int* hashvalue = nullptr;
@@ -31,14 +34,10 @@ void release_public_key() {
 
 namespace {
 
-bool counts_usable(long long mm, long long nn) {
-    return count_usable(mm) && count_usable(nn) && mm * (nn + 1) * (nn + 1) + mm + nn <= kMaxEntries;
-}
-
 // initialize's work; false (and nothing held) when m and n cannot size arrays.
 bool allocate_public_key(int mm, int nn) {
     release_public_key();
-    if (!counts_usable(mm, nn)) return false;
+    if (!rainbow_counts_usable(mm, nn)) return false;
     matrix_PK = new_matrices(mm, nn + 1, nn + 1);
     hashvalue = new int[mm]();
     signature = new int[nn]();
@@ -47,64 +46,57 @@ bool allocate_public_key(int mm, int nn) {
     return true;
 }
 
-// Returns whether the public key arrays now match m and n.
-bool read_public_key_file(std::ostream& out) {
-    KeyFile file(root_path(paths::kRainbowPublicKey), out, status);
-    if (!file.is_open()) {
-        out << "Unable to open Public Key file";
-        ++status.files_missing;
-        return matrix_PK != nullptr;  // an earlier load still stands
-    }
-    o1 = file.read_parameter("o1", "Error Number of Oil Variables(o1) not present\n");
-    o2 = file.read_parameter("o2", "Error Number of Oil Variables(o2) not present\n");
-    v1 = file.read_parameter("v1", "Error Number of Vinegar Variables(v1) not present\n");
-    v2 = file.read_parameter("v2", "Error Number of Vinegar Variables(v2) not present\n");
-    m = file.read_parameter("m", "Error Number of Oil Variables(o1+o2) not present\n");
-    n = file.read_parameter("n", "Error value of n not present\n");
-    if (!allocate_public_key(m, n)) {
-        status.counts_rejected = true;
-        out << "Parameters m = " << m << " and n = " << n
-            << " cannot be used: no public key is loaded\n";
-        return false;
-    }
-    if (file.read_key("pk", "Matrix PK not present\n"))
-        for (int i = 0; i < m; ++i)
-            for (int r = 0; r <= n; ++r) file.read_list(matrix_PK[i][r], n + 1);
+// Takes over the public key file's content; whether arrays are now held.
+bool hold_public_key(const Loaded<RainbowKey>& loaded) {
+    if (loaded.notices.status.files_missing > 0) return matrix_PK != nullptr;  // an earlier load still stands
+    const RainbowKey& key = loaded.value;
+    o1 = key.o1;
+    o2 = key.o2;
+    v1 = key.v1;
+    v2 = key.v2;
+    m = key.m;
+    n = key.n;
+    if (!allocate_public_key(m, n)) return false;
+    for (int k = 0; k < m; ++k)
+        for (int r = 0; r <= n; ++r) std::copy_n(key.key.row(k, r), n + 1, matrix_PK[k][r]);
     return true;
 }
 
 }  // namespace
 
-void load_key_sign_hash_to(std::ostream& out) {
-    status = LoadStatus{};
-    const bool key_held = read_public_key_file(out);
-    KeyFile file(root_path(paths::kRainbowSignatureAndHash), out, status);
-    if (!file.is_open()) {
-        out << "Unable to open file";
-        ++status.files_missing;
-        return;
-    }
+void load_key_sign_hash_from(const std::string& key_path, const std::string& values_path, NoticeWriter& notices) {
+    const Loaded<RainbowKey> key = read_rainbow_public_key(key_path);
+    notices.write(key.notices);
+    status = key.notices.status;
+    const bool key_held = hold_public_key(key);
+
     // Without a public key there is nowhere to store the values: the file is
     // still checked, and the user is told that nothing was kept.
-    if (file.read_key("Hashvalue", "Hash Values not present\n")) {
-        if (key_held) file.read_list(hashvalue, m);
-        else file.discard_line();
+    std::optional<ValueCounts> counts;
+    if (key_held) counts = ValueCounts{held_m, held_n};
+    const Loaded<SignatureAndHash> values = read_signature_and_hash(values_path, counts, OpenFailure::kBare);
+    notices.write(values.notices);
+    status.add(values.notices.status);
+    if (values.notices.status.files_missing > 0) return;
+    if (key_held) {
+        std::copy(values.value.hash.begin(), values.value.hash.end(), hashvalue);
+        std::copy(values.value.signature.begin(), values.value.signature.end(), signature);
+        return;
     }
-    if (file.read_key("Signature", "Signature not present\n")) {
-        if (key_held) file.read_list(signature, n);
-        else file.discard_line();
-    }
-    if (!key_held) {
-        status.values_not_stored = true;
-        out << (status.files_missing > 0 ? "\n" : "")
-            << "No public key is loaded: the hash values and the signature are not stored\n";
-    }
+    status.values_not_stored = true;
+    notices.text(std::string(status.files_missing > 0 ? "\n" : "") +
+                 "No public key is loaded: the hash values and the signature are not stored\n");
 }
 
 const LoadStatus& public_key_status() { return status; }
 
 }  // namespace mqkit::sigtools
 
-void load_key_sign_hash() { mqkit::sigtools::load_key_sign_hash_to(std::cout); }
+void load_key_sign_hash() {
+    mqkit::sigtools::NoticeWriter notices(std::cout, std::cerr);
+    mqkit::sigtools::load_key_sign_hash_from(mqkit::root_path(mqkit::sigtools::paths::kRainbowPublicKey),
+                                             mqkit::root_path(mqkit::sigtools::paths::kRainbowSignatureAndHash),
+                                             notices);
+}
 
 void initialize(int m, int n) { mqkit::sigtools::allocate_public_key(m, n); }

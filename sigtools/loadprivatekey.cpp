@@ -1,11 +1,14 @@
 #include "sigtools/loadprivatekey.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
+#include <vector>
 
-#include "sigtools/arrays.hpp"
-#include "sigtools/paths.hpp"
 #include "common/root_path.hpp"
+#include "sigtools/arrays.hpp"
+#include "sigtools/formats.hpp"
+#include "sigtools/paths.hpp"
 
 int** matrix_MF = nullptr;
 int** coeffc = nullptr;
@@ -35,23 +38,16 @@ void release_private_key() {
     held_o = held_n = 0;
 }
 
-bool counts_usable(long long o, long long v) {
-    if (!count_usable(o) || !count_usable(v)) return false;
-    const long long nn = o + v;
-    const long long d = v * (2 * o + v + 1) / 2;
-    return o * d + o * v + o * o + o + nn * nn + nn <= kMaxEntries;
-}
-
 // initialize's work; false (and nothing held) when the counts cannot size arrays.
 bool allocate_private_key(int o, int v) {
     release_private_key();
-    if (!counts_usable(o, v)) {
+    if (!private_key_counts_usable(o, v)) {
         n = 0;
         D = 0;
         return false;
     }
     n = o + v;
-    D = v * (2 * o + v + 1) / 2;
+    D = static_cast<int>(private_row_length(o, v));
     matrix_MF = new_matrix(o, D);
     coeffc = new_matrix(o, v);
     coeffd = new_matrix(o, o);
@@ -63,71 +59,65 @@ bool allocate_private_key(int o, int v) {
     return true;
 }
 
-const char* const kMenuFiles[] = {paths::kPrivateKeyCyclic, paths::kPrivateKeyLrs,
-                                  paths::kPrivateKeyUov};
+void copy_rows(const std::vector<int>& from, int** to, int rows, int length) {
+    for (int i = 0; i < rows; ++i) std::copy_n(from.data() + static_cast<std::size_t>(i) * length, length, to[i]);
+}
+
+const char* const kMenuFiles[] = {paths::kPrivateKeyCyclic, paths::kPrivateKeyLrs, paths::kPrivateKeyUov};
 
 // Reads the menu until a valid choice; false at the end of input.
-bool read_menu_choice(std::istream& in, std::ostream& out) {
+bool read_menu_choice(std::istream& in, NoticeWriter& notices) {
     for (;;) {
-        out << "Press 1 for generating signature by using private key for cyclic UOV,2 for LRS UOV "
-               "and 3 for UOV: ";
+        notices.text("Press 1 for generating signature by using private key for cyclic UOV,2 for LRS UOV "
+                     "and 3 for UOV: ");
         std::string word;
         if (!(in >> word)) {
-            out << "\nNo menu choice: standard input ended\n";
+            notices.text("\nNo menu choice: standard input ended\n");
             return false;
         }
         // A word that does not start with a number is no choice.
         const bool numeric = (word[0] >= '0' && word[0] <= '9') ||
-                             (word.size() > 1 && (word[0] == '-' || word[0] == '+') &&
-                              word[1] >= '0' && word[1] <= '9');
+                             (word.size() > 1 && (word[0] == '-' || word[0] == '+') && word[1] >= '0' &&
+                              word[1] <= '9');
         if (numeric) {
             a = line_value(word);
             if (a >= 1 && a <= 3) return true;
         }
-        out << "\nPress valid value\n";
+        notices.text("\nPress valid value\n");
     }
 }
 
 }  // namespace
 
-void load_privatekey_from(std::istream& in, std::ostream& out) {
+void load_privatekey_from(std::istream& in, NoticeWriter& notices) {
     status = LoadStatus{};
-    if (!read_menu_choice(in, out)) {
+    if (!read_menu_choice(in, notices)) {
         status.menu_ended = true;
         return;
     }
-    KeyFile file(root_path(kMenuFiles[a - 1]), out, status);
-    if (!file.is_open()) {
-        out << "Unable to open file";
-        ++status.files_missing;
-        return;
-    }
-    oilvariables = file.read_parameter("o", "Error Number of Oil Variables not present\n");
-    vinegarvariables = file.read_parameter("v", "Error Number of Vinegar Variables not present\n");
-    if (!allocate_private_key(oilvariables, vinegarvariables)) {
-        status.counts_rejected = true;
-        out << "Counts o = " << oilvariables << " and v = " << vinegarvariables
-            << " cannot be used: no private key is loaded\n";
-        return;
-    }
-    const int o = oilvariables;
-    const int v = vinegarvariables;
-    if (file.read_key("MF", "Matrix MF not present\n"))
-        for (int i = 0; i < o; ++i) file.read_list(matrix_MF[i], D);
-    if (file.read_key("c", "Coeffc not present\n"))
-        for (int i = 0; i < o; ++i) file.read_list(coeffc[i], v);
-    if (file.read_key("d", "Coeffd not present\n"))
-        for (int i = 0; i < o; ++i) file.read_list(coeffd[i], o);
-    if (file.read_key("e", "Coeffe not present\n")) file.read_list(coeffe, o);
-    if (file.read_key("t", "Coefft not present\n"))
-        for (int i = 0; i < n; ++i) file.read_list(coefft[i], n);
-    if (file.read_key("v", "Coeffv not present\n")) file.read_list(coeffv, n);
+    const Loaded<PrivateKey> loaded = read_private_key(root_path(kMenuFiles[a - 1]));
+    notices.write(loaded.notices);
+    status = loaded.notices.status;
+    if (status.files_missing > 0) return;
+    const PrivateKey& key = loaded.value;
+    oilvariables = key.o;
+    vinegarvariables = key.v;
+    if (!allocate_private_key(oilvariables, vinegarvariables)) return;
+    copy_rows(key.mf, matrix_MF, key.o, D);
+    copy_rows(key.coeffc, coeffc, key.o, key.v);
+    copy_rows(key.coeffd, coeffd, key.o, key.o);
+    std::copy(key.coeffe.begin(), key.coeffe.end(), coeffe);
+    copy_rows(key.coefft, coefft, n, n);
+    std::copy(key.coeffv.begin(), key.coeffv.end(), coeffv);
 }
 
 const LoadStatus& private_key_status() { return status; }
 
 }  // namespace mqkit::sigtools
 
-void load_privatekey() { mqkit::sigtools::load_privatekey_from(std::cin, std::cout); }
+void load_privatekey() {
+    mqkit::sigtools::NoticeWriter notices(std::cout, std::cerr);
+    mqkit::sigtools::load_privatekey_from(std::cin, notices);
+}
 
 void initialize(int o, int v) { mqkit::sigtools::allocate_private_key(o, v); }

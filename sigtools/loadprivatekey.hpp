@@ -3,7 +3,6 @@
 // files, whose sections fill the arrays below.
 
 #include <istream>
-#include <ostream>
 
 #include "sigtools/line_rules.hpp"
 
@@ -22,12 +21,13 @@ extern int** coefft;     // n rows of n
 extern int* coeffv;      // n
 extern int a;            // last menu choice, 0 before the first
 
+// Standard input and output; details of the messages on standard error.
 void load_privatekey();
 void initialize(int o, int v);
 
 namespace mqkit::sigtools {
-// load_privatekey on the given streams.
-void load_privatekey_from(std::istream& in, std::ostream& out);
+// load_privatekey reading the menu from `in`, writing through `notices`.
+void load_privatekey_from(std::istream& in, NoticeWriter& notices);
 // What the last load met.
 const LoadStatus& private_key_status();
 }  // namespace mqkit::sigtools

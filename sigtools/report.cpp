@@ -6,14 +6,18 @@ namespace mqkit::sigtools {
 
 namespace {
 bool report_written = false;
-}
+std::ostream* report_errors = &std::cerr;
+}  // namespace
+
+ReportErrorsTo::ReportErrorsTo(std::ostream& err) : previous_(report_errors) { report_errors = &err; }
+ReportErrorsTo::~ReportErrorsTo() { report_errors = previous_; }
 
 bool write_verification_report(std::ofstream& stream, const std::string& path,
                                std::string_view first_text, const int* values, int count,
                                int flag) {
     stream.open(path, std::ios::out | std::ios::trunc);
     if (!stream.is_open()) {
-        std::cerr << "Cannot create the verification report " << path << "\n";
+        *report_errors << "Cannot create the verification report " << path << "\n";
         report_written = false;
         return false;
     }
@@ -31,7 +35,7 @@ bool write_verification_report(std::ofstream& stream, const std::string& path,
                   "Hashvalues\nSo Signature Authentication Failed";
     stream.close();
     report_written = !stream.fail();
-    if (!report_written) std::cerr << "Cannot write the verification report " << path << "\n";
+    if (!report_written) *report_errors << "Cannot write the verification report " << path << "\n";
     stream.clear();
     return report_written;
 }

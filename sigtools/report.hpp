@@ -2,6 +2,7 @@
 // The verification report that every verification module writes.
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -9,13 +10,26 @@ namespace mqkit::sigtools {
 
 // Opens `stream` on `path` (created or truncated), writes `first_text`, the
 // values and the verdict for `flag` (1: equal, else not equal), and closes it.
-// A file that cannot be written is reported on standard error. Precondition:
-// values holds count entries (count <= 0 writes none).
+// A file that cannot be written is told on the report's error stream.
+// Precondition: values holds count entries (count <= 0 writes none).
 bool write_verification_report(std::ofstream& stream, const std::string& path,
                                std::string_view first_text, const int* values, int count,
                                int flag);
 
 // Whether the last report of this process reached its file.
 bool last_report_written();
+
+// While it lives, the reports tell their problems on `err` instead of
+// standard error (the modules' report function takes no stream).
+class ReportErrorsTo {
+public:
+    explicit ReportErrorsTo(std::ostream& err);
+    ~ReportErrorsTo();
+    ReportErrorsTo(const ReportErrorsTo&) = delete;
+    ReportErrorsTo& operator=(const ReportErrorsTo&) = delete;
+
+private:
+    std::ostream* previous_;
+};
 
 }  // namespace mqkit::sigtools

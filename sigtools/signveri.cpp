@@ -2,11 +2,13 @@
 
 #include <vector>
 
-#include "sigtools/arrays.hpp"
+#include "common/root_path.hpp"
 #include "field/basic.hpp"
+#include "mq/monomial_index.hpp"
+#include "sigtools/arrays.hpp"
+#include "sigtools/limits.hpp"
 #include "sigtools/paths.hpp"
 #include "sigtools/report.hpp"
-#include "common/root_path.hpp"
 
 int** matrix_sv = nullptr;
 int* hash_verify = nullptr;
@@ -25,16 +27,15 @@ void generate_matrix_pk(int row) {
     matrix_sv = mqkit::sigtools::new_matrix(n + 1, n + 1);
     matrix_sv_rows = n + 1;
     const int* coefficients = matrix_MPK[row];
-    const int linear = n * (n + 1) / 2;
+    const long long linear = mqkit::quadratic_monomials(n);
     for (int i = 0; i < n; ++i) {
         int* r = matrix_sv[i];
         for (int c = 0; c < i; ++c) r[c] = 0;
-        const int start = i * n - i * (i - 1) / 2 - i;
-        for (int c = i; c < n; ++c) r[c] = coefficients[start + c];
+        for (int c = i; c < n; ++c) r[c] = coefficients[mqkit::monomial_index(i, c, n)];
         r[n] = coefficients[linear + i];
     }
     for (int c = 0; c < n; ++c) matrix_sv[n][c] = 0;
-    matrix_sv[n][n] = coefficients[(n + 2) * (n + 1) / 2 - 1];
+    matrix_sv[n][n] = coefficients[mqkit::sigtools::row_length(n) - 1];
 }
 
 // Preconditions: n >= 0, oilvariables >= 0, the inputs hold the sizes stated

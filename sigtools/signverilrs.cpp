@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "common/root_path.hpp"
 #include "field/basic.hpp"
-#include "sigtools/evaluation.hpp"
+#include "sigtools/limits.hpp"
 #include "sigtools/paths.hpp"
 #include "sigtools/report.hpp"
-#include "common/root_path.hpp"
 
 int* message_vector = nullptr;
 int* hash_verify = nullptr;

@@ -1,21 +1,21 @@
 #pragma once
-// A temporary MQKIT_ROOT per test, and small file helpers.
+// A temporary MQKIT_ROOT per test below the system's temporary directory,
+// the crafted files of data/, and in-process runs of a program's entry.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "common/program.hpp"
+#include "tests/support/run_program.hpp"
+
 namespace sigtest {
 
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using mqkit::testing::read_file;
 
 inline void write_file(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -24,13 +24,11 @@ inline void write_file(const std::string& path, const std::string& text) {
 
 inline std::string data_file(const std::string& name) { return read_file(std::string(SIGTOOLS_TEST_DATA) + "/" + name); }
 
-// Every test gets its own root below /tmp; all files go there.
+// Every test gets its own root; all files go there.
 class TempRootTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mqkit-sigtools-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        root_ = mqkit::testing::make_temp_dir();
         setenv("MQKIT_ROOT", root_.c_str(), 1);
     }
     void TearDown() override {
@@ -41,5 +39,21 @@ protected:
     std::string at(const std::string& below) const { return root_ + below; }
     std::string root_;
 };
+
+// What a program's entry did, called in this process.
+struct EntryResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+using Entry = int (*)(const mqkit::Arguments&, std::istream&, std::ostream&, std::ostream&);
+
+inline EntryResult call(Entry entry, const mqkit::Arguments& args = {}, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = entry(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
 
 }  // namespace sigtest

@@ -9,21 +9,28 @@
 namespace {
 
 using mqkit::sigtools::KeyFile;
-using mqkit::sigtools::LoadStatus;
 using mqkit::sigtools::line_value;
 using mqkit::sigtools::list_values;
+using mqkit::sigtools::Notices;
+using mqkit::sigtools::NoticeWriter;
+using mqkit::sigtools::RowName;
+using mqkit::sigtools::whole_number;
 
-struct ValueCase { const char* line; int value; };
+struct ValueCase { const char* line; int value; bool whole; };
 
-TEST(LineRules, ValueLinesFollowAtoi) {
+TEST(LineRules, ValueLinesFollowAtoiAndOnlyDigitsAreWholeNumbers) {
     const ValueCase cases[] = {
-        {"12", 12},        {"12abc", 12},      {"", 0},          {"abc", 0},
-        {"  7", 7},        {"\t-3", -3},       {"+5x", 5},       {"- 5", 0},
-        {"o", 0},          {"o\r", 0},         {"3 4", 3},       {"007", 7},
-        {"2147483647", 2147483647},            {"-2147483648", -2147483647 - 1},
-        {"99999999999", 2147483647},           {"-99999999999", -2147483647 - 1},
+        {"12", 12, true},        {"12abc", 12, false},      {"", 0, false},          {"abc", 0, false},
+        {"  7", 7, false},       {"\t-3", -3, false},       {"+5x", 5, false},       {"- 5", 0, false},
+        {"o", 0, false},         {"o\r", 0, false},         {"3 4", 3, false},       {"007", 7, true},
+        {"4\r", 4, false},       {"-0", 0, true},           {"+5", 5, true},         {"-", 0, false},
+        {"2147483647", 2147483647, true},                   {"-2147483648", -2147483647 - 1, true},
+        {"99999999999", 2147483647, true},                  {"-99999999999", -2147483647 - 1, true},
     };
-    for (const ValueCase& c : cases) EXPECT_EQ(line_value(c.line), c.value) << "line \"" << c.line << "\"";
+    for (const ValueCase& c : cases) {
+        EXPECT_EQ(line_value(c.line), c.value) << "line \"" << c.line << "\"";
+        EXPECT_EQ(whole_number(c.line), c.whole) << "line \"" << c.line << "\"";
+    }
 }
 
 struct ListCase { const char* line; std::vector<int> values; };
@@ -43,46 +50,106 @@ TEST(LineRules, ListLinesSplitAtSpacesOnly) {
     for (const ListCase& c : cases) EXPECT_EQ(list_values(c.line), c.values) << "line \"" << c.line << "\"";
 }
 
+TEST(LineRules, QuotedTextIsEscapedAndCutShort) {
+    EXPECT_EQ(mqkit::sigtools::quoted("o\r"), "\"o\\r\"");
+    EXPECT_EQ(mqkit::sigtools::quoted(std::string("\x7f" "E\x01\"\\", 5)), "\"\\x7fE\\x01\\\"\\\\\"");
+    EXPECT_EQ(mqkit::sigtools::quoted(std::string(50, '9')), "\"" + std::string(40, '9') + "...\"");
+}
+
 class KeyFileTest : public sigtest::TempRootTest {};
 
 TEST_F(KeyFileTest, KeysMatchOnlyExactlyAndMissingKeysAreReadAsValues) {
     const std::string path = at("/f.txt");
-    sigtest::write_file(path, "o \n4\nv\n2\nX\n");
-    std::ostringstream out;
-    LoadStatus status;
-    KeyFile file(path, out, status);
+    sigtest::write_file(path, "o \n4\nv\r\n2\nX\n");
+    Notices notices;
+    KeyFile file(path, notices);
     EXPECT_EQ(file.read_parameter("o", "no o\n"), 0);  // "o " is not the key; it is the value
     EXPECT_EQ(file.read_parameter("v", "no v\n"), 4);  // "4" stands where "v" should
-    EXPECT_TRUE(file.read_key("v", "no key\n"));
-    EXPECT_FALSE(file.read_key("MF", "no key\n"));  // "2": dropped
-    EXPECT_EQ(out.str(), "no o\nno v\nno key\n");
-    EXPECT_EQ(status.keys_missing, 3);
+    EXPECT_FALSE(file.read_key("v", "no key\n"));      // "v\r" is not "v"
+    EXPECT_FALSE(file.read_key("MF", "no key\n"));     // "2": dropped
+    EXPECT_TRUE(file.read_key("X", "no key\n"));
+    EXPECT_FALSE(file.read_key("Y", "no key\n"));      // past the end
+    std::ostringstream out, err;
+    NoticeWriter writer(out, err);
+    writer.write(notices);
+    EXPECT_EQ(out.str(), "no o\nno v\nno key\nno key\nFile ended early: " + path + " has only 5 lines\nno key\n");
+    EXPECT_EQ(err.str(), path + ", line 1: expected the key line \"o\", found \"o \"; o is read from this line: 0\n" +
+                             path + ", line 2: expected the key line \"v\", found \"4\"; v is read from this line: 4\n" +
+                             path + ", line 3: expected the key line \"v\", found \"v\\r\" (the line ends in a "
+                                    "carriage return, as with Windows line ends; a key line must match exactly)\n" +
+                             path + ", line 4: expected the key line \"MF\", found \"2\"\n" +
+                             path + ", line 6: expected the key line \"Y\", but the file ended\n");
+    EXPECT_EQ(notices.status.keys_missing, 5);
+    EXPECT_EQ(notices.status.ended_early, 1);
 }
 
-TEST_F(KeyFileTest, SurplusValuesAreDroppedAndAnEarlyEndIsToldOnce) {
+TEST_F(KeyFileTest, ListLinesTellSurplusShortNonNumbersAndTheFirstValueOutsideTheField) {
     const std::string path = at("/f.txt");
-    sigtest::write_file(path, "1 2 3 4\n5");
-    std::ostringstream out;
-    LoadStatus status;
-    KeyFile file(path, out, status);
+    sigtest::write_file(path, "1 2 3 4\n5\n7 x8 300 9y\n256 -1\n6 7\n8");
+    Notices notices;
+    KeyFile file(path, notices);
     int row[3] = {9, 9, 9};
     int guard = 77;  // must survive: nothing is stored past the row
-    file.read_list(row, 2);
-    EXPECT_EQ(row[0], 1);
-    EXPECT_EQ(row[1], 2);
-    EXPECT_EQ(row[2], 9);
+    file.read_list(row, 2, RowName{"a", 0});
+    EXPECT_EQ(std::vector<int>(row, row + 3), (std::vector<int>{1, 2, 9}));
     EXPECT_EQ(guard, 77);
-    int last[2] = {9, 9};
-    file.read_list(last, 2);  // the last line has no newline: still a line
-    EXPECT_EQ(last[0], 5);
-    EXPECT_EQ(last[1], 9);
-    EXPECT_EQ(file.read_line(), "");
-    EXPECT_EQ(file.read_line(), "");
+    int two[2] = {9, 9};
+    file.read_list(two, 2, RowName{"b"});
+    EXPECT_EQ(std::vector<int>(two, two + 2), (std::vector<int>{5, 9}));
+    int four[4] = {};
+    file.read_list(four, 4, RowName{"matrix_PK", 1, 2});
+    EXPECT_EQ(std::vector<int>(four, four + 4), (std::vector<int>{7, 0, 300, 9}));
+    file.read_list(two, 2, RowName{"c"});
+    file.read_list(two, 2, RowName{"d"});
+    file.read_list(two, 2, RowName{"e"});  // the last line has no newline: still a line
+    file.read_list(two, 2, RowName{"f"});  // past the end: told once
+    file.read_list(two, 2, RowName{"g"});
+    std::ostringstream out, err;
+    NoticeWriter writer(out, err);
+    writer.write(notices);
     EXPECT_EQ(out.str(), "Line 1 of " + path + " holds 4 values, more than the 2 of its row; the rest is dropped\n"
-                         "File ended early: " + path + " has only 2 lines\n");
-    EXPECT_EQ(status.surplus_lines, 1);
-    EXPECT_EQ(status.ended_early, 1);
-    EXPECT_FALSE(status.usable());
+                         "File ended early: " + path + " has only 6 lines\n");
+    EXPECT_EQ(err.str(), path + ", line 2: b has 1 value, fewer than the 2 of its row\n" +
+                             path + ", line 3, value 2: \"x8\" is not a whole number (matrix_PK[1][2][1])\n" +
+                             path + ", line 6: e has 1 value, fewer than the 2 of its row\n");
+    EXPECT_EQ(notices.status.first_outside_field, "matrix_PK[1][2][2] = 300 is outside 0 to 255 (" + path +
+                                                      ", line 3, value 3)");
+    EXPECT_EQ(notices.status.surplus_lines, 1);
+    EXPECT_EQ(notices.status.short_lines, 2);
+    EXPECT_EQ(notices.status.values_not_numbers, 2);
+    EXPECT_EQ(notices.status.ended_early, 1);
+    EXPECT_FALSE(notices.status.usable());
+}
+
+TEST_F(KeyFileTest, DetailsStopAfterTwentyAndStartOnANewLineAfterAnOpenOne) {
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += "x\n";
+    const std::string path = at("/f.txt");
+    sigtest::write_file(path, text);
+    Notices notices;
+    KeyFile file(path, notices);
+    int value = 0;
+    for (int i = 0; i < 25; ++i) file.read_list(&value, 1, RowName{"r", i});
+    EXPECT_EQ(notices.status.values_not_numbers, 25);
+    std::ostringstream out, err;
+    NoticeWriter writer(out, err);
+    writer.text("Unable to open file");
+    writer.write(notices);
+    const std::string shown = err.str();
+    EXPECT_TRUE(shown.starts_with("\n" + path + ", line 1, value 1: \"x\" is not a whole number (r[0][0])\n")) << shown;
+    EXPECT_TRUE(shown.ends_with(path + ", line 20, value 1: \"x\" is not a whole number (r[19][0])\n"
+                                       "(5 more problems of this file are not shown)\n")) << shown;
+}
+
+TEST_F(KeyFileTest, AFileThatCannotBeOpenedSaysWhy) {
+    Notices notices;
+    KeyFile file(at("/no/such.txt"), notices);
+    ASSERT_FALSE(file.is_open());
+    file.report_not_opened("Unable to open file");
+    ASSERT_EQ(notices.list.size(), 1u);
+    EXPECT_EQ(notices.list[0].text, "Unable to open file");
+    EXPECT_EQ(notices.list[0].detail, at("/no/such.txt") + " cannot be opened: no such file or directory");
+    EXPECT_EQ(notices.status.files_missing, 1);
 }
 
 }  // namespace

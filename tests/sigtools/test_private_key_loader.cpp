@@ -5,12 +5,8 @@
 #include <vector>
 
 #include "sigtools/loadprivatekey.hpp"
+#include "sigtools/programs.hpp"
 #include "tests/sigtools/sig_test_support.hpp"
-
-int oilvariables = 0;
-int vinegarvariables = 0;
-int n = 0;
-int D = 0;
 
 namespace {
 
@@ -24,10 +20,12 @@ protected:
         if (!data_name.empty()) sigtest::write_file(at("/data/Private Key UOV.txt"), sigtest::data_file(data_name));
         std::istringstream in("3\n");
         std::ostringstream out;
-        mqkit::sigtools::load_privatekey_from(in, out);
+        mqkit::sigtools::NoticeWriter notices(out, err_);
+        mqkit::sigtools::load_privatekey_from(in, notices);
         return out.str();
     }
     std::string path() const { return at("/data/Private Key UOV.txt"); }
+    std::ostringstream err_;
 };
 
 std::vector<int> row(const int* values, int count) { return std::vector<int>(values, values + count); }
@@ -120,7 +118,8 @@ TEST_F(PrivateKeyLoader, MenuAsksAgainUntilAValidChoiceAndStopsAtEndOfInput) {
     {
         std::istringstream in("4\n0\nabc\n2\n");
         std::ostringstream out;
-        mqkit::sigtools::load_privatekey_from(in, out);
+        mqkit::sigtools::NoticeWriter notices(out, err_);
+        mqkit::sigtools::load_privatekey_from(in, notices);
         const std::string again = "\nPress valid value\n";
         EXPECT_EQ(out.str(), kPrompt + again + kPrompt + again + kPrompt + again + kPrompt);
         EXPECT_EQ(a, 2);
@@ -129,10 +128,50 @@ TEST_F(PrivateKeyLoader, MenuAsksAgainUntilAValidChoiceAndStopsAtEndOfInput) {
     for (const char* input : {"", "7\n", "x y"}) {
         std::istringstream in(input);
         std::ostringstream out;
-        mqkit::sigtools::load_privatekey_from(in, out);
+        mqkit::sigtools::NoticeWriter notices(out, err_);
+        mqkit::sigtools::load_privatekey_from(in, notices);
         EXPECT_TRUE(out.str().ends_with(kPrompt + "\nNo menu choice: standard input ended\n")) << out.str();
         EXPECT_TRUE(mqkit::sigtools::private_key_status().menu_ended);
     }
+}
+
+// The program: its exit status, and on standard error what is wrong and where.
+TEST_F(PrivateKeyLoader, ProgramRefusesWhatItCannotUseAndSaysWhere) {
+    using mqkit::sigtools::run_load_private_key;
+    sigtest::write_file(path(), sigtest::data_file("private_good.txt"));
+    sigtest::EntryResult loaded = sigtest::call(run_load_private_key, {}, "3\n");
+    EXPECT_EQ(loaded.status, 0);
+    EXPECT_EQ(loaded.out, kPrompt + "\nPrivate key 3 loaded: o = 1, v = 2, n = 3, D = 5\n");
+    EXPECT_EQ(loaded.err, "");
+
+    sigtest::write_file(path(), sigtest::data_file("private_out_of_range.txt"));
+    sigtest::EntryResult range = sigtest::call(run_load_private_key, {}, "3\n");
+    EXPECT_EQ(range.status, 2);
+    EXPECT_EQ(range.out, kPrompt);
+    EXPECT_EQ(range.err, "\nload_private_key: matrix_MF[0][4] = 300 is outside 0 to 255 (" + path() +
+                             ", line 6, value 5)\n");
+
+    sigtest::write_file(path(), sigtest::data_file("private_o_with_cr.txt"));
+    sigtest::EntryResult cr = sigtest::call(run_load_private_key, {}, "3\n");
+    EXPECT_EQ(cr.status, 2);
+    EXPECT_TRUE(cr.err.starts_with(path() + ", line 1: expected the key line \"o\", found \"o\\r\" (the line ends "
+                                   "in a carriage return, as with Windows line ends; a key line must match exactly); "
+                                   "o is read from this line: 0\n"))
+        << cr.err;
+    EXPECT_TRUE(cr.err.ends_with("\nload_private_key: no usable private key was loaded (see the messages on "
+                                 "standard output and the details above)\n"))
+        << cr.err;
+
+    sigtest::EntryResult ended = sigtest::call(run_load_private_key, {}, "");
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_EQ(ended.out, kPrompt + "\nNo menu choice: standard input ended\n");
+    EXPECT_EQ(ended.err, "load_private_key: no usable private key was loaded (see the messages on standard output)\n");
+
+    sigtest::EntryResult argument = sigtest::call(run_load_private_key, {"3"});
+    EXPECT_EQ(argument.status, 2);
+    EXPECT_EQ(argument.out, "");
+    EXPECT_EQ(argument.err, "load_private_key: unknown argument \"3\"; load_private_key takes no arguments (see "
+                            "load_private_key --help)\n");
 }
 
 }  // namespace

@@ -5,18 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "sigtools/key_files.hpp"
+#include "sigtools/examples.hpp"
 #include "sigtools/loadkeysignhash.hpp"
+#include "sigtools/programs.hpp"
 #include "sigtools/report.hpp"
-#include "tests/sigtools/sig_test_support.hpp"
 #include "sigtools/signvericyclic.hpp"
-
-int o1 = 0;
-int o2 = 0;
-int v1 = 0;
-int v2 = 0;
-int m = 0;
-int n = 0;
+#include "tests/sigtools/sig_test_support.hpp"
 
 namespace {
 
@@ -35,8 +29,9 @@ protected:
         if (values_file) sigtest::write_file(values_path(), sigtest::data_file(values_file));
         // As in a fresh process: no earlier key.
         mqkit::sigtools::release_public_key();
-        std::ostringstream out;
-        mqkit::sigtools::load_key_sign_hash_to(out);
+        std::ostringstream out, err;
+        mqkit::sigtools::NoticeWriter notices(out, err);
+        mqkit::sigtools::load_key_sign_hash_from(key_path(), values_path(), notices);
         return out.str();
     }
 
@@ -58,9 +53,7 @@ protected:
     }
 
     static std::vector<int> plain_values(const MatrixKey& key, const std::vector<int>& s) {
-        std::vector<int> values;
-        for (int k = 0; k < key.count; ++k) values.push_back(key.value(k, s));
-        return values;
+        return mqkit::sigtools::matrix_values(key, s);
     }
 };
 
@@ -230,6 +223,58 @@ TEST_F(RainbowCyclic, AReportThatCannotBeCreatedIsToldOnStandardError) {
     print_signatureverification(1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot create the verification report " + report_path() + "\n");
     EXPECT_FALSE(mqkit::sigtools::last_report_written());
+}
+
+// The program on its fixed files or on the files its arguments name.
+TEST_F(RainbowCyclic, ProgramTakesItsFilesFromItsArgumentsAndNamesThemInItsMessages) {
+    using mqkit::sigtools::run_verify_rbcyclic;
+    std::mt19937 rng(3);
+    const mqkit::sigtools::RainbowKey key{2, 2, 2, 4, 4, 6, mqkit::sigtools::random_rbcyclic_key(rng, 2, 2, 2)};
+    const std::vector<int> s = mqkit::sigtools::random_elements(rng, key.n);
+    std::ostringstream ignored;
+    ASSERT_TRUE(mqkit::sigtools::write_rbcyclic_public_key(at("/k.txt"), key, ignored));
+    ASSERT_TRUE(mqkit::sigtools::write_signature_and_hash(at("/v.txt"), {plain_values(key.key, s), s}, ignored));
+
+    const sigtest::EntryResult ok = sigtest::call(run_verify_rbcyclic, {at("/k.txt"), at("/v.txt")});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "Signature Authenticated\n");
+    EXPECT_EQ(ok.err, "verify_rbcyclic: the report is in " + report_path() + "\n");
+
+    // The fixed files are not there: a named key file that is not there either is refused.
+    const sigtest::EntryResult missing = sigtest::call(run_verify_rbcyclic, {"/nonexistent/key.txt"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "Unable to open Public Key fileUnable to open file");
+    EXPECT_EQ(missing.err, "\n/nonexistent/key.txt cannot be opened: no such file or directory\n\n" + values_path() +
+                               " cannot be opened: no such file or directory\n"
+                               "verify_rbcyclic: the public key, signature and hash files cannot be used (see the "
+                               "messages on standard output and the details above)\n");
+
+    // The key file holds v2 = n: named with the parameters.
+    std::string text = sigtest::read_file(at("/k.txt"));
+    text.replace(text.find("v2\n4\n"), 5, "v2\n6\n");
+    sigtest::write_file(at("/k.txt"), text);
+    const sigtest::EntryResult params = sigtest::call(run_verify_rbcyclic, {at("/k.txt"), at("/v.txt")});
+    EXPECT_EQ(params.status, 2);
+    EXPECT_EQ(params.out, "");
+    EXPECT_EQ(params.err, "verify_rbcyclic: " + at("/k.txt") +
+                              ": n = 6, m = 4, o1 = 2, v1 = 2, v2 = 6: the parameters must satisfy 1 <= v1 < v2 < n\n");
+
+    // A signature value outside the field, named as the signature, with its place.
+    sigtest::write_file(at("/v.txt"), "Hashvalue\n0 0 0 0\nSignature\n1 2 3 4 256 5\n");
+    ASSERT_TRUE(mqkit::sigtools::write_rbcyclic_public_key(at("/k.txt"), key, ignored));
+    const sigtest::EntryResult range = sigtest::call(run_verify_rbcyclic, {at("/k.txt"), at("/v.txt")});
+    EXPECT_EQ(range.status, 2);
+    EXPECT_EQ(range.err, "verify_rbcyclic: signature[4] = 256 is outside 0 to 255 (" + at("/v.txt") +
+                             ", line 4, value 5)\n");
+
+    // A hash value that is no number is no longer read as 0 and verified.
+    sigtest::write_file(at("/v.txt"), "Hashvalue\n0 0 0 O\nSignature\n1 2 3 4 5 6\n");
+    const sigtest::EntryResult letter = sigtest::call(run_verify_rbcyclic, {at("/k.txt"), at("/v.txt")});
+    EXPECT_EQ(letter.status, 2);
+    EXPECT_EQ(letter.out, "");
+    EXPECT_EQ(letter.err, at("/v.txt") + ", line 2, value 4: \"O\" is not a whole number (hashvalue[3])\n"
+                          "verify_rbcyclic: the public key, signature and hash files cannot be used (see the messages "
+                          "on standard output and the details above)\n");
 }
 
 }  // namespace

@@ -4,15 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "sigtools/key_files.hpp"
-#include "tests/sigtools/sig_test_support.hpp"
+#include "sigtools/examples.hpp"
+#include "sigtools/programs.hpp"
 #include "sigtools/signveri.hpp"
-
-int n = 0;
-int oilvariables = 0;
-int** matrix_MPK = nullptr;
-int* message = nullptr;
-int* hashvalue = nullptr;
+#include "tests/sigtools/sig_test_support.hpp"
 
 namespace {
 
@@ -52,7 +47,7 @@ TEST_F(UovVerification, AgreesWithPlainEvaluationAndFlagsOneWrongValue) {
                 RowKey key = mqkit::sigtools::random_row_key(rng, o, nn);
                 std::vector<int> s = mqkit::sigtools::random_elements(rng, nn);
                 std::vector<int> truth;
-                for (int i = 0; i < o; ++i) truth.push_back(key.value(i, s));
+                for (int i = 0; i < o; ++i) truth.push_back(mqkit::sigtools::row_value(key, i, s));
                 std::vector<int> hash = truth;
                 install(key, s, hash);
                 signverification();
@@ -96,6 +91,39 @@ TEST_F(UovVerification, AReportThatCannotBeCreatedIsToldOnStandardError) {
     testing::internal::CaptureStderr();
     print_signatureverification(0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot create the verification report " + report_path() + "\n");
+}
+
+// The program: the signature is called the signature, files and lines are
+// named, values that are not numbers are refused instead of read as 0.
+TEST_F(UovVerification, ProgramNamesTheSignatureAndThePlaceOfWhatItRefuses) {
+    using mqkit::sigtools::run_verify_uov;
+    const std::string key = "o\n1\nn\n2\nMPK\n0 0 0 0 0 7\n";
+    sigtest::write_file(at("/uov/data/PublicKeyUOV.txt"), key);
+    const std::string values = at("/uov/data/SignatureandHash_UOV.txt");
+
+    sigtest::write_file(values, "Hashvalue\n7\nSignature\n256 1\n");
+    const sigtest::EntryResult range = sigtest::call(run_verify_uov);
+    EXPECT_EQ(range.status, 2);
+    EXPECT_EQ(range.out, "");
+    EXPECT_EQ(range.err, "verify_uov: signature[0] = 256 is outside 0 to 255 (" + values + ", line 4, value 1)\n");
+
+    sigtest::write_file(values, "Hashvalue\n7\nSignature\n5\n");
+    const sigtest::EntryResult short_line = sigtest::call(run_verify_uov);
+    EXPECT_EQ(short_line.status, 2);
+    EXPECT_EQ(short_line.err, values + ", line 4: signature has 1 value, fewer than the 2 of its row\n"
+                              "verify_uov: the public key, signature and hash files cannot be used (see the messages "
+                              "on standard output and the details above)\n");
+
+    sigtest::write_file(values, "Hashvalue\n7\nSignature\n5 6\n");
+    const sigtest::EntryResult ok = sigtest::call(run_verify_uov);
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "Signature Authenticated\n");
+    EXPECT_EQ(ok.err, "verify_uov: the report is in " + report_path() + "\n");
+
+    sigtest::write_file(at("/uov/data/PublicKeyUOV.txt"), "o\n1\nn\n2\nMPK\n");
+    const sigtest::EntryResult ended = sigtest::call(run_verify_uov);
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_EQ(ended.out, "File ended early: " + at("/uov/data/PublicKeyUOV.txt") + " has only 5 lines\n");
 }
 
 }  // namespace

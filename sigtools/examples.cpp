@@ -1,0 +1,203 @@
+#include "sigtools/examples.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include "field/gf256_rule.hpp"
+
+namespace mqkit::sigtools {
+
+int matrix_value(const MatrixKey& key, int k, const std::vector<int>& s) {
+    const int n = key.n;
+    auto x = [&](int i) { return i == n ? 1 : s[i]; };
+    int value = 0;
+    for (int r = 0; r <= n; ++r)
+        for (int c = r; c <= n; ++c) value ^= gf256::product(key.at(k, r, c), gf256::product(x(r), x(c)));
+    return value;
+}
+
+int row_value(const RowKey& key, int i, const std::vector<int>& s) {
+    const int n = key.n;
+    const int* row = key.row(i);
+    int value = 0;
+    for (int a = 0; a < n; ++a)
+        for (int b = a; b < n; ++b) value ^= gf256::product(row[monomial_index(a, b, n)], gf256::product(s[a], s[b]));
+    const long long linear = quadratic_monomials(n);
+    for (int a = 0; a < n; ++a) value ^= gf256::product(row[linear + a], s[a]);
+    return value ^ row[linear + n];
+}
+
+std::vector<int> matrix_values(const MatrixKey& key, const std::vector<int>& s) {
+    std::vector<int> values;
+    for (int k = 0; k < key.count; ++k) values.push_back(matrix_value(key, k, s));
+    return values;
+}
+
+std::vector<int> random_elements(std::mt19937& rng, int count) {
+    std::uniform_int_distribution<int> element(0, 255);
+    std::vector<int> values(count > 0 ? count : 0);
+    for (int& v : values) v = element(rng);
+    return values;
+}
+
+namespace {
+// Random entries on and above the diagonal of every polynomial, 0 elsewhere.
+void fill_upper_triangles(std::mt19937& rng, MatrixKey& key) {
+    std::uniform_int_distribution<int> element(0, 255);
+    for (int k = 0; k < key.count; ++k)
+        for (int r = 0; r <= key.n; ++r)
+            for (int c = r; c <= key.n; ++c) key.at(k, r, c) = element(rng);
+}
+}  // namespace
+
+RowKey random_row_key(std::mt19937& rng, int o, int n) {
+    RowKey key(o, n);
+    key.coefficients = random_elements(rng, static_cast<int>(key.coefficients.size()));
+    return key;
+}
+
+void impose_lrs_structure(MatrixKey& key, const std::vector<int>& connection) {
+    const int o = key.count;
+    const int n = key.n;
+    const int split = (2 * o + n - 1) / 2;
+    const int b = split - o;
+    for (int k = 0; k < o; ++k)
+        for (int r = 0; r <= b; ++r)
+            for (int c = split; c < n; ++c) {
+                int value = 0;
+                for (int j = 0; j < o; ++j) value ^= gf256::product(connection[j], key.at(k, r, c - 1 - j));
+                key.at(k, r, c) = value;
+            }
+}
+
+void impose_cyclic_blocks(MatrixKey& key, int v1, int o1) {
+    const int v2 = v1 + o1;
+    for (int k = 1; k < key.count; ++k) {
+        for (int r = 0; r < v1; ++r)
+            for (int c = r + 1; c < v2; ++c) key.at(k, r, c) = key.at(k - 1, r, c - 1);
+        if (k > o1)
+            for (int r = 0; r < v2; ++r)
+                for (int c = r + 1; c < key.n; ++c) key.at(k, r, c) = key.at(k - 1, r, c - 1);
+    }
+}
+
+LrsKey random_lrs_key(std::mt19937& rng, int o, int n) {
+    LrsKey lrs{MatrixKey(o, n), random_elements(rng, o)};
+    fill_upper_triangles(rng, lrs.key);
+    impose_lrs_structure(lrs.key, lrs.connection);
+    return lrs;
+}
+
+MatrixKey random_rbcyclic_key(std::mt19937& rng, int v1, int o1, int o2) {
+    MatrixKey key(o1 + o2, v1 + o1 + o2);
+    fill_upper_triangles(rng, key);
+    impose_cyclic_blocks(key, v1, o1);
+    return key;
+}
+
+PrivateKey random_private_key(std::mt19937& rng, int o, int v) {
+    PrivateKey key;
+    key.o = o;
+    key.v = v;
+    key.n = o + v;
+    key.D = static_cast<int>(private_row_length(o, v));
+    // Drawn row by row in file order, so that a seed gives the same file as before.
+    key.mf = random_elements(rng, o * key.D);
+    key.coeffc = random_elements(rng, o * v);
+    key.coeffd = random_elements(rng, o * o);
+    key.coeffe = random_elements(rng, o);
+    key.coefft = random_elements(rng, key.n * key.n);
+    key.coeffv = random_elements(rng, key.n);
+    return key;
+}
+
+namespace {
+
+// Opens path for writing, creating its directory.
+bool open_for_writing(const std::string& path, std::ofstream& file, std::ostream& err) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    file.open(path, std::ios::out | std::ios::trunc);
+    if (!file.is_open()) err << "Cannot write " << path << "\n";
+    return file.is_open();
+}
+
+bool finish_writing(const std::string& path, std::ofstream& file, std::ostream& err) {
+    file.close();
+    if (file.fail()) err << "Cannot write " << path << "\n";
+    return !file.fail();
+}
+
+void write_list(std::ostream& out, const int* values, long long count) {
+    for (long long i = 0; i < count; ++i) out << (i > 0 ? " " : "") << values[i];
+    out << "\n";
+}
+
+void write_rows(std::ostream& out, const std::vector<int>& values, int rows, int length) {
+    for (int i = 0; i < rows; ++i) write_list(out, values.data() + static_cast<std::size_t>(i) * length, length);
+}
+
+void write_matrices(std::ostream& out, const MatrixKey& key) {
+    for (int k = 0; k < key.count; ++k)
+        for (int r = 0; r <= key.n; ++r) write_list(out, key.row(k, r), key.n + 1);
+}
+
+}  // namespace
+
+bool write_uov_public_key(const std::string& path, const RowKey& key, std::ostream& err) {
+    std::ofstream file;
+    if (!open_for_writing(path, file, err)) return false;
+    file << "o\n" << key.o << "\nn\n" << key.n << "\nMPK\n";
+    write_rows(file, key.coefficients, key.o, static_cast<int>(row_length(key.n)));
+    return finish_writing(path, file, err);
+}
+
+bool write_lrs_public_key(const std::string& path, const LrsKey& lrs, std::ostream& err) {
+    std::ofstream file;
+    if (!open_for_writing(path, file, err)) return false;
+    file << "o\n" << lrs.key.count << "\nn\n" << lrs.key.n << "\npk\n";
+    write_matrices(file, lrs.key);
+    file << "ConnectionPolynomial\n";
+    write_list(file, lrs.connection.data(), static_cast<long long>(lrs.connection.size()));
+    return finish_writing(path, file, err);
+}
+
+bool write_rbcyclic_public_key(const std::string& path, const RainbowKey& key, std::ostream& err) {
+    std::ofstream file;
+    if (!open_for_writing(path, file, err)) return false;
+    file << "o1\n" << key.o1 << "\no2\n" << key.o2 << "\nv1\n" << key.v1 << "\nv2\n" << key.v2 << "\nm\n"
+         << key.m << "\nn\n" << key.n << "\npk\n";
+    write_matrices(file, key.key);
+    return finish_writing(path, file, err);
+}
+
+bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err) {
+    std::ofstream file;
+    if (!open_for_writing(path, file, err)) return false;
+    file << "Hashvalue\n";
+    write_list(file, values.hash.data(), static_cast<long long>(values.hash.size()));
+    file << "Signature\n";
+    write_list(file, values.signature.data(), static_cast<long long>(values.signature.size()));
+    return finish_writing(path, file, err);
+}
+
+bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err) {
+    std::ofstream file;
+    if (!open_for_writing(path, file, err)) return false;
+    file << "o\n" << key.o << "\nv\n" << key.v << "\n";
+    file << "MF\n";
+    write_rows(file, key.mf, key.o, key.D);
+    file << "c\n";
+    write_rows(file, key.coeffc, key.o, key.v);
+    file << "d\n";
+    write_rows(file, key.coeffd, key.o, key.o);
+    file << "e\n";
+    write_list(file, key.coeffe.data(), key.o);
+    file << "t\n";
+    write_rows(file, key.coefft, key.n, key.n);
+    file << "v\n";
+    write_list(file, key.coeffv.data(), key.n);
+    return finish_writing(path, file, err);
+}
+
+}  // namespace mqkit::sigtools

@@ -1,0 +1,48 @@
+#pragma once
+// Example inputs for the signature tools and the reference the tests hold
+// the verifications to: random keys with the structure each verification
+// relies on, the plain evaluation of a polynomial, and a writer for every
+// file format. Used by make_sigtools_examples and the tests, not by the
+// verifying programs.
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sigtools/formats.hpp"
+
+namespace mqkit::sigtools {
+
+// The plain evaluation: the value of polynomial k at s, multiplying by the
+// field rule itself, not by the table the modules use.
+int matrix_value(const MatrixKey& key, int k, const std::vector<int>& s);
+int row_value(const RowKey& key, int i, const std::vector<int>& s);
+// Every polynomial's value at s.
+std::vector<int> matrix_values(const MatrixKey& key, const std::vector<int>& s);
+
+// Random keys with the structure each verification relies on.
+std::vector<int> random_elements(std::mt19937& rng, int count);
+RowKey random_row_key(std::mt19937& rng, int o, int n);
+// Upper triangular, with every recurrence row of every polynomial continued
+// by the connection polynomial past the seed columns.
+LrsKey random_lrs_key(std::mt19937& rng, int o, int n);
+// Upper triangular, with both cyclic blocks.
+MatrixKey random_rbcyclic_key(std::mt19937& rng, int v1, int o1, int o2);
+
+// Rewrites the entries that the structure determines from the others: the
+// generated columns of the recurrence rows, or the moved block entries.
+void impose_lrs_structure(MatrixKey& key, const std::vector<int>& connection);
+void impose_cyclic_blocks(MatrixKey& key, int v1, int o1);
+
+// Writers; false, with "Cannot write PATH" on `err`, when the file cannot be
+// written. Missing directories are created.
+bool write_uov_public_key(const std::string& path, const RowKey& key, std::ostream& err);
+bool write_lrs_public_key(const std::string& path, const LrsKey& key, std::ostream& err);
+bool write_rbcyclic_public_key(const std::string& path, const RainbowKey& key, std::ostream& err);
+bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err);
+bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err);
+// A private key of o oil and v vinegar variables with random entries.
+PrivateKey random_private_key(std::mt19937& rng, int o, int v);
+
+}  // namespace mqkit::sigtools

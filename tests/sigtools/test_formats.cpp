@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sigtools/examples.hpp"
+#include "sigtools/formats.hpp"
+#include "tests/sigtools/sig_test_support.hpp"
+
+namespace {
+
+using namespace mqkit::sigtools;
+
+class Formats : public sigtest::TempRootTest {};
+
+// Every writer's file read back by its reader gives the same content, with no notice.
+TEST_F(Formats, EveryFormatReadsBackWhatItsWriterWrote) {
+    std::ostringstream err;
+    for (unsigned seed = 0; seed < 4; ++seed) {
+        std::mt19937 rng(seed);
+        const int o = 1 + static_cast<int>(seed), n = 2 * o + static_cast<int>(seed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + " o " + std::to_string(o) + " n " + std::to_string(n));
+
+        const RowKey uov = random_row_key(rng, o, n);
+        ASSERT_TRUE(write_uov_public_key(at("/uov.txt"), uov, err));
+        const Loaded<RowKey> uov_read = read_uov_public_key(at("/uov.txt"));
+        EXPECT_TRUE(uov_read.notices.list.empty());
+        EXPECT_EQ(uov_read.value.coefficients, uov.coefficients);
+
+        const LrsKey lrs = random_lrs_key(rng, o, n);
+        ASSERT_TRUE(write_lrs_public_key(at("/lrs.txt"), lrs, err));
+        const Loaded<LrsKey> lrs_read = read_lrs_public_key(at("/lrs.txt"));
+        EXPECT_TRUE(lrs_read.notices.list.empty());
+        EXPECT_EQ(lrs_read.value.key.entries, lrs.key.entries);
+        EXPECT_EQ(lrs_read.value.connection, lrs.connection);
+
+        const RainbowKey rainbow{o, o + 1, 2, 2 + o, 2 * o + 1, 2 * o + 3, random_rbcyclic_key(rng, 2, o, o + 1)};
+        ASSERT_TRUE(write_rbcyclic_public_key(at("/rb.txt"), rainbow, err));
+        const Loaded<RainbowKey> rainbow_read = read_rainbow_public_key(at("/rb.txt"));
+        EXPECT_TRUE(rainbow_read.notices.list.empty());
+        const RainbowKey& r = rainbow_read.value;
+        EXPECT_EQ((std::vector<int>{r.o1, r.o2, r.v1, r.v2, r.m, r.n}),
+                  (std::vector<int>{o, o + 1, 2, 2 + o, 2 * o + 1, 2 * o + 3}));
+        EXPECT_EQ(r.key.entries, rainbow.key.entries);
+
+        const PrivateKey key = random_private_key(rng, o, n - o);
+        ASSERT_TRUE(write_private_key(at("/private.txt"), key, err));
+        const Loaded<PrivateKey> key_read = read_private_key(at("/private.txt"));
+        EXPECT_TRUE(key_read.notices.list.empty());
+        const PrivateKey& p = key_read.value;
+        EXPECT_EQ((std::vector<int>{p.o, p.v, p.n, p.D}), (std::vector<int>{key.o, key.v, key.n, key.D}));
+        EXPECT_EQ((std::vector<std::vector<int>>{p.mf, p.coeffc, p.coeffd, p.coeffe, p.coefft, p.coeffv}),
+                  (std::vector<std::vector<int>>{key.mf, key.coeffc, key.coeffd, key.coeffe, key.coefft, key.coeffv}));
+
+        const SignatureAndHash values{random_elements(rng, o), random_elements(rng, n)};
+        ASSERT_TRUE(write_signature_and_hash(at("/values.txt"), values, err));
+        const Loaded<SignatureAndHash> values_read =
+            read_signature_and_hash(at("/values.txt"), ValueCounts{o, n}, OpenFailure::kWithPath);
+        EXPECT_TRUE(values_read.notices.list.empty());
+        EXPECT_EQ(values_read.value.hash, values.hash);
+        EXPECT_EQ(values_read.value.signature, values.signature);
+    }
+    EXPECT_EQ(err.str(), "");
+}
+
+// One crafted file per row: what each reader tells on standard output (the
+// loaders' texts) and on standard error (where and what).
+struct Told {
+    const char* name;
+    const char* content;  // nullptr: no file
+    void (*run)(const std::string& path, std::string& out, std::string& err, LoadStatus& status);
+    const char* out;      // "@" stands for the file's path
+    const char* err;
+};
+
+template <class T>
+void render(const Loaded<T>& loaded, std::string& out, std::string& err, LoadStatus& status) {
+    std::ostringstream o, e;
+    NoticeWriter writer(o, e);
+    writer.write(loaded.notices);
+    out = o.str();
+    err = e.str();
+    status = loaded.notices.status;
+}
+
+void uov(const std::string& path, std::string& out, std::string& err, LoadStatus& status) {
+    render(read_uov_public_key(path), out, err, status);
+}
+void lrs(const std::string& path, std::string& out, std::string& err, LoadStatus& status) {
+    render(read_lrs_public_key(path), out, err, status);
+}
+void rainbow(const std::string& path, std::string& out, std::string& err, LoadStatus& status) {
+    render(read_rainbow_public_key(path), out, err, status);
+}
+void private_key(const std::string& path, std::string& out, std::string& err, LoadStatus& status) {
+    render(read_private_key(path), out, err, status);
+}
+void values_of_two(const std::string& path, std::string& out, std::string& err, LoadStatus& status) {
+    render(read_signature_and_hash(path, ValueCounts{2, 3}, OpenFailure::kWithPath), out, err, status);
+}
+void values_bare(const std::string& path, std::string& out, std::string& err, LoadStatus& status) {
+    render(read_signature_and_hash(path, std::nullopt, OpenFailure::kBare), out, err, status);
+}
+
+std::string with_path(std::string text, const std::string& path) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + path.size()))
+        text.replace(at, 1, path);
+    return text;
+}
+
+const Told kTold[] = {
+    {"uov_missing", nullptr, uov, "Unable to open Public Key file @\n", "@ cannot be opened: no such file or directory\n"},
+    {"uov_not_a_number", "o\n1\nn\n1\nMPK\n1 2 x\n", uov, "",
+     "@, line 6, value 3: \"x\" is not a whole number (matrix_MPK[0][2])\n"},
+    {"uov_short_row", "o\n1\nn\n1\nMPK\n1 2\n", uov, "", "@, line 6: matrix_MPK[0] has 2 values, fewer than the 3 of its row\n"},
+    {"uov_count_not_a_number", "o\n1o\nn\n1\nMPK\n1 2 3\n", uov, "", "@, line 2: the value of o, \"1o\", is not a whole number\n"},
+    {"uov_windows_key", "o\r\n1\r\n", uov,
+     "Error Number of Oil Variables not present\nError value of n not present\n"
+     "File ended early: @ has only 2 lines\nMatrix MPK not present\n",
+     "@, line 1: expected the key line \"o\", found \"o\\r\" (the line ends in a carriage return, as with Windows line "
+     "ends; a key line must match exactly); o is read from this line: 0\n"
+     "@, line 2: expected the key line \"n\", found \"1\\r\" (the line ends in a carriage return, as with Windows "
+     "line ends; a key line must match exactly); n is read from this line: 1\n"
+     "@, line 3: expected the key line \"MPK\", but the file ended\n"},
+    {"uov_mpk_missing", "o\n1\nn\n1\nmpk\n1 2 3\n", uov, "Matrix MPK not present\n",
+     "@, line 5: expected the key line \"MPK\", found \"mpk\"\n"},
+    {"lrs_connection_missing", "o\n1\nn\n1\npk\n1 2\n0 3\n", lrs,
+     "File ended early: @ has only 7 lines\nConnection Polynomial not present\n",
+     "@, line 8: expected the key line \"ConnectionPolynomial\", but the file ended\n"},
+    {"rainbow_missing", nullptr, rainbow, "Unable to open Public Key file", "\n@ cannot be opened: no such file or directory\n"},
+    {"rainbow_pk_short", "o1\n1\no2\n1\nv1\n1\nv2\n2\nm\n1\nn\n1\npk\n1 2\n3\n", rainbow, "",
+     "@, line 15: matrix_PK[0][1] has 1 value, fewer than the 2 of its row\n"},
+    {"private_not_a_number", "o\n1\nv\n1\nMF\n1 2\nc\n3\nd\n4\ne\n5\nt\n1 2\n3 four\nv\n6 7\n", private_key, "",
+     "@, line 15, value 2: \"four\" is not a whole number (coefft[1][1])\n"},
+    {"values_missing", nullptr, values_of_two, "Unable to open file @\n", "@ cannot be opened: no such file or directory\n"},
+    {"values_signature_short", "Hashvalue\n1 2\nSignature\n3 4\n", values_of_two, "",
+     "@, line 4: signature has 2 values, fewer than the 3 of its row\n"},
+    {"values_not_stored_checks_keys_only", "Hashvalue\nx\nsignature\n", values_bare, "Signature not present\n",
+     "@, line 3: expected the key line \"Signature\", found \"signature\"\n"},
+};
+
+TEST_F(Formats, EachReaderTellsItsTextOnStandardOutputAndWhereOnStandardError) {
+    for (const Told& c : kTold) {
+        const std::string path = at(std::string("/") + c.name + ".txt");
+        if (c.content) sigtest::write_file(path, c.content);
+        std::string out, err;
+        LoadStatus status;
+        c.run(path, out, err, status);
+        EXPECT_EQ(out, with_path(c.out, path)) << c.name;
+        EXPECT_EQ(err, with_path(c.err, path)) << c.name;
+        EXPECT_FALSE(status.usable()) << c.name;
+    }
+}
+
+TEST_F(Formats, TheFirstValueOutsideTheFieldIsNamedWithItsPlaceAndStillStored) {
+    sigtest::write_file(at("/v.txt"), "Hashvalue\n1 99999999999\nSignature\n256 0 -1\n");
+    const Loaded<SignatureAndHash> loaded =
+        read_signature_and_hash(at("/v.txt"), ValueCounts{2, 3}, OpenFailure::kWithPath);
+    EXPECT_TRUE(loaded.notices.status.usable());
+    EXPECT_EQ(loaded.notices.status.first_outside_field,
+              "hashvalue[1] = 99999999999 is outside 0 to 255 (" + at("/v.txt") + ", line 2, value 2)");
+    EXPECT_EQ(loaded.value.hash, (std::vector<int>{1, 2147483647}));
+    EXPECT_EQ(loaded.value.signature, (std::vector<int>{256, 0, -1}));
+}
+
+TEST_F(Formats, CountsBeyondTheLimitsAreRefusedBeforeAnythingIsAllocated) {
+    sigtest::write_file(at("/k.txt"), "o\n65537\nn\n1\n");
+    const Loaded<RowKey> wide = read_uov_public_key(at("/k.txt"));
+    EXPECT_TRUE(wide.notices.status.counts_rejected);
+    EXPECT_TRUE(wide.value.coefficients.empty());
+    sigtest::write_file(at("/k.txt"), "o\n1\nn\n11584\nMPK\n");  // row_length(11584) > 2^26
+    EXPECT_TRUE(read_uov_public_key(at("/k.txt")).notices.status.counts_rejected);
+}
+
+}  // namespace
