@@ -1,0 +1,14 @@
+#pragma once
+// The entries of mqkeygen and mqsign; each main is one line calling its entry.
+
+#include <istream>
+#include <ostream>
+
+#include "common/program.hpp"
+
+namespace mqkit::sign {
+
+int run_mqkeygen(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err);
+int run_mqsign(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace mqkit::sign

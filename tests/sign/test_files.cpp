@@ -1,0 +1,212 @@
+// The key and signature files: written by mqkeygen's and mqsign's writers,
+// read back by the signature tools' readers (every entry compared) and by the
+// private key reader; permissions; malformed private keys refused.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "mq/monomial_index.hpp"
+#include "sign/key_files.hpp"
+#include "sigtools/formats.hpp"
+#include "tests/support/run_program.hpp"
+
+namespace mqkit::sign {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string name(const Parameters& p) {
+    return std::string(scheme_name(p.scheme)) + " " + structure_name(p.structure) + " " + std::to_string(p.v1) + "," +
+           std::to_string(p.o1) + "," + std::to_string(p.o2);
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const Parameters kSizes[] = {
+    Parameters::uov(Structure::plain, 1, 1),   Parameters::uov(Structure::plain, 7, 3),
+    Parameters::uov(Structure::cyclic, 1, 1),  Parameters::uov(Structure::cyclic, 5, 4),
+    Parameters::uov(Structure::lrs, 1, 1),     Parameters::uov(Structure::lrs, 6, 4),
+    Parameters::rainbow(Structure::plain, 1, 1, 1), Parameters::rainbow(Structure::plain, 4, 3, 2),
+    Parameters::rainbow(Structure::cyclic, 1, 1, 1), Parameters::rainbow(Structure::cyclic, 4, 2, 3),
+};
+
+TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
+    std::uint64_t seed = 100;
+    for (const Parameters& p : kSizes) {
+        const std::string label = name(p) + " seed " + std::to_string(seed);
+        SeededRandom random(seed++);
+        const KeyPair pair = generate_key_pair(p, random);
+        const std::string dir = testing::make_temp_dir() + "/keys";
+        ASSERT_TRUE(write_key_files(dir, pair, std::cerr)) << label;
+        // Exactly the two files, the private one owner-only.
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, 2) << label;
+        struct stat st {};
+        ASSERT_EQ(::stat((dir + "/" + kPrivateKeyFile).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << label;
+
+        std::string problem;
+        const PrivateKey back = read_private_key_file(dir + "/" + kPrivateKeyFile, problem);
+        ASSERT_EQ(problem, "") << label;
+        EXPECT_EQ(back.params.scheme, p.scheme) << label;
+        EXPECT_EQ(back.params.v1, p.v1) << label;
+        EXPECT_EQ(back.params.o1, p.o1) << label;
+        EXPECT_EQ(back.params.o2, p.o2) << label;
+        EXPECT_EQ(back.f.entries, pair.private_key.f.entries) << label;
+        EXPECT_EQ(back.t, pair.private_key.t) << label;
+        EXPECT_EQ(back.c, pair.private_key.c) << label;
+        if (p.scheme == Scheme::uov) {  // the tools' loader reads it without a notice
+            const auto loaded = sigtools::read_private_key(dir + "/" + kPrivateKeyFile);
+            EXPECT_TRUE(loaded.notices.list.empty()) << label;
+            EXPECT_TRUE(loaded.notices.status.usable()) << label;
+        }
+
+        const std::string pub_path = dir + "/" + kPublicKeyFile;
+        const PolynomialSet& pk = pair.public_key.p;
+        const int n = p.n(), m = p.m();
+        if (p.structure == Structure::lrs) {
+            const auto lrs = sigtools::read_lrs_public_key(pub_path);
+            ASSERT_TRUE(lrs.notices.list.empty()) << label;
+            EXPECT_EQ(lrs.value.key.count, m);
+            EXPECT_EQ(lrs.value.key.n, n);
+            EXPECT_EQ(std::vector<int>(pk.entries.begin(), pk.entries.end()), lrs.value.key.entries) << label;
+            EXPECT_EQ(std::vector<int>(pair.public_key.connection.begin(), pair.public_key.connection.end()),
+                      lrs.value.connection) << label;
+        } else if (p.scheme == Scheme::rainbow && p.structure == Structure::cyclic) {
+            const auto rb = sigtools::read_rainbow_public_key(pub_path);
+            ASSERT_TRUE(rb.notices.list.empty()) << label;
+            const sigtools::RainbowKey& k = rb.value;
+            EXPECT_EQ(std::vector<int>({k.o1, k.o2, k.v1, k.v2, k.m, k.n}),
+                      std::vector<int>({p.o1, p.o2, p.v1, p.v2(), m, n})) << label;
+            EXPECT_EQ(std::vector<int>(pk.entries.begin(), pk.entries.end()), k.key.entries) << label;
+        } else {
+            const auto rows = sigtools::read_uov_public_key(pub_path);
+            ASSERT_TRUE(rows.notices.list.empty()) << label;
+            ASSERT_EQ(rows.value.o, m);
+            ASSERT_EQ(rows.value.n, n);
+            const long long linear = quadratic_monomials(n);
+            for (int k = 0; k < m; ++k) {
+                const int* row = rows.value.row(k);
+                for (int i = 0; i < n; ++i) {
+                    for (int j = i; j < n; ++j) ASSERT_EQ(row[monomial_index(i, j, n)], pk.at(k, i, j)) << label;
+                    ASSERT_EQ(row[linear + i], pk.at(k, i, n)) << label;
+                }
+                ASSERT_EQ(row[linear + n], pk.at(k, n, n)) << label;
+            }
+        }
+    }
+}
+
+TEST(SignFiles, SignatureFileRoundTrip) {
+    const std::string dir = testing::make_temp_dir();
+    const std::vector<std::uint8_t> hash = {0, 255, 17}, signature = {1, 2, 3, 4, 250};
+    ASSERT_TRUE(write_signature_file(dir, hash, signature, std::cerr));
+    const auto loaded = sigtools::read_signature_and_hash(dir + "/" + kSignatureFile, sigtools::ValueCounts{3, 5},
+                                                          sigtools::OpenFailure::kWithPath);
+    EXPECT_TRUE(loaded.notices.list.empty());
+    EXPECT_EQ(loaded.value.hash, std::vector<int>({0, 255, 17}));
+    EXPECT_EQ(loaded.value.signature, std::vector<int>({1, 2, 3, 4, 250}));
+}
+
+TEST(SignFiles, UnwritableDirectoryLeavesNothing) {
+    const std::string base = testing::make_temp_dir();
+    std::ofstream(base + "/file") << "x";
+    SeededRandom random(1);
+    const KeyPair pair = generate_key_pair(Parameters::uov(Structure::plain, 3, 2), random);
+    std::ostringstream err;
+    EXPECT_FALSE(write_key_files(base + "/file/keys", pair, err));
+    EXPECT_NE(err.str(), "");
+    EXPECT_FALSE(write_signature_file(base + "/file/sig", {1}, {2}, err));
+    // A directory without write permission (root writes anyway: skip then).
+    const std::string locked = base + "/locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(locked.c_str(), W_OK) != 0) {
+        EXPECT_FALSE(write_key_files(locked, pair, err));
+        EXPECT_TRUE(fs::is_empty(locked));
+    }
+}
+
+// One change to a good key file text per case; each must be refused.
+struct Spoil {
+    const char* what;
+    std::string (*apply)(std::string);
+};
+
+std::string replace_line(std::string text, std::size_t index, const std::string& with) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i) start = text.find('\n', start) + 1;
+    const std::size_t end = text.find('\n', start);
+    return text.replace(start, end - start, with);
+}
+
+std::string line_at(const std::string& text, std::size_t index) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i) start = text.find('\n', start) + 1;
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+// The line with its first value replaced (GCC 12 warns falsely on "x" + s).
+std::string first_value(const std::string& line, const std::string& value) {
+    std::string out = value;
+    const std::size_t space = line.find(' ');
+    if (space != std::string::npos) out.append(line, space, std::string::npos);
+    return out;
+}
+
+std::size_t line_of(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    std::size_t i = 0;
+    for (std::string line; std::getline(in, line); ++i)
+        if (line == key) return i;
+    return std::string::npos;
+}
+
+TEST(SignFiles, MalformedPrivateKeysAreRefused) {
+    for (Scheme scheme : {Scheme::uov, Scheme::rainbow}) {
+        const Parameters p = scheme == Scheme::uov ? Parameters::uov(Structure::plain, 3, 2)
+                                                    : Parameters::rainbow(Structure::plain, 2, 2, 2);
+        SeededRandom random(5);
+        const KeyPair pair = generate_key_pair(p, random);
+        const std::string dir = testing::make_temp_dir();
+        ASSERT_TRUE(write_key_files(dir, pair, std::cerr));
+        const std::string good = slurp(dir + "/" + kPrivateKeyFile);
+        const std::size_t t = line_of(good, "t");
+        const std::size_t mf = line_of(good, "MF");
+        ASSERT_NE(t, std::string::npos);
+        const std::vector<std::pair<std::string, std::string>> spoiled = {
+            {"cut short", good.substr(0, good.size() / 2)},
+            {"empty", ""},
+            {"value 256", replace_line(good, mf + 1, first_value(line_at(good, mf + 1), "256"))},
+            {"not a number", replace_line(good, mf + 1, first_value(line_at(good, mf + 1), "x7"))},
+            {"t below the diagonal", replace_line(good, t + 2, first_value(line_at(good, t + 2), "1"))},
+            {"t diagonal not 1", replace_line(good, t + 1, first_value(line_at(good, t + 1), "2"))},
+            {"unknown first line", replace_line(good, 0, "key")},
+        };
+        for (const auto& [what, text] : spoiled) {
+            std::ofstream(dir + "/bad.txt", std::ios::trunc) << text;
+            std::string problem;
+            read_private_key_file(dir + "/bad.txt", problem);
+            EXPECT_NE(problem, "") << scheme_name(scheme) << ": " << what;
+        }
+        std::string problem;
+        read_private_key_file(dir + "/missing.txt", problem);
+        EXPECT_NE(problem, "");
+    }
+}
+
+}  // namespace
+}  // namespace mqkit::sign
