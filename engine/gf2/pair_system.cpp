@@ -171,25 +171,30 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
                 words[half + w] = second[static_cast<std::size_t>(row)][w] & mask;
             }
         };
-        std::vector<std::uint64_t> column(static_cast<std::size_t>(used));
+        // The block's columns (zero where k < j or k >= n), then entry p =
+        // entry (p without its lowest bit) XOR the column of that bit.
+        std::vector<std::uint64_t> columns(static_cast<std::size_t>(b * used));
         std::int64_t next = 0;
         for (int j = 0; j < n; ++j) {
             const int first_block = j / b;
             layout.row_base[static_cast<std::size_t>(j)] = next - first_block * patterns;
             const std::int64_t row_start = static_cast<std::int64_t>(j) * n - static_cast<std::int64_t>(j) * (j - 1) / 2;
             for (int K = first_block; K < t.blocks; ++K, next += patterns) {
-                // Entry p = entry (p without its lowest bit) XOR the column of that bit.
+                for (int i = 0; i < b; ++i) {
+                    const int k = K * b + i;
+                    std::uint64_t* column = columns.data() + i * used;
+                    if (k >= j && k < n) {
+                        put_monomial(row_start + (k - j), column);
+                    } else {
+                        for (int w = 0; w < used; ++w) column[w] = 0;
+                    }
+                }
                 for (std::int64_t p = 1; p < patterns; ++p) {
                     const int low = __builtin_ctzll(static_cast<unsigned long long>(p));
-                    const int k = K * b + low;
+                    const std::uint64_t* column = columns.data() + low * used;
                     std::uint64_t* entry = slot(next + p);
                     const std::uint64_t* rest = slot(next + (p & (p - 1)));
-                    if (k >= j && k < n) {
-                        put_monomial(row_start + (k - j), column.data());
-                        for (int w = 0; w < used; ++w) entry[w] = rest[w] ^ column[w];
-                    } else {
-                        for (int w = 0; w < used; ++w) entry[w] = rest[w];
-                    }
+                    for (int w = 0; w < used; ++w) entry[w] = rest[w] ^ column[w];
                 }
             }
         }
