@@ -4,13 +4,12 @@
 
 #include "quad/main.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "common/console_input.hpp"
@@ -36,15 +35,18 @@ constexpr const char* kHelp =
     "Dialogue on standard input:\n"
     "  n       the state size: a whole number from 1 to 65535 (e.g. 2 for small tests)\n"
     "  L       the number of n-bit keystream blocks: at least 1, n*L at most 2147483647\n"
-    "  choice  one character: 'c' asks for n and L again, 'e' ends at once, any\n"
-    "          other character runs the cipher\n"
+    "  choice  the first character of the next line: 'c' asks for n and L again,\n"
+    "          'e' ends at once, any other character runs the cipher; the rest of\n"
+    "          that line is ignored\n"
     "A value out of range, or a run larger than half of the memory this program may\n"
     "use, is refused on standard error and asked for again.\n"
     "\n"
-    "Files written below the root ($MQKIT_ROOT, or /home/velmora when that is not set):\n"
+    "Files written below the root, which is $MQKIT_ROOT or, when that is not set,\n"
+    "/home/velmora:\n"
     "  quad/quad_output/quad_GF2/encryption.txt  key, message, keystream, ciphertext\n"
     "  quad/quad_output/quad_GF2/decryption.txt  the decrypted message\n"
-    "Their directories are created before the cipher runs.\n"
+    "Before the cipher runs, the directories are created and a probe file is\n"
+    "created and removed in the last one.\n"
     "\n"
     "Exit status:\n"
     "  0  both files were written, or 'e' was chosen (and after --help, --version)\n"
@@ -126,6 +128,15 @@ bool result_file_written(const std::ofstream& file, const std::string& path, int
     return false;
 }
 
+// The choice: the first non-blank character, with the rest of its line
+// discarded, so that a word ("continue", "exit now") is one answer and not the
+// next question's.
+bool read_choice(std::istream& in, char& choice) {
+    if (!(in >> choice)) return false;
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return true;
+}
+
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const MemoryBudget& budget) {
     Timer1 timer;
     char choice = 0;
@@ -140,7 +151,7 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const M
         if (!ask_L(in, out, err, budget)) return 1;
         out << "\nIf you want change input press 'c',If you want to exit press 'e',\nelse press any alphabet to continue  ";
         out.flush();
-        if (!(in >> choice)) {
+        if (!read_choice(in, choice)) {
             err << "quadcipher: the input ended before the choice was entered\n";
             return 1;
         }
@@ -152,10 +163,10 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const M
     srandom(static_cast<unsigned>(std::time(nullptr)));
     D = static_cast<int>(monomial_count(n));  // checked to fit when n was entered
 
-    // Failures are ignored: a directory that exists is kept; a missing one
-    // shows up when the result files cannot be opened.
-    for (const std::string& directory : {quad_directory(), output_directory(), result_directory()}) {
-        ::mkdir(directory.c_str(), 0777);
+    // Before any work: a run of hours must not end in a file that cannot be written.
+    if (const std::string problem = prepare_result_directories(); !problem.empty()) {
+        err << "quadcipher: " << problem << "\n";
+        return 1;
     }
 
     out << "\nInitialising Public maps,Key,Initialisation vector and choosing random message of " << n * L

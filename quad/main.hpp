@@ -22,8 +22,9 @@ struct QuadcipherOptions {
 //
 // Returns the exit status: 0 after a run, the choice 'e', --help or
 // --version; 1 when the input ends or is not a number where a number is asked
-// for, or when the result directories or files cannot be created or written;
-// 2 for an argument it does not take. Values out of range (n < 1, L < 1, n(n+1)/2 + 1 or n*L
+// for, or when the result directories or files cannot be created or written
+// (the directories are tried before anything is computed); 2 for an argument
+// it does not take. Values out of range (n < 1, L < 1, n(n+1)/2 + 1 or n*L
 // beyond a signed 32-bit int, a run beyond the memory budget) are reported on
 // `err` and the same question is asked again.
 int run_quadcipher(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err);

@@ -1,6 +1,12 @@
 #include "quad/parameters.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <climits>
+#include <cstring>
 #include <sstream>
 
 #include "common/root_path.hpp"
@@ -77,5 +83,26 @@ std::string output_directory() { return root_path("/quad/quad_output"); }
 std::string result_directory() { return root_path("/quad/quad_output/quad_GF2"); }
 std::string encryption_file_path() { return root_path("/quad/quad_output/quad_GF2/encryption.txt"); }
 std::string decryption_file_path() { return root_path("/quad/quad_output/quad_GF2/decryption.txt"); }
+
+std::string prepare_result_directories() {
+    for (const std::string& directory : {quad_directory(), output_directory(), result_directory()}) {
+        if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
+            return "the directory " + directory + " could not be created (" + std::strerror(errno) + ")";
+        }
+    }
+    // An existing directory may still refuse files (not a directory, no
+    // permission, read-only file system): try one before any work is done.
+    std::string probe = result_directory() + "/.quadcipher-probe-XXXXXX";
+    const int descriptor = ::mkstemp(probe.data());
+    if (descriptor < 0) {
+        return "no file can be created in the result directory " + result_directory() + " (" +
+               std::strerror(errno) + ")";
+    }
+    ::close(descriptor);
+    if (::unlink(probe.c_str()) != 0) {
+        return "the probe file " + probe + " could not be removed (" + std::strerror(errno) + ")";
+    }
+    return "";
+}
 
 }  // namespace mqkit::quad

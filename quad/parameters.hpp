@@ -49,4 +49,10 @@ std::string result_directory();       // <root>/quad/quad_output/quad_GF2
 std::string encryption_file_path();   // <root>/quad/quad_output/quad_GF2/encryption.txt
 std::string decryption_file_path();   // <root>/quad/quad_output/quad_GF2/decryption.txt
 
+// Creates the three directories above (mode 0777 less the umask; existing
+// ones are kept) and makes sure a file can be created in the last one by
+// creating and removing a probe file there. Empty when all went well, else a
+// message (one line, no line break) naming the path and the system's reason.
+std::string prepare_result_directories();
+
 }  // namespace mqkit::quad

@@ -136,6 +136,10 @@ std::vector<Case> cases() {
         {"quad_ten_megabyte_line", &kQuad, "2 " + kTenMegabytes, {}, 1, "quadcipher: L = 99999999"},
         {"quad_exit", &kQuad, "2 10 e", {}, 0, "else press any alphabet to continue  "},
         {"quad_windows_line_ends", &kQuad, "2\r\n10\r\nx\r\n", {}, 0, "Decrypted message is written in ", {kEncryption, kDecryption}},
+        {"quad_choice_word", &kQuad, "2 10 change it\n1 1 x\n", {}, 0,
+         "random message of 1 bits....Initialisation completed\n", {kEncryption, kDecryption}},
+        {"quad_result_directory_blocked", &kQuad, "2 3 x\n", {{"quad/quad_output", "a file"}}, 1,
+         "/quad/quad_output/quad_GF2 could not be created (Not a directory)\n"},
 
         // load_private_key: status 2 when no usable key was loaded; the menu
         // asks again on an invalid choice and gives up when standard input ends.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,12 +257,30 @@ TEST_F(QuadDialogue, SecondProgramRunReplacesBothFiles) {
 }
 
 TEST_F(QuadDialogue, ChangeRepeatsBothQuestions) {
-    ASSERT_EQ(run("2\n10\nc\n3\n4\nc 5 6\nx\n"), 0);
+    // The rest of the choice's line is discarded: "c 7 8" asks again.
+    ASSERT_EQ(run("2\n10\nc\n3\n4\nc 7 8\n5\n6\nx\n"), 0);
     EXPECT_EQ(without_numbers(out_),
               kBanner + kAskN + kAskL + kAskChoice + kAskN + kAskL + kAskChoice + kAskN + kAskL + kAskChoice +
                   run_text(30, root_));
+    EXPECT_EQ(err_, "");
     EXPECT_EQ(n, 5);
     EXPECT_EQ(L, 6);
+}
+
+TEST_F(QuadDialogue, TheChoiceIsTheFirstCharacterOfItsLine) {
+    // A word at the choice is one answer: "continue" is 'c', "exit now" is
+    // 'e', "yes please" runs; the next question reads the next line.
+    ASSERT_EQ(run("2\n10\ncontinue\n3\n4\n  yes please\n"), 0);
+    EXPECT_EQ(without_numbers(out_),
+              kBanner + kAskN + kAskL + kAskChoice + kAskN + kAskL + kAskChoice + run_text(12, root_));
+    EXPECT_EQ(err_, "");
+    ASSERT_EQ(run_program("2 10 continue with 5\n1\n1\nexit now\n", root_), 0);
+    EXPECT_EQ(out_, kBanner + kAskN + kAskL + kAskChoice + kAskN + kAskL + kAskChoice);
+    EXPECT_EQ(err_, "");
+    // A line that ends the input after the word.
+    ASSERT_EQ(run("2\n10\ncontinue"), 1);
+    EXPECT_EQ(out_, kBanner + kAskN + kAskL + kAskChoice + kAskN);
+    EXPECT_EQ(err_, "quadcipher: the input ended before a value of n was entered\n");
 }
 
 TEST_F(QuadDialogue, ExitEndsAtOnceAndCreatesNothing) {
@@ -397,14 +416,54 @@ TEST_F(QuadDialogue, CreatesTheThreeDirectories) {
     EXPECT_TRUE(fs::is_directory(root_ + "/quad/quad_output/quad_GF2"));
 }
 
-TEST_F(QuadDialogue, UnopenableEncryptionFileIsNotAnnounced) {
-    // The root is a regular file: no directory can be made below it.
-    const std::string file_root = root_ + "/plain-file";
-    std::ofstream(file_root) << "x";
-    ASSERT_EQ(run_program("2\n3\nx\n", file_root), 1);
-    EXPECT_EQ(without_numbers(out_), kBanner + kAskN + kAskL + kAskChoice + run_text(6, file_root, false));
-    EXPECT_EQ(err_, "quadcipher: the result file " + encryption_path(file_root) +
-                        " could not be opened for writing (Not a directory)\n");
+// The result directories are made and tried before any work: a root that
+// cannot hold them ends the run at once with the path and the reason.
+TEST_F(QuadDialogue, ResultDirectoriesThatCannotBeMadeStopBeforeAnyWork) {
+    const std::string plain_file = root_ + "/plain-file";
+    std::ofstream(plain_file) << "x";
+    const std::string missing = root_ + "/missing";
+    const std::string blocked = root_ + "/blocked";  // quad_GF2 is a file
+    fs::create_directories(blocked + "/quad/quad_output");
+    std::ofstream(blocked + "/quad/quad_output/quad_GF2") << "x";
+    struct Case { std::string root, message; };
+    for (const Case& c :
+         {Case{missing, "quadcipher: the directory " + missing + "/quad could not be created (No such file or directory)\n"},
+          Case{plain_file, "quadcipher: the directory " + plain_file + "/quad could not be created (Not a directory)\n"},
+          Case{blocked, "quadcipher: no file can be created in the result directory " + blocked +
+                            "/quad/quad_output/quad_GF2 (Not a directory)\n"}}) {
+        ASSERT_EQ(run_program("2\n3\nx\n", c.root), 1) << c.root;
+        EXPECT_EQ(out_, kBanner + kAskN + kAskL + kAskChoice) << c.root;  // nothing computed
+        EXPECT_EQ(err_, c.message);
+        ::setenv("MQKIT_ROOT", c.root.c_str(), 1);
+        ASSERT_EQ(run("2\n3\nx\n"), 1) << c.root;
+        EXPECT_EQ(out_, kBanner + kAskN + kAskL + kAskChoice) << c.root;
+        EXPECT_EQ(err_, c.message);
+        EXPECT_EQ(vec_key, nullptr);  // no set-up, no keystream
+        EXPECT_EQ(vec_keystream, nullptr);
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(read_file(plain_file), "x");
+    EXPECT_EQ(read_file(blocked + "/quad/quad_output/quad_GF2"), "x");
+}
+
+TEST_F(QuadDialogue, ResultDirectoryWithoutWritePermission) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    const std::string result_dir = root_ + "/quad/quad_output/quad_GF2";
+    fs::create_directories(result_dir);
+    fs::permissions(result_dir, fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_EQ(run("2\n3\nx\n"), 1);
+    fs::permissions(result_dir, fs::perms::owner_all);
+    EXPECT_EQ(out_, kBanner + kAskN + kAskL + kAskChoice);
+    EXPECT_EQ(err_, "quadcipher: no file can be created in the result directory " + result_dir +
+                        " (Permission denied)\n");
+}
+
+TEST_F(QuadDialogue, TheProbeLeavesNothingBehind) {
+    ASSERT_EQ(run("2\n3\nx\n"), 0);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_ + "/quad/quad_output/quad_GF2"))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"decryption.txt", "encryption.txt"}));
 }
 
 TEST_F(QuadDialogue, EncryptionFileThatIsADirectory) {
