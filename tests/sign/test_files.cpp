@@ -187,7 +187,7 @@ TEST(SignFiles, MalformedPrivateKeysAreRefused) {
         const std::size_t t = line_of(good, "t");
         const std::size_t mf = line_of(good, "MF");
         ASSERT_NE(t, std::string::npos);
-        const std::vector<std::pair<std::string, std::string>> spoiled = {
+        std::vector<std::pair<std::string, std::string>> spoiled = {
             {"cut short", good.substr(0, good.size() / 2)},
             {"empty", ""},
             {"value 256", replace_line(good, mf + 1, first_value(line_at(good, mf + 1), "256"))},
@@ -196,6 +196,12 @@ TEST(SignFiles, MalformedPrivateKeysAreRefused) {
             {"t diagonal not 1", replace_line(good, t + 1, first_value(line_at(good, t + 1), "2"))},
             {"unknown first line", replace_line(good, 0, "key")},
         };
+        if (scheme == Scheme::rainbow) {  // layer 1 with a linear term in a second-layer oil variable
+            const std::size_t linear = line_of(good, "linear");
+            std::string row = line_at(good, linear + 1);
+            row.replace(row.rfind(' ') + 1, std::string::npos, "9");
+            spoiled.emplace_back("layer-1 term in x_(n-1)", replace_line(good, linear + 1, row));
+        }
         for (const auto& [what, text] : spoiled) {
             std::ofstream(dir + "/bad.txt", std::ios::trunc) << text;
             std::string problem;
