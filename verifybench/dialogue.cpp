@@ -18,8 +18,7 @@
 
 namespace mqkit::verifybench {
 
-namespace {
-
+// The texts of the program over F.
 template <class F>
 struct Dialogue;
 
@@ -47,6 +46,8 @@ struct Dialogue<Gf31> {
     static constexpr const char* structured_forms = "3 cyclic";
     static constexpr const char* structured_names = "the cyclic form";
 };
+
+namespace {
 
 using Texts = Dialogue<Field>;
 
