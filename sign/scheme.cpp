@@ -102,9 +102,11 @@ std::vector<std::uint8_t> evaluate(const PolynomialSet& p, const std::vector<std
     for (int k = 0; k < p.count; ++k) {
         int value = 0;
         for (int r = 0; r <= n; ++r) {
-            int column_sum = 0;
-            for (int c = r; c <= n; ++c) column_sum ^= mulTable(p.at(k, r, c), x[c]);
-            value ^= mulTable(column_sum, x[r]);
+            // Row r against x, then times x_r; public data, so table products.
+            const std::uint8_t* row = &p.entries[(static_cast<std::size_t>(k) * (n + 1) + r) * (n + 1)];
+            int row_sum = 0;
+            for (int c = r; c <= n; ++c) row_sum ^= multiarray[(row[c] << 8) | x[c]];
+            value ^= multiarray[(row_sum << 8) | x[r]];
         }
         values[k] = static_cast<std::uint8_t>(value);
     }
