@@ -122,6 +122,22 @@ TEST_F(Drivers, VerifierTakesItsFilesFromArguments) {
     }
 }
 
+// verify_rbcyclic used to ignore its arguments and verify its fixed files.
+TEST_F(Drivers, RainbowVerifierReadsTheKeyItIsGivenNotTheFixedOne) {
+    generate();
+    const ProgramResult missing = run(VERIFY_RBCYCLIC, {"/nonexistent/key.txt"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out,
+              "Unable to open Public Key file\nNo public key is loaded: the hash values and the signature are not stored\n");
+    EXPECT_EQ(missing.err, "\n/nonexistent/key.txt cannot be opened: no such file or directory\n"
+                           "verify_rbcyclic: the public key, signature and hash files cannot be used (see the messages "
+                           "on standard output and the details above)\n");
+    const ProgramResult help = run(VERIFY_RBCYCLIC, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: verify_rbcyclic [PUBLIC_KEY_FILE [SIGNATURE_AND_HASH_FILE]]\n")) << help.out;
+    EXPECT_FALSE(std::filesystem::exists(at(kVerifiers[0].report)));
+}
+
 TEST_F(Drivers, AReportThatCannotBeWrittenIsNotASuccess) {
     generate();
     sigtest::write_file(at("/uov_output"), "a file where the directory should be");
@@ -164,6 +180,8 @@ TEST_F(Drivers, ExamplesRepeatForASeedAndRefuseASeedThatIsNoWholeNumber) {
         EXPECT_EQ(refused.err, "make_sigtools_examples: the seed must be a whole number from 0 to 4294967295, not \"" +
                                    std::string(seed) + "\" (see make_sigtools_examples --help)\n");
     }
+    const std::string help = run(MAKE_EXAMPLES, {"--help"}).out;
+    EXPECT_NE(help.find("They are not real signatures: no private key made them."), std::string::npos) << help;
     ProgramResult largest = run(MAKE_EXAMPLES, {"4294967295"});
     EXPECT_EQ(largest.status, 0);
     EXPECT_TRUE(largest.out.starts_with("seed 4294967295, root " + root_ + "\nwrote ")) << largest.out;
