@@ -143,8 +143,8 @@ struct Kernels {
     // multiple of 16.
     void (*correlate)(const std::uint8_t* reversed, std::size_t length, const std::uint8_t* mon, int count,
                       std::uint8_t* out, void* work);
-    // out[d] = sum over t < length of gamma[d]^t * mon[t]; mon is zero from
-    // length up to the next multiple of 16. GF(256) only (null in GF(31)).
+    // out[d] = sum over t < length of gamma[d]^t * mon[t]; mon is zero for
+    // 256 bytes from length on. GF(256) only (null in GF(31)).
     void (*horner)(const std::uint8_t* gamma, int count, const std::uint8_t* mon, std::size_t length,
                    std::uint8_t* out, void* work);
 };

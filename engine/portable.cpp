@@ -108,11 +108,12 @@ void correlate256(const u8* reversed, std::size_t length, const u8* mon, int cou
     for (int w = 0; w < W; ++w) store64(out + 8 * w, fold_bits(acc, W, w));
 }
 
-// Blocks of 16 monomials: h = h * gamma^16 + sum over r < 16 of gamma^r *
-// mon[16s + r], from the last block down. The inner sum multiplies the fixed
-// rows gamma^r by the monomials, accumulated per bit like a plain block.
+// Blocks of 64 monomials: h = h * gamma^64 + sum over r < 64 of gamma^r *
+// mon[64s + r], from the last block down. The inner sum multiplies the fixed
+// rows gamma^r by the monomials, accumulated per bit like a plain block; long
+// blocks leave few of the costly reductions and products by gamma^64.
 void horner256(const u8* gamma, int count, const u8* mon, std::size_t length, u8* out, void* work) {
-    constexpr int J = 16;
+    constexpr int J = 64;
     const int W = (count + 7) / 8;
     u64* powers = static_cast<u64*>(work);  // J rows of W words: gamma^r
     u64* step = powers + J * W;             // lane masks of gamma^J, 8 per word

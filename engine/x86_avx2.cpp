@@ -139,9 +139,10 @@ void correlate256(const u8* reversed, std::size_t length, const u8* mon, int cou
     bucket_sums(reversed + length, -1, mon, length, count, out, work);
 }
 
-// Blocks of 16 monomials: h = h * gamma^16 + sum over r of gamma^r * mon[16s + r].
+// Blocks of 64 monomials: h = h * gamma^64 + sum over r of gamma^r * mon[64s + r]
+// (long blocks: few products by a lane vector, the costly ones here).
 void horner256(const u8* gamma, int count, const u8* mon, std::size_t length, u8* out, void*) {
-    constexpr int J = 16;
+    constexpr int J = 64;
     const std::size_t blocks = (length + J - 1) / J;
     for (int c0 = 0; c0 < count; c0 += 32) {
         T masks[8], power[J + 1];

@@ -51,7 +51,9 @@ std::string describe(std::string_view backend, Form form, Field field, const Dim
 template <class F>
 void check_form(const engine::Backend& backend, Field field, Form form) {
     for (const Dims& d : sizes(form)) {
-        for (unsigned seed = 1; seed <= 3; ++seed) {
+        // Large keys take most of the time to generate: one seed each.
+        const unsigned seeds = d.m >= 64 ? 1 : 3;
+        for (unsigned seed = 1; seed <= seeds; ++seed) {
             const unsigned key_seed = seed * 7919u + static_cast<unsigned>(d.n * 31 + d.m);
             engine_test::TableKey key;
             engine_test::generate<F>(key, form, d, key_seed);
@@ -164,16 +166,26 @@ TEST(Dispatch, NamesAndErrors) {
     }
 }
 
+// Sets (or, for null, removes) an environment variable, also under MinGW.
+void set_variable(const char* name, const char* value) {
+#if defined(_WIN32)
+    _putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
+}
+
 TEST(Dispatch, EnvironmentForcesABackend) {
     const char* saved = std::getenv("MQKIT_ENGINE");
     const std::string restore = saved ? saved : "";
-    setenv("MQKIT_ENGINE", "portable", 1);
+    set_variable("MQKIT_ENGINE", "portable");
     EXPECT_EQ(engine::default_backend().name(), "portable");
-    setenv("MQKIT_ENGINE", "sse9", 1);
+    set_variable("MQKIT_ENGINE", "sse9");
     EXPECT_THROW(engine::default_backend(), engine::Error);
-    unsetenv("MQKIT_ENGINE");
+    set_variable("MQKIT_ENGINE", nullptr);
     EXPECT_EQ(engine::default_backend().name(), engine::best_backend().name());
-    if (saved) setenv("MQKIT_ENGINE", restore.c_str(), 1);
+    if (saved) set_variable("MQKIT_ENGINE", restore.c_str());
 }
 
 // Bytes of the packed forms at UOV (56, 28): n = 84, 3570 quadratic
