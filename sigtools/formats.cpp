@@ -23,6 +23,12 @@ std::vector<int*> RowKey::pointers() {
 
 namespace {
 
+// The detail of counts that cannot size a key.
+std::string counts_detail(const std::string& path, const std::string& counts, const char* what) {
+    return path + ": " + counts + " cannot size " + what + ": each count must lie in 0 to " +
+           std::to_string(kMaxCount) + ", and a key may hold at most " + std::to_string(kMaxEntries) + " entries";
+}
+
 std::string open_failure_text(std::string_view bare, OpenFailure style, const std::string& path) {
     return style == OpenFailure::kBare ? std::string(bare) : std::string(bare) + " " + path + "\n";
 }
@@ -45,8 +51,9 @@ bool read_driver_counts(KeyFile& file, Notices& notices, int& o, int& n, bool (*
     n = file.read_parameter("n", "Error value of n not present\n");
     if (usable(o, n)) return true;
     notices.status.counts_rejected = true;
-    notices.add("Parameters o = " + std::to_string(o) + " and n = " + std::to_string(n) +
-                " cannot be used: no public key is loaded\n");
+    const std::string counts = "o = " + std::to_string(o) + " and n = " + std::to_string(n);
+    notices.add("Parameters " + counts + " cannot be used: no public key is loaded\n",
+                counts_detail(file.path(), counts, "a public key"));
     return false;
 }
 
@@ -64,8 +71,9 @@ Loaded<PrivateKey> read_private_key(const std::string& path) {
     key.v = file.read_parameter("v", "Error Number of Vinegar Variables not present\n");
     if (!private_key_counts_usable(key.o, key.v)) {
         loaded.notices.status.counts_rejected = true;
-        loaded.notices.add("Counts o = " + std::to_string(key.o) + " and v = " + std::to_string(key.v) +
-                           " cannot be used: no private key is loaded\n");
+        const std::string counts = "o = " + std::to_string(key.o) + " and v = " + std::to_string(key.v);
+        loaded.notices.add("Counts " + counts + " cannot be used: no private key is loaded\n",
+                           counts_detail(path, counts, "a private key"));
         return loaded;
     }
     const int o = key.o, v = key.v;
@@ -103,8 +111,9 @@ Loaded<RainbowKey> read_rainbow_public_key(const std::string& path) {
     key.n = file.read_parameter("n", "Error value of n not present\n");
     if (!rainbow_counts_usable(key.m, key.n)) {
         loaded.notices.status.counts_rejected = true;
-        loaded.notices.add("Parameters m = " + std::to_string(key.m) + " and n = " + std::to_string(key.n) +
-                           " cannot be used: no public key is loaded\n");
+        const std::string counts = "m = " + std::to_string(key.m) + " and n = " + std::to_string(key.n);
+        loaded.notices.add("Parameters " + counts + " cannot be used: no public key is loaded\n",
+                           counts_detail(path, counts, "a public key"));
         return loaded;
     }
     key.key = MatrixKey(key.m, key.n);

@@ -170,6 +170,18 @@ TEST_F(Formats, CountsBeyondTheLimitsAreRefusedBeforeAnythingIsAllocated) {
     const Loaded<RowKey> wide = read_uov_public_key(at("/k.txt"));
     EXPECT_TRUE(wide.notices.status.counts_rejected);
     EXPECT_TRUE(wide.value.coefficients.empty());
+    ASSERT_EQ(wide.notices.list.size(), 1u);
+    EXPECT_EQ(wide.notices.list[0].text, "Parameters o = 65537 and n = 1 cannot be used: no public key is loaded\n");
+    EXPECT_EQ(wide.notices.list[0].detail, at("/k.txt") + ": o = 65537 and n = 1 cannot size a public key: each count "
+                                                          "must lie in 0 to 65536, and a key may hold at most "
+                                                          "67108864 entries");
+    sigtest::write_file(at("/k.txt"), "o\n-1\nv\n2\n");
+    const Loaded<PrivateKey> negative = read_private_key(at("/k.txt"));
+    ASSERT_EQ(negative.notices.list.size(), 1u);
+    EXPECT_EQ(negative.notices.list[0].text, "Counts o = -1 and v = 2 cannot be used: no private key is loaded\n");
+    EXPECT_EQ(negative.notices.list[0].detail, at("/k.txt") + ": o = -1 and v = 2 cannot size a private key: each "
+                                                              "count must lie in 0 to 65536, and a key may hold at "
+                                                              "most 67108864 entries");
     sigtest::write_file(at("/k.txt"), "o\n1\nn\n11584\nMPK\n");  // row_length(11584) > 2^26
     EXPECT_TRUE(read_uov_public_key(at("/k.txt")).notices.status.counts_rejected);
 }
