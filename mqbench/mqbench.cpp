@@ -223,8 +223,11 @@ int measure_all(std::size_t count, Measure measure, Outputs& outputs,
     return outputs.write(csv_text(rows, machine), json_text(rows, machine, args, seed), err) ? 0 : 1;
 }
 
+// The ticks of every measured run are kept for the quartiles: 800 MB at most.
+constexpr std::uint64_t kMaxReps = 100'000'000;
+
 long long warmup_from(const Common& c, long long reps) {
-    if (!c.warmup.empty()) return static_cast<long long>(parse_count("--warmup", c.warmup, 0, INT_MAX));
+    if (!c.warmup.empty()) return static_cast<long long>(parse_count("--warmup", c.warmup, 0, kMaxReps));
     return std::min(1000LL, reps / 10);
 }
 
@@ -250,7 +253,7 @@ int run_verify(CLI::App* app, const VerifyText& t, const Common& c, const Argume
     options.o1 = sizes_from(app, "--o1", t.o1, rainbow, "Rainbow");
     options.o2 = sizes_from(app, "--o2", t.o2, rainbow, "Rainbow");
     options.engines = engines_from("--engine", t.engine, verify_engines(), best_verify_engine(), verify_engine_problem);
-    const long long reps = c.reps.empty() ? 10000 : static_cast<long long>(parse_count("--reps", c.reps, 1, INT_MAX));
+    const long long reps = c.reps.empty() ? 10000 : static_cast<long long>(parse_count("--reps", c.reps, 1, kMaxReps));
     const long long warmup = warmup_from(c, reps);
     const Shard shard = parse_shard("--shard", c.shard);
     const std::uint64_t seed = seed_from(c.seed);
@@ -298,7 +301,7 @@ int run_quad(CLI::App* app, const QuadText& t, const Common& c, const Arguments&
     for (const int x : L)
         if (x < 1) throw UsageError("--L: 0 blocks give no keystream");
     const std::vector<std::string> engines = engines_from("--engine", t.engine, quad_engines(), best_quad_engine(), quad_engine_problem);
-    const long long reps = c.reps.empty() ? 20 : static_cast<long long>(parse_count("--reps", c.reps, 1, INT_MAX));
+    const long long reps = c.reps.empty() ? 20 : static_cast<long long>(parse_count("--reps", c.reps, 1, kMaxReps));
     const long long warmup = c.warmup.empty() ? 1 : warmup_from(c, reps);
     const Shard shard = parse_shard("--shard", c.shard);
     const std::uint64_t seed = seed_from(c.seed);
@@ -573,6 +576,9 @@ int run_mqbench(const Arguments& args, std::istream& in, std::ostream& out, std:
     } catch (const UsageError& e) {
         err << "mqbench: " << e.what() << "\n";
         return kUsageError;
+    } catch (const std::exception& e) {  // a failure after the run started (allocation, engine)
+        err << "mqbench: " << e.what() << "\n";
+        return 1;
     }
 }
 

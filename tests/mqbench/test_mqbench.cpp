@@ -585,6 +585,7 @@ TEST(Refusals, EachBadCommandLine) {
         {{"verify", "--engine", "gpu", "--v", "2", "--o", "2"}, "--engine"},
         {{"verify", "--v", "2", "--o", "2", "--reps", "0"}, "--reps"},
         {{"verify", "--v", "2", "--o", "2", "--reps", "-3"}, "--reps"},
+        {{"verify", "--v", "2", "--o", "2", "--reps", "100000001"}, "--reps"},
         {{"verify", "--v", "2", "--o", "2", "--seed", "99999999999"}, "--seed"},
         {{"verify", "--v", "2", "--o", "2", "--shard", "0/2"}, "--shard"},
         {{"verify", "--v", "2", "--o", "2", "--shard", "3/2"}, "--shard"},
