@@ -52,7 +52,8 @@ void keystream_generation_decryption() {
 }
 
 void decryption() {
-    replace_vector(vec_message_decrypted, mqkit::quad::decrypt(process_context, vec_keystream_decryption, vec_ciphertext));
+    replace_vector(vec_message_decrypted,
+                   mqkit::quad::decrypt(process_context, vec_keystream_decryption, vec_ciphertext));
 }
 
 void print_decrypted_message() {

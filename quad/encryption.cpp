@@ -31,7 +31,9 @@ namespace mqkit::quad {
 namespace {
 
 void release_encryption_vectors() {
-    for (mzd_t** variable : {&vec_message, &vec_IS, &vec_keystream, &vec_ciphertext}) replace_vector(*variable, nullptr);
+    for (mzd_t** variable : {&vec_message, &vec_IS, &vec_keystream, &vec_ciphertext}) {
+        replace_vector(*variable, nullptr);
+    }
 }
 
 // The vectors live until the program ends (process_context frees the rest).
@@ -45,7 +47,9 @@ void draw_systems_key_iv(Context& context) {
     context.prepared.reset();  // tables of the systems replaced here
     const int rows = static_cast<int>(monomial_count(context.n));
     const int cols = context.n;
-    for (mzd_t** system : {&context.P, &context.Q, &context.S0, &context.S1}) replace_vector(*system, mzd_init(rows, cols));
+    for (mzd_t** system : {&context.P, &context.Q, &context.S0, &context.S1}) {
+        replace_vector(*system, mzd_init(rows, cols));
+    }
     replace_vector(context.key, mzd_init(1, cols));
     for (mzd_t* matrix : {context.P, context.Q, context.S0, context.S1, context.key}) mzd_randomize(matrix);
     for (bool& bit : context.iv) bit = (std::rand() & 1) != 0;

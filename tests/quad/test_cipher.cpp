@@ -97,7 +97,8 @@ TEST_F(QuadCipher, SetUpDrawsRandomMaterial) {
     // would mean no random fill.
     const Context context = drawn_context(40, 8);
     mzd_t* message = mqkit::quad::draw_message(context);
-    for (const mzd_t* m : {context.P, context.Q, context.S0, context.S1, context.key, message}) EXPECT_FALSE(mzd_is_zero(m));
+    for (const mzd_t* m : {context.P, context.Q, context.S0, context.S1, context.key, message})
+        EXPECT_FALSE(mzd_is_zero(m));
     int ones = 0;
     for (bool bit : context.iv) ones += bit ? 1 : 0;
     EXPECT_GT(ones, 0);
@@ -350,7 +351,8 @@ TEST_F(QuadProcessNames, RunTheCipherOnTheProcessContext) {
     keystream_generation_decryption();
     decryption();
     Bits last_state;
-    EXPECT_EQ(quadtest::bits_of(vec_keystream), quadtest::plain_keystream(mqkit::quad::process_context, 5, &last_state));
+    EXPECT_EQ(quadtest::bits_of(vec_keystream),
+              quadtest::plain_keystream(mqkit::quad::process_context, 5, &last_state));
     EXPECT_EQ(quadtest::bits_of(vec_IS), last_state);
     EXPECT_TRUE(mzd_equal(vec_keystream_decryption, vec_keystream));
     EXPECT_TRUE(mzd_equal(vec_message_decrypted, vec_message));
