@@ -3,6 +3,4 @@
 
 #include "quad/main.hpp"
 
-int main(int argc, char** argv) {
-    return mqkit::quad::run_quadcipher(mqkit::arguments_of(argc, argv), std::cin, std::cout, std::cerr);
-}
+int main(int argc, char** argv) { return mqkit::quad::run_quadcipher(mqkit::arguments_of(argc, argv), std::cin, std::cout, std::cerr); }
