@@ -5,7 +5,8 @@
 //                        by n*L, as quadcipher reports its keystream step
 //   cpu_cycles_per_bit - the same from the thread's processor time (time spent
 //                        waiting for a processor on a busy machine left out)
-//   setup_cycles, table_bytes, block_bits - the engine's per-key conversion
+//   setup_cycles, setup_cpu_cycles, table_bytes, block_bits - the engine's
+//                        per-key conversion (ticks, and from processor time)
 // The engine's conversion is outside the measured keystream, as a per-key cost.
 //
 //   ./gf2_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -133,9 +134,11 @@ void keystream(benchmark::State& state) {
         auto P = gf2::rows_of(m.systems[0]), Q = gf2::rows_of(m.systems[1]);
         auto S0 = gf2::rows_of(m.systems[2]), S1 = gf2::rows_of(m.systems[3]);
         std::string error;
+        const double processor_start = thread_seconds();
         const std::uint64_t start = rdtsc();
         fast = gf2::QuadKeystream::create(n, P, Q, S0, S1, backend, block_bits, error);
         state.counters["setup_cycles"] = static_cast<double>(rdtsc() - start);
+        state.counters["setup_cpu_cycles"] = (thread_seconds() - processor_start) * counter_rate();
         if (!fast) {
             state.SkipWithError(error.c_str());
             return;
