@@ -5,7 +5,25 @@
 
 #include "engine/engine.hpp"
 
+#include <cstring>
+
 namespace mqkit::engine::detail {
+
+// Kernels::monomials from a product of a byte by a run of bytes; each
+// backend instantiates it with its own product.
+template <void (*Scale)(std::uint8_t*, std::uint8_t, const std::uint8_t*, std::size_t)>
+std::size_t monomials_by_rows(std::uint8_t* mon, const std::uint8_t* x, int, const Span* spans, std::size_t count,
+                              void*) {
+    std::size_t c = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Span& s = spans[k];
+        const std::size_t len = static_cast<std::size_t>(s.j1 - s.j0);
+        if (s.i < 0) std::memcpy(mon + c, x + s.j0, len);
+        else Scale(mon + c, x[s.i], x + s.j0, len);
+        c += len;
+    }
+    return c;
+}
 
 extern const Kernels portable_gf256;
 extern const Kernels portable_gf31;

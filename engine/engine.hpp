@@ -130,8 +130,10 @@ namespace detail {
 // scratch written) up to 128 bytes past their length; the evaluator
 // provides that slack. Results are field elements in out[0 .. count).
 struct Kernels {
-    // dst[j] = a * src[j] for j < len.
-    void (*scale)(std::uint8_t* dst, std::uint8_t a, const std::uint8_t* src, std::size_t len);
+    // The monomial run of spans[0 .. count) at the point x (n values) into
+    // mon; returns its length. May write past the run's end.
+    std::size_t (*monomials)(std::uint8_t* mon, const std::uint8_t* x, int n, const Span* spans, std::size_t count,
+                             void* work);
     // out[k] = sum over mu < monomials of mon[mu] * coef[mu * stride + k].
     // monomials is a multiple of 16; work holds work_bytes(stride) bytes.
     void (*plain)(const std::uint8_t* coef, int stride, const std::uint8_t* mon, std::size_t monomials, int count,
@@ -148,8 +150,9 @@ struct Kernels {
     void (*horner)(const std::uint8_t* gamma, int count, const std::uint8_t* mon, std::size_t length,
                    std::uint8_t* out, void* work);
 };
-// Scratch every kernel may use, for strides and counts up to `width`.
-std::size_t work_bytes(int width);
+// Scratch every kernel may use, for strides and counts up to `width` and
+// points of n values.
+std::size_t work_bytes(int width, int n);
 }  // namespace detail
 
 class Backend {

@@ -9,9 +9,9 @@
 namespace mqkit::engine {
 
 namespace detail {
-std::size_t work_bytes(int width) {
+std::size_t work_bytes(int width, int n) {
     const std::size_t w = (static_cast<std::size_t>(width) + 127) / 64 * 64;
-    return 256 * w + 8192;
+    return 256 * w + 8 * (static_cast<std::size_t>(n) + 256) + 8192;
 }
 }  // namespace detail
 
@@ -46,7 +46,7 @@ Evaluator::Evaluator(const PackedKey& key, const Backend& backend)
     const std::size_t point_bytes = up64(static_cast<std::size_t>(L.dims.n) + kSlack);
     const std::size_t mon_bytes = up64(mon + kSlack);
     const std::size_t part_bytes = up64(static_cast<std::size_t>(width) + kSlack);
-    const std::size_t work = up64(detail::work_bytes(width));
+    const std::size_t work = up64(detail::work_bytes(width, L.dims.n));
     buffer_.assign(point_bytes + mon_bytes + part_bytes + work + 64, 0);
     auto* base = buffer_.data();
     base += (64 - reinterpret_cast<std::uintptr_t>(base) % 64) % 64;
@@ -57,20 +57,6 @@ Evaluator::Evaluator(const PackedKey& key, const Backend& backend)
 }
 
 namespace {
-
-// The monomial run of `spans` at the point; returns its length. Kernels may
-// write past a span's end; the next span or the caller's zeroing covers it.
-std::size_t fill_monomials(const detail::Kernels& k, const std::vector<detail::Span>& spans, const std::uint8_t* x,
-                           std::uint8_t* mon) {
-    std::size_t c = 0;
-    for (const detail::Span& s : spans) {
-        const std::size_t len = static_cast<std::size_t>(s.j1 - s.j0);
-        if (s.i < 0) std::memcpy(mon + c, x + s.j0, len);
-        else k.scale(mon + c, x[s.i], x + s.j0, len);
-        c += len;
-    }
-    return c;
-}
 
 void combine(Field f, std::uint8_t* y, const std::uint8_t* part, int count) {
     if (f == Field::gf256) {
@@ -89,20 +75,20 @@ void Evaluator::operator()(const std::uint8_t* x, std::uint8_t* y) {
     std::memcpy(point_, x, static_cast<std::size_t>(L.dims.n));
     std::memset(y, 0, static_cast<std::size_t>(L.dims.m));
     for (const auto& b : L.plains) {
-        const std::size_t c = fill_monomials(k, b.spans, point_, mon_);
+        const std::size_t c = k.monomials(mon_, point_, L.dims.n, b.spans.data(), b.spans.size(), work_);
         std::memset(mon_ + c, 0, b.padded - c + kSlack);
         k.plain(key + b.offset, b.stride, mon_, b.padded, b.count, part_, work_);
         combine(L.field, y + b.k0, part_, b.count);
     }
     for (std::size_t c = 0; c < L.cyclics.size(); ++c) {
         const auto& g = L.cyclics[c];
-        fill_monomials(k, g.spans, point_, mon_);
+        k.monomials(mon_, point_, L.dims.n, g.spans.data(), g.spans.size(), work_);
         std::memset(mon_ + g.length, 0, kSlack);
         k.correlate(reversed_[c].data(), g.length, mon_, g.count, part_, work_);
         combine(L.field, y + g.k0, part_, g.count);
     }
     for (const auto& g : L.lrs) {
-        fill_monomials(k, g.spans, point_, mon_);
+        k.monomials(mon_, point_, L.dims.n, g.spans.data(), g.spans.size(), work_);
         std::memset(mon_ + g.length, 0, kSlack);
         k.horner(key + g.offset, g.count, mon_, g.length, part_, work_);
         combine(L.field, y + g.k0, part_, g.count);

@@ -44,10 +44,37 @@ inline u64 mul_masks(u64 a, const u64* m) {
     return r;
 }
 
-void scale256(u8* dst, u8 a, const u8* src, std::size_t len) {
-    u64 m[8];
-    for (int b = 0; b < 8; ++b) m[b] = bit_mask(a, b);
-    for (std::size_t o = 0; o < len; o += 8) store64(dst + o, mul_masks(load64(src + o), m));
+// Row i of the monomials is x_i times x[j0 ..]: from the point's multiples
+// x * x^b (made once per point, lane by lane) each row costs one mask and one
+// XOR per bit and word.
+std::size_t monomials256(u8* mon, const u8* x, int n, const Span* spans, std::size_t count, void* work) {
+    const std::size_t stride = (static_cast<std::size_t>(n) + 8 + 7) / 8 * 8;
+    u8* multiples = static_cast<u8*>(work);  // 8 rows of `stride` bytes: x * x^b
+    for (std::size_t o = 0; o < stride; o += 8) {
+        u64 w = load64(x + o);
+        for (int b = 0; b < 8; ++b) {
+            store64(multiples + b * stride + o, w);
+            w = xtime(w);
+        }
+    }
+    std::size_t c = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Span& s = spans[k];
+        const std::size_t len = static_cast<std::size_t>(s.j1 - s.j0);
+        if (s.i < 0) {
+            std::memcpy(mon + c, x + s.j0, len);
+        } else {
+            u64 m[8];
+            for (int b = 0; b < 8; ++b) m[b] = bit_mask(x[s.i], b);
+            for (std::size_t o = 0; o < len; o += 8) {
+                u64 r = 0;
+                for (int b = 0; b < 8; ++b) r ^= load64(multiples + b * stride + s.j0 + o) & m[b];
+                store64(mon + c + o, r);
+            }
+        }
+        c += len;
+    }
+    return c;
 }
 
 // acc[b][w] holds the XOR of the rows whose multiplier has bit b set; the
@@ -172,7 +199,7 @@ void correlate31(const u8* reversed, std::size_t length, const u8* mon, int coun
 
 }  // namespace
 
-const Kernels portable_gf256{scale256, plain256, correlate256, horner256};
-const Kernels portable_gf31{scale31, plain31, correlate31, nullptr};
+const Kernels portable_gf256{monomials256, plain256, correlate256, horner256};
+const Kernels portable_gf31{monomials_by_rows<scale31>, plain31, correlate31, nullptr};
 
 }  // namespace mqkit::engine::detail

@@ -164,7 +164,7 @@ void horner256(const u8* gamma, int count, const u8* mon, std::size_t length, u8
 
 }  // namespace
 
-const Kernels avx2_gf256{scale256, plain256, correlate256, horner256};
-const Kernels avx2_gf31{gf31_scale<V256>, gf31_plain<V256>, gf31_correlate<V256>, nullptr};
+const Kernels avx2_gf256{monomials_by_rows<scale256>, plain256, correlate256, horner256};
+const Kernels avx2_gf31{monomials_by_rows<gf31_scale<V256>>, gf31_plain<V256>, gf31_correlate<V256>, nullptr};
 
 }  // namespace mqkit::engine::detail

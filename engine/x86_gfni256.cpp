@@ -19,7 +19,8 @@ using u8 = std::uint8_t;
 #include "engine/x86_gf31.inc"
 }  // namespace
 
-const Kernels gfni256_gf256{gfni_scale<V256>, gfni_plain<V256>, gfni_correlate<V256>, gfni_horner<V256>};
-const Kernels gfni256_gf31{gf31_scale<V256>, gf31_plain<V256>, gf31_correlate<V256>, nullptr};
+const Kernels gfni256_gf256{monomials_by_rows<gfni_scale<V256>>, gfni_plain<V256>, gfni_correlate<V256>,
+                            gfni_horner<V256>};
+const Kernels gfni256_gf31{monomials_by_rows<gf31_scale<V256>>, gf31_plain<V256>, gf31_correlate<V256>, nullptr};
 
 }  // namespace mqkit::engine::detail

@@ -94,7 +94,7 @@ void correlate512(const u8* reversed, std::size_t length, const u8* mon, int cou
 
 }  // namespace
 
-const Kernels gfni512_gf256{gfni_scale<V512>, gfni_plain<V512>, correlate512, gfni_horner<V512>};
-const Kernels gfni512_gf31{gf31_scale<V512>, gf31_plain<V512>, gf31_correlate<V512>, nullptr};
+const Kernels gfni512_gf256{monomials_by_rows<gfni_scale<V512>>, gfni_plain<V512>, correlate512, gfni_horner<V512>};
+const Kernels gfni512_gf31{monomials_by_rows<gf31_scale<V512>>, gf31_plain<V512>, gf31_correlate<V512>, nullptr};
 
 }  // namespace mqkit::engine::detail
