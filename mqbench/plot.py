@@ -33,8 +33,14 @@ def series(rows, key, y_column):
 
 
 def draw(axis, lines, ylabel, title, log=False):
+    # One colour per line without its " m=..." part, one line style per m.
+    colours, styles = {}, {}
     for label, points in lines.items():
-        axis.plot([p[0] for p in points], [p[1] for p in points], marker="o", label=label)
+        base, _, m = label.partition(" m=")
+        colour = colours.setdefault(base, "C%d" % (len(colours) % 10))
+        style = styles.setdefault(m, ["-", "--", ":", "-."][len(styles) % 4])
+        axis.plot([p[0] for p in points], [p[1] for p in points], marker="o", color=colour, linestyle=style,
+                  label=label)
     axis.set_xlabel("variables n")
     axis.set_ylabel(ylabel)
     axis.set_title(title)
