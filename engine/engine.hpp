@@ -109,6 +109,7 @@ public:
     // gamma values; stride padding included, slack not).
     std::size_t key_bytes() const { return layout_->key_bytes; }
     const detail::Layout& layout() const { return *layout_; }
+    bool empty() const { return layout_ == nullptr; }
 
 private:
     std::shared_ptr<const detail::Layout> layout_;

@@ -20,8 +20,9 @@ constexpr std::size_t kSlack = 256;
 std::size_t up64(std::size_t x) { return (x + 63) / 64 * 64; }
 }  // namespace
 
-Evaluator::Evaluator(const PackedKey& key, const Backend& backend)
-    : key_(key), backend_(&backend), kernels_(&backend.kernels(key.field())) {
+Evaluator::Evaluator(const PackedKey& key, const Backend& backend) : key_(key), backend_(&backend) {
+    if (key.empty()) throw Error("engine: an evaluator needs a packed key, not an empty one");
+    kernels_ = &backend.kernels(key.field());
     const detail::Layout& L = key.layout();
     std::size_t mon = 0;
     int width = 0;

@@ -210,6 +210,9 @@ TEST(Packing, RefusesWhatAFormCannotHave) {
     EXPECT_THROW(engine::pack_cyclic(Field::gf31, key.MP, Dims::uov(0, 5)), engine::Error);
     EXPECT_THROW(engine::pack_matrix(Field::gf256, key.MP, 5, 0), engine::Error);
     EXPECT_THROW(engine::packed_key_bytes(Form::rainbow_cyclic, Dims::rainbow(2, 0, 3)), engine::Error);
+    EXPECT_THROW(engine::Evaluator(engine::PackedKey{}, engine::best_backend()), engine::Error);
+    engine::Evaluator eval(engine::pack_matrix(Field::gf31, key.MP, 5, 2), engine::best_backend());
+    EXPECT_THROW(eval(std::vector<std::uint8_t>(4)), engine::Error);
 }
 
 }  // namespace
