@@ -1,6 +1,7 @@
 #include "sign/scheme.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "field/basic.hpp"
 #include "field/gf256_ct.hpp"
@@ -289,7 +290,20 @@ Signer::Signer(const PrivateKey& key) : layout_(new Layout) {
     layout_->inverse_columns = ct::transpose(inverse);
 }
 
-Signer::~Signer() { delete layout_; }
+Signer::~Signer() {
+    // The rearranged central map and t^-1 are the private key: wipe them.
+    auto wipe = [](auto& v) { explicit_bzero(v.data(), v.size() * sizeof v[0]); };
+    for (Layer& layer : layout_->layers) {
+        wipe(layer.quadratic);
+        wipe(layer.linear);
+        wipe(layer.mixed);
+        wipe(layer.oil_linear);
+        wipe(layer.constant);
+    }
+    wipe(layout_->inverse_columns.data);
+    wipe(layout_->c);
+    delete layout_;
+}
 
 std::vector<std::uint8_t> Signer::sign(const std::vector<std::uint8_t>& hash, RandomSource& random,
                                        int* attempts) const {
