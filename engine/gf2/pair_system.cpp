@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -137,6 +138,12 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
     if (block_bits == 0) block_bits = default_block_bits(n);
     if (block_bits < 1 || block_bits > 8) {
         error = "the block size must be 1 ... 8 bits";
+        return nullptr;
+    }
+    // Sizes past the address space (32-bit builds, large n) would wrap.
+    const double lines_needed = (static_cast<double>(slots_for(n, block_bits)) + 1) * slot_lines_of(n);
+    if (lines_needed * sizeof(Line) > static_cast<double>(PTRDIFF_MAX) / 2) {
+        error = "not enough memory for the tables";
         return nullptr;
     }
     try {
