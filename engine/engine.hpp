@@ -130,6 +130,10 @@ namespace detail {
 // One instruction set's kernels for one field. Buffers may be read (and
 // scratch written) up to 128 bytes past their length; the evaluator
 // provides that slack. Results are field elements in out[0 .. count).
+// The kWorkCache bytes before `work` belong to one Evaluator, are zero when
+// it is built and keep their contents between calls: a kernel's cache of
+// what depends on sizes alone (lane patterns).
+inline constexpr std::size_t kWorkCache = 8192;
 struct Kernels {
     // The monomial run of spans[0 .. count) at the point x (n values) into
     // mon; returns its length. May write past the run's end.

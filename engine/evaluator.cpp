@@ -48,13 +48,13 @@ Evaluator::Evaluator(const PackedKey& key, const Backend& backend) : key_(key), 
     const std::size_t mon_bytes = up64(mon + kSlack);
     const std::size_t part_bytes = up64(static_cast<std::size_t>(width) + kSlack);
     const std::size_t work = up64(detail::work_bytes(width, L.dims.n));
-    buffer_.assign(point_bytes + mon_bytes + part_bytes + work + 64, 0);
+    buffer_.assign(point_bytes + mon_bytes + part_bytes + detail::kWorkCache + work + 64, 0);
     auto* base = buffer_.data();
     base += (64 - reinterpret_cast<std::uintptr_t>(base) % 64) % 64;
     point_ = base;
     mon_ = point_ + point_bytes;
     part_ = mon_ + mon_bytes;
-    work_ = part_ + part_bytes;
+    work_ = part_ + part_bytes + detail::kWorkCache;
 }
 
 namespace {

@@ -45,16 +45,20 @@ void correlate_dense(const u8* reversed, std::size_t length, const u8* mon, int 
     while (S % g != 0) g /= 2;
     const int G = W / g;
     T pattern[R], index[R], acc[R];
-    alignas(64) u8 pat[W], idx[W];
-    for (int r = 0; r < R; ++r) {
-        int j = r * W / S, d = r * W % S;
-        for (int p = 0; p < W; ++p) {
-            pat[p] = static_cast<u8>(j);
-            idx[p] = static_cast<u8>(d - j + G - 1);
-            if (++d == S) d = 0, ++j;
+    // Monomial indices, then window indices d - j + G - 1, R chunks each.
+    const u8* bytes = cached_patterns(work, 2, S, [&](u8* out) {
+        for (int r = 0; r < R; ++r) {
+            int j = r * W / S, d = r * W % S;
+            for (int p = 0; p < W; ++p) {
+                out[r * W + p] = static_cast<u8>(j);
+                out[(R + r) * W + p] = static_cast<u8>(d - j + G - 1);
+                if (++d == S) d = 0, ++j;
+            }
         }
-        pattern[r] = V512::load(pat);
-        index[r] = V512::load(idx);
+    });
+    for (int r = 0; r < R; ++r) {
+        pattern[r] = V512::load(bytes + r * W);
+        index[r] = V512::load(bytes + (R + r) * W);
         acc[r] = V512::zero();
     }
     const std::size_t superchunks = (length + G - 1) / G;
