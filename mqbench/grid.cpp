@@ -54,7 +54,8 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
                         else if (engine != "table" && (shape.m == 0 || shape.n == 0))
                             why = "the vector engine needs at least 1 polynomial";
                         else if (structured(form) && empty_layer)
-                            why = "the " + form + " form needs at least 1 vinegar variable and 1 polynomial per layer";
+                            why = std::string("the ") + (form == "lrs" ? "LRS" : form) +
+                                  " form needs at least 1 vinegar variable and 1 polynomial per layer";
                         if (!why.empty()) {
                             if (mine) grid.skipped.push_back("skipped " + where + ": " + why);
                             continue;
