@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "mq/monomial_index.hpp"
-#include "sigtools/examples.hpp"
+#include "sigtools/formats.hpp"
 #include "sigtools/formats.hpp"
 
 namespace mqkit::sign {

@@ -1,8 +1,8 @@
 #pragma once
 // Example inputs for the signature tools and the reference the tests hold
 // the verifications to: random keys with the structure each verification
-// relies on, the plain evaluation of a polynomial, and a writer for every
-// file format. Used by make_sigtools_examples and the tests, not by the
+// relies on, and the plain evaluation of a polynomial (the writers are in
+// formats.hpp). Used by make_sigtools_examples and the tests, not by the
 // verifying programs.
 
 #include <ostream>
@@ -35,13 +35,6 @@ MatrixKey random_rbcyclic_key(std::mt19937& rng, int v1, int o1, int o2);
 void impose_lrs_structure(MatrixKey& key, const std::vector<int>& connection);
 void impose_cyclic_blocks(MatrixKey& key, int v1, int o1);
 
-// Writers; false, with "Cannot write PATH" on `err`, when the file cannot be
-// written. Missing directories are created.
-bool write_uov_public_key(const std::string& path, const RowKey& key, std::ostream& err);
-bool write_lrs_public_key(const std::string& path, const LrsKey& key, std::ostream& err);
-bool write_rbcyclic_public_key(const std::string& path, const RainbowKey& key, std::ostream& err);
-bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err);
-bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err);
 // A private key of o oil and v vinegar variables with random entries.
 PrivateKey random_private_key(std::mt19937& rng, int o, int v);
 

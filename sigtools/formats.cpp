@@ -1,5 +1,8 @@
 #include "sigtools/formats.hpp"
 
+#include <filesystem>
+#include <fstream>
+
 namespace mqkit::sigtools {
 
 MatrixKey::MatrixKey(int count_, int n_)
@@ -171,6 +174,98 @@ Loaded<SignatureAndHash> read_signature_and_hash(const std::string& path, std::o
         else file.discard_line();
     }
     return loaded;
+}
+
+// ---------------------------------------------------------------------------
+// Writers: the same line rules, in the layout the readers above expect.
+
+namespace {
+
+// Opens path for writing, creating its directory.
+bool open_for_writing(const std::string& path, std::ofstream& file, std::ostream& err) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    file.open(path, std::ios::out | std::ios::trunc);
+    if (!file.is_open()) err << "Cannot write " << path << "\n";
+    return file.is_open();
+}
+
+bool finish_writing(const std::string& path, std::ofstream& file, std::ostream& err) {
+    file.close();
+    if (file.fail()) err << "Cannot write " << path << "\n";
+    return !file.fail();
+}
+
+void write_list(std::ostream& out, const int* values, long long count) {
+    for (long long i = 0; i < count; ++i) out << (i > 0 ? " " : "") << values[i];
+    out << "\n";
+}
+
+void write_rows(std::ostream& out, const std::vector<int>& values, int rows, int length) {
+    for (int i = 0; i < rows; ++i) write_list(out, values.data() + static_cast<std::size_t>(i) * length, length);
+}
+
+void write_matrices(std::ostream& out, const MatrixKey& key) {
+    for (int k = 0; k < key.count; ++k)
+        for (int r = 0; r <= key.n; ++r) write_list(out, key.row(k, r), key.n + 1);
+}
+
+}  // namespace
+
+bool write_uov_public_key(const std::string& path, const RowKey& key, std::ostream& err) {
+    std::ofstream file;
+    if (!open_for_writing(path, file, err)) return false;
+    file << "o\n" << key.o << "\nn\n" << key.n << "\nMPK\n";
+    write_rows(file, key.coefficients, key.o, static_cast<int>(row_length(key.n)));
+    return finish_writing(path, file, err);
+}
+
+bool write_lrs_public_key(const std::string& path, const LrsKey& lrs, std::ostream& err) {
+    std::ofstream file;
+    if (!open_for_writing(path, file, err)) return false;
+    file << "o\n" << lrs.key.count << "\nn\n" << lrs.key.n << "\npk\n";
+    write_matrices(file, lrs.key);
+    file << "ConnectionPolynomial\n";
+    write_list(file, lrs.connection.data(), static_cast<long long>(lrs.connection.size()));
+    return finish_writing(path, file, err);
+}
+
+bool write_rbcyclic_public_key(const std::string& path, const RainbowKey& key, std::ostream& err) {
+    std::ofstream file;
+    if (!open_for_writing(path, file, err)) return false;
+    file << "o1\n" << key.o1 << "\no2\n" << key.o2 << "\nv1\n" << key.v1 << "\nv2\n" << key.v2 << "\nm\n"
+         << key.m << "\nn\n" << key.n << "\npk\n";
+    write_matrices(file, key.key);
+    return finish_writing(path, file, err);
+}
+
+bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err) {
+    std::ofstream file;
+    if (!open_for_writing(path, file, err)) return false;
+    file << "Hashvalue\n";
+    write_list(file, values.hash.data(), static_cast<long long>(values.hash.size()));
+    file << "Signature\n";
+    write_list(file, values.signature.data(), static_cast<long long>(values.signature.size()));
+    return finish_writing(path, file, err);
+}
+
+bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err) {
+    std::ofstream file;
+    if (!open_for_writing(path, file, err)) return false;
+    file << "o\n" << key.o << "\nv\n" << key.v << "\n";
+    file << "MF\n";
+    write_rows(file, key.mf, key.o, key.D);
+    file << "c\n";
+    write_rows(file, key.coeffc, key.o, key.v);
+    file << "d\n";
+    write_rows(file, key.coeffd, key.o, key.o);
+    file << "e\n";
+    write_list(file, key.coeffe.data(), key.o);
+    file << "t\n";
+    write_rows(file, key.coefft, key.n, key.n);
+    file << "v\n";
+    write_list(file, key.coeffv.data(), key.n);
+    return finish_writing(path, file, err);
 }
 
 }  // namespace mqkit::sigtools

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,5 +106,13 @@ struct ValueCounts {
 };
 Loaded<SignatureAndHash> read_signature_and_hash(const std::string& path, std::optional<ValueCounts> counts,
                                                  OpenFailure open_failure);
+
+// Writers; false, with "Cannot write PATH" on `err`, when the file cannot be
+// written. Missing directories are created.
+bool write_uov_public_key(const std::string& path, const RowKey& key, std::ostream& err);
+bool write_lrs_public_key(const std::string& path, const LrsKey& key, std::ostream& err);
+bool write_rbcyclic_public_key(const std::string& path, const RainbowKey& key, std::ostream& err);
+bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err);
+bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err);
 
 }  // namespace mqkit::sigtools
