@@ -1,98 +1,247 @@
-// Cycles per verification of every key form, both fields, at the sizes of the
-// schemes in view. Each benchmark reports, besides time:
-//   cycles  - time-stamp counter ticks per verification (reference ticks, not
-//             core cycles), averaged over one repetition's iterations; run with
-//             repetitions and read the median
-//   ops     - field operations per verification (GF(256): table reads; GF(31):
-//             multiply-adds or products), the key form table's count (which the
-//             tests hold to a run over a counting field policy)
-//   cycles_per_op
+// Ticks per verification (an evaluation of the public map) of every key form
+// in both fields: the table core's verifiers (mq/key_forms.hpp) against every
+// backend of the vector engine, in one run.
 //
-//   ./verifier_benchmarks --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
-//                         [--benchmark_format=csv]
+//   <field>/<shape>/<form>/table       the table core
+//   <field>/<shape>/<form>/<backend>   the engine: gfni512, gfni256, avx2, portable
+//   sweep/<field>/<shape>/<form>/<backend>
+//                                      the engine alone from the classic sizes up
+//                                      to a plain key beyond 16 MiB (v = 2m)
+//
+// <form> is the key form table's name: standard (row form), alternative
+// (matrix form, whose verifier is `verify`), cyclic, lrs.
+// Counters: ticks (median time-stamp-counter ticks of one evaluation, read
+// around every call; reference ticks, not core cycles), key_bytes (the packed
+// key, or the table core's int arrays), and for the table core ops (field
+// operations of one verification) and ticks_per_op. A backend the processor
+// lacks is reported as skipped. After the run, a table of medians and
+// speed-ups (table / backend; structured / plain key on the same backend in
+// the sweep) goes to standard error.
+//
+//   ./verifier_benchmarks --benchmark_filter='^gf256/uov_68_44/' [--benchmark_format=csv]
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/engine.hpp"
 #include "field/fields.hpp"
 #include "measurement/statistics.hpp"
 #include "mq/key_forms.hpp"
 
+namespace mqkit::engine_bench {
+
 namespace {
 
-using namespace mqkit;
-using namespace mqkit::mq;
+struct Size {
+    const char* label;  // no characters that mean something in a filter
+    mq::Shape shape;
+};
 
-// One key, signatures, hash and workspace made before the timing loop, so that
-// the loop measures the verification alone.
+enum class Which { row, matrix, cyclic, lrs };
+// The key form table's names: row form "standard", matrix form "alternative".
+constexpr const char* kWhichNames[] = {"standard", "alternative", "cyclic", "lrs"};
+
+mq::Form table_form(Which w) {
+    switch (w) {
+        case Which::row: return mq::Form::standard;
+        case Which::matrix: return mq::Form::alternative;
+        case Which::cyclic: return mq::Form::cyclic;
+        case Which::lrs: return mq::Form::lrs;
+    }
+    return mq::Form::alternative;
+}
+
+// Medians of the last run of each benchmark, for the closing table.
+std::map<std::string, double>& medians() {
+    static std::map<std::string, double> m;
+    return m;
+}
+
+constexpr int kPoints = 64;
+
 template <class F>
-void run(benchmark::State& state, Shape shape, const KeyForm& form) {
-    std::srand(1);
-    Key key;
-    key.allocate(form.layout, shape);
-    form.generate(key.arrays(), shape);
-
-    constexpr int kSignatures = 64;
-    std::vector<std::vector<int>> signatures(kSignatures, std::vector<int>(shape.n));
-    for (auto& s : signatures)
+std::vector<std::vector<int>> random_points(int n) {
+    std::vector<std::vector<int>> points(kPoints, std::vector<int>(static_cast<std::size_t>(n)));
+    for (auto& s : points)
         for (int& x : s) x = F::random();
-    std::vector<int> hash(shape.m + 1);
-    Workspace work(form, shape);
-    const KeyArrays& arrays = key.arrays();
+    return points;
+}
 
-    std::uint64_t ticks = 0;
+// Times `evaluate(i)` once per iteration; the median goes to the counters.
+template <class Evaluate>
+void timed(benchmark::State& state, const std::string& name, double key_bytes, Evaluate evaluate) {
+    std::vector<std::uint64_t> ticks;
+    ticks.reserve(1 << 16);
     std::size_t i = 0;
     for (auto _ : state) {
         const std::uint64_t before = rdtsc();
-        form.verify(arrays, shape, signatures[i++ % kSignatures].data(), hash.data(), work.data());
-        benchmark::DoNotOptimize(hash.data());
+        evaluate(i++ % kPoints);
         benchmark::ClobberMemory();
-        ticks += rdtsc() - before;
+        const std::uint64_t t = rdtsc() - before;
+        if (ticks.size() < ticks.capacity()) ticks.push_back(t);
     }
-    const double cycles = static_cast<double>(ticks) / static_cast<double>(state.iterations());
-    const double ops = static_cast<double>(form.operations(shape));
-    state.counters["cycles"] = cycles;
-    state.counters["ops"] = ops;
-    state.counters["cycles_per_op"] = cycles / ops;
+    if (ticks.empty()) return;
+    std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
+    const double median = static_cast<double>(ticks[ticks.size() / 2]);
+    state.counters["ticks"] = median;
+    state.counters["key_bytes"] = key_bytes;
+    medians()[name] = median;
 }
 
-struct Size {
-    const char* label;
-    Shape shape;
-};
-
-// Every form the field offers, at every size; the alternative form first, the
-// one the others are compared with.
 template <class F>
-void register_field(const char* field) {
-    const Size sizes[] = {{"UOV(56,28)", Shape::uov(56, 28)},
-                          {"UOV(68,44)", Shape::uov(68, 44)},
-                          {"Rainbow(17,13,13)", Shape::rainbow(17, 13, 13)},
-                          {"Rainbow(36,32,32)", Shape::rainbow(36, 32, 32)}};
+void generate(mq::Key& key, const mq::KeyForm& form, const mq::Shape& shape) {
+    std::srand(1);
+    key.allocate(form.layout, shape);
+    form.generate(key.arrays(), shape);
+}
+
+template <class F>
+void run_table(benchmark::State& state, const std::string& name, mq::Shape shape, Which which) {
+    const mq::KeyForm& form = mq::key_form<F>(table_form(which));
+    mq::Key key;
+    generate<F>(key, form, shape);
+    const auto points = random_points<F>(shape.n);
+    std::vector<int> hash(static_cast<std::size_t>(shape.m) + 1);
+    mq::Workspace work(form, shape);
+    const mq::KeyArrays& arrays = key.arrays();
+    const double bytes = static_cast<double>(form.key_ints(shape)) * sizeof(int);
+    timed(state, name, bytes, [&](std::size_t i) {
+        form.verify(arrays, shape, points[i].data(), hash.data(), work.data());
+        benchmark::DoNotOptimize(hash.data());
+    });
+    // Field operations of one verification (GF(256): table reads; GF(31):
+    // multiply-adds or products), the key form table's count.
+    const double ops = static_cast<double>(form.operations(shape));
+    state.counters["ops"] = ops;
+    if (state.counters.count("ticks")) state.counters["ticks_per_op"] = state.counters["ticks"] / ops;
+}
+
+engine::Dims dims_of(const mq::Shape& p) {
+    return p.is_rainbow() ? engine::Dims::rainbow(p.v, p.o1, p.o2) : engine::Dims::uov(p.v, p.m);
+}
+
+template <class F>
+void run_engine(benchmark::State& state, const std::string& name, mq::Shape shape, Which which,
+                std::string_view backend_name) {
+    if (!engine::backend_present(backend_name)) {
+        state.SkipWithError(("backend " + std::string(backend_name) + ": this processor or build lacks it").c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const engine::Backend& backend = engine::backend_named(backend_name);
+    const engine::Field field = F::order == 256 ? engine::Field::gf256 : engine::Field::gf31;
+    const mq::KeyForm& form = mq::key_form<F>(table_form(which));
+    engine::PackedKey packed;
+    {
+        mq::Key key;
+        generate<F>(key, form, shape);
+        const mq::KeyArrays& a = key.arrays();
+        const engine::Dims d = dims_of(shape);
+        switch (which) {
+            case Which::row: packed = engine::pack_row(field, a.MPK, shape.n, shape.m); break;
+            case Which::matrix: packed = engine::pack_matrix(field, a.MP, shape.n, shape.m); break;
+            case Which::cyclic: packed = engine::pack_cyclic(field, a.MP, d); break;
+            case Which::lrs: packed = engine::pack_lrs(a.MP, a.Gamma, d); break;
+        }
+    }
+    engine::Evaluator evaluate(packed, backend);
+    std::vector<std::vector<std::uint8_t>> points;
+    for (const auto& s : random_points<F>(shape.n)) points.emplace_back(s.begin(), s.end());
+    std::vector<std::uint8_t> y(static_cast<std::size_t>(shape.m));
+    timed(state, name, static_cast<double>(packed.key_bytes()), [&](std::size_t i) {
+        evaluate(points[i].data(), y.data());
+        benchmark::DoNotOptimize(y.data());
+    });
+}
+
+template <class F>
+void register_field(const char* field, const std::vector<Size>& sizes, bool sweep) {
     for (const Size& size : sizes) {
-        for (Form which : {Form::alternative, Form::standard, Form::cyclic, Form::lrs}) {
-            const KeyForm& form = key_form<F>(which);
-            if (!form.offered_in(F::order)) continue;
-            const std::string name = std::string(field) + "/" + size.label + "/" + form.name;
-            benchmark::RegisterBenchmark(name.c_str(), [shape = size.shape, &form](benchmark::State& st) {
-                run<F>(st, shape, form);
-            });
+        for (Which which : {Which::matrix, Which::row, Which::cyclic, Which::lrs}) {
+            if (which == Which::lrs && F::order != 256) continue;
+            if (sweep && which == Which::row) continue;
+            const std::string base = std::string(sweep ? "sweep/" : "") + field + "/" + size.label + "/" +
+                                     kWhichNames[static_cast<int>(which)] + "/";
+            const mq::Shape shape = size.shape;
+            if (!sweep) {
+                const std::string name = base + "table";
+                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
+                    run_table<F>(st, name, shape, which);
+                });
+            }
+            for (std::string_view b : engine::backend_names()) {
+                const std::string name = base + std::string(b);
+                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
+                    run_engine<F>(st, name, shape, which, b);
+                });
+            }
         }
     }
 }
 
+// name minus its last part.
+std::string stem(const std::string& name) { return name.substr(0, name.rfind('/')); }
+
 }  // namespace
 
+void register_engine_benchmarks() {
+    const std::vector<Size> classic = {{"uov_56_28", mq::Shape::uov(56, 28)},
+                                       {"uov_68_44", mq::Shape::uov(68, 44)},
+                                       {"rainbow_17_13_13", mq::Shape::rainbow(17, 13, 13)},
+                                       {"rainbow_36_32_32", mq::Shape::rainbow(36, 32, 32)}};
+    register_field<Gf256>("gf256", classic, false);
+    register_field<Gf31>("gf31", classic, false);
+    // Plain keys of 0.1, 1.7, 6.9, 18.4 MiB.
+    const std::vector<Size> sweep = {{"uov_56_28", mq::Shape::uov(56, 28)},
+                                     {"uov_140_70", mq::Shape::uov(140, 70)},
+                                     {"uov_220_110", mq::Shape::uov(220, 110)},
+                                     {"uov_320_160", mq::Shape::uov(320, 160)}};
+    register_field<Gf256>("gf256", sweep, true);
+    register_field<Gf31>("gf31", sweep, true);
+}
+
+// Medians and speed-ups of what ran: every engine result against the table
+// core of the same field, size and form, and in the sweep every structured
+// form against the plain one on the same backend.
+void print_engine_summary(std::FILE* out) {
+    const auto& m = medians();
+    if (m.empty()) return;
+    std::fprintf(out, "\n%-44s %14s %10s\n", "benchmark", "median ticks", "speed-up");
+    for (const auto& [name, ticks] : m) {
+        const std::string backend = name.substr(name.rfind('/') + 1);
+        std::string reference;
+        if (name.rfind("sweep/", 0) == 0) {
+            const std::string form_stem = stem(name);
+            const std::string form = form_stem.substr(form_stem.rfind('/') + 1);
+            if (form != "alternative") reference = stem(form_stem) + "/alternative/" + backend;
+        } else if (backend != "table") {
+            reference = stem(name) + "/table";
+        }
+        const auto ref = reference.empty() ? m.end() : m.find(reference);
+        if (ref != m.end())
+            std::fprintf(out, "%-44s %14.0f %9.2fx  (against %s)\n", name.c_str(), ticks, ref->second / ticks,
+                         reference.c_str());
+        else
+            std::fprintf(out, "%-44s %14.0f\n", name.c_str(), ticks);
+    }
+}
+
+}  // namespace mqkit::engine_bench
+
 int main(int argc, char** argv) {
-    register_field<Gf256>("GF256");
-    register_field<Gf31>("GF31");
+    mqkit::engine_bench::register_engine_benchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    mqkit::engine_bench::print_engine_summary(stderr);
     return 0;
 }
