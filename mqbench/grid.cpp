@@ -71,6 +71,51 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
     return grid;
 }
 
+std::string parameters_label(const sign::Parameters& p) {
+    if (p.scheme == sign::Scheme::uov) return "UOV(" + std::to_string(p.v1) + "," + std::to_string(p.o1) + ")";
+    return "Rainbow(" + std::to_string(p.v1) + "," + std::to_string(p.o1) + "," + std::to_string(p.o2) + ")";
+}
+
+SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
+    SignGrid grid;
+    long long group = 0;
+    for (const std::string& scheme : options.schemes) {
+        const bool rainbow = scheme == "rainbow";
+        std::vector<sign::Parameters> sizes;  // as plain keys
+        if (!rainbow) {
+            for (const int v : options.v)
+                for (const int o : options.o) sizes.push_back(sign::Parameters::uov(sign::Structure::plain, v, o));
+        } else {
+            for (const int v1 : options.v1)
+                for (const int o1 : options.o1)
+                    for (const int o2 : options.o2)
+                        sizes.push_back(sign::Parameters::rainbow(sign::Structure::plain, v1, o1, o2));
+        }
+        for (sign::Parameters p : sizes) {
+            const char* names = rainbow ? "--v1/--o1/--o2" : "--v/--o";
+            if (static_cast<long long>(p.v1) + p.o1 + p.o2 > sign::kMaxVariables)  // before n() can overflow
+                throw UsageError(std::string(names) + ": " + parameters_label(p) + ": keys have at most " +
+                                 std::to_string(sign::kMaxVariables) + " variables");
+            if (const std::string problem = sign::parameters_problem(p); !problem.empty())
+                throw UsageError(std::string(names) + ": " + parameters_label(p) + ": " + problem);
+            const bool mine = shard.takes(group);
+            for (const std::string& structure : options.structures) {
+                p.structure = structure == "cyclic" ? sign::Structure::cyclic
+                              : structure == "lrs"  ? sign::Structure::lrs
+                                                    : sign::Structure::plain;
+                if (const std::string why = sign::parameters_problem(p); !why.empty()) {
+                    if (mine) grid.skipped.push_back("skipped " + parameters_label(p) + " " + structure + ": " + why);
+                    continue;
+                }
+                if (mine) grid.configs.push_back({p, group, grid.total});
+                ++grid.total;
+            }
+            ++group;
+        }
+    }
+    return grid;
+}
+
 QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const std::vector<std::string>& engines,
                    const Shard& shard) {
     QuadGrid grid;

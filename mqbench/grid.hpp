@@ -12,6 +12,7 @@
 
 #include "mq/shape.hpp"
 #include "mqbench/lists.hpp"
+#include "sign/scheme.hpp"
 
 namespace mqkit::mqbench {
 
@@ -57,7 +58,32 @@ struct QuadGrid {
 QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const std::vector<std::string>& engines,
                    const Shard& shard);
 
+struct SignOptions {
+    std::vector<std::string> schemes{"uov"};
+    std::vector<std::string> structures{"plain", "cyclic", "lrs"};
+    std::vector<int> v, o, v1, o1, o2;
+};
+
+struct SignConfig {
+    sign::Parameters params;
+    long long group = 0;
+    long long index = 0;
+};
+
+struct SignGrid {
+    std::vector<SignConfig> configs;
+    long long total = 0;
+    std::vector<std::string> skipped;
+};
+
+// Every (scheme, sizes, structure); the structures of one size form a group.
+// Sizes no key can have (a zero size, more variables than keys may have) are
+// a UsageError naming the options; a structure the scheme or the sizes do not
+// admit (LRS with v < o, LRS Rainbow) is skipped with one line.
+SignGrid sign_grid(const SignOptions& options, const Shard& shard);
+
 // "UOV(56,28)" / "Rainbow(17,13,13)".
 std::string shape_label(const mq::Shape& shape);
+std::string parameters_label(const sign::Parameters& params);
 
 }  // namespace mqkit::mqbench

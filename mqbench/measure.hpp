@@ -1,8 +1,9 @@
 #pragma once
 // The measurements behind mqbench's rows, and the evaluations of `eval`. Keys,
 // signatures and the cipher's material are drawn from the C library's
-// generators, seeded with the run's seed before each configuration, so a
-// configuration's key depends on the seed alone, not on the shard it ran in.
+// generators (the signing library's seeded generator for `sign`), seeded with
+// the run's seed before each configuration, so a configuration's key depends
+// on the seed alone, not on the shard it ran in.
 
 #include <cstdint>
 #include <ostream>
@@ -30,6 +31,14 @@ std::uint64_t quad_bytes(int n, int L, const std::string& engine);
 // run derives the state from key and IV and produces the L blocks, as the
 // cipher's keystream step does.
 Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std::uint64_t seed);
+
+// `keygen_reps` key pairs drawn one by one, then with the first: `reps`
+// signatures over 64 hashes in turn and `reps` verifications of 64 of its
+// signatures, each after `warmup` unmeasured runs; rows keygen, sign, verify.
+// Keys, hashes and the signer's vinegar values come from a generator seeded
+// with `seed` alone. A signature that does not verify is an error.
+std::vector<Row> measure_sign(const SignConfig& config, long long reps, long long warmup, long long keygen_reps,
+                              std::uint64_t seed);
 
 // One key of `config` from `seed`, then `points` signatures: one line per
 // point, "SIGNATURE HASH" in hex (two digits per field element).

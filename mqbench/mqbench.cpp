@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include "common/memory_budget.hpp"
 #include "mqbench/engines.hpp"
@@ -60,14 +61,16 @@ std::uint64_t seed_from(const std::string& text) {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) % UINT32_MAX;
 }
 
-// Names from `known` or "auto" (the best one); each must run here.
+// Names from `known` or one of `best_names` (the best one, recorded under its
+// own name); each must run here.
 std::vector<std::string> engines_from(const std::string& option, const std::string& text,
                                       std::vector<std::string> known, const std::string& best,
-                                      std::string (*problem)(const std::string&)) {
-    known.push_back("auto");
+                                      std::string (*problem)(const std::string&),
+                                      const std::vector<std::string>& best_names = {"auto"}) {
+    known.insert(known.end(), best_names.begin(), best_names.end());
     std::vector<std::string> engines;
     for (std::string name : parse_name_list(option, text, known)) {
-        if (name == "auto") name = best;
+        if (std::find(best_names.begin(), best_names.end(), name) != best_names.end()) name = best;
         const std::string why = problem(name);
         if (!why.empty()) throw UsageError(option + ": " + why);
         if (std::find(engines.begin(), engines.end(), name) == engines.end()) engines.push_back(name);
@@ -205,7 +208,8 @@ void add_common(CLI::App* app, Common& c, const std::string& reps_help) {
     app->add_option("--plot", c.plot, "draw the rows (FILE.svg or FILE.png; python3-matplotlib)")->type_name("FILE");
 }
 
-// Measures `count` configurations with `measure(i)`, then prints and writes.
+// Measures `count` configurations with `measure(i)` (a row or rows), then
+// prints and writes.
 template <class Measure>
 int measure_all(std::size_t count, Measure measure, Outputs& outputs,
                 const Arguments& args, std::uint64_t seed, std::ostream& out, std::ostream& err) {
@@ -213,7 +217,11 @@ int measure_all(std::size_t count, Measure measure, Outputs& outputs,
     std::vector<Row> rows;
     Progress progress(err, count);
     for (std::size_t i = 0; i < count; ++i) {
-        rows.push_back(measure(i));
+        if constexpr (std::is_same_v<decltype(measure(i)), Row>) {
+            rows.push_back(measure(i));
+        } else {
+            for (Row& row : measure(i)) rows.push_back(std::move(row));
+        }
         progress.done(i + 1);
     }
     fill_speedups(rows);
@@ -300,7 +308,9 @@ int run_quad(CLI::App* app, const QuadText& t, const Common& c, const Arguments&
         if (x < 1 || x > 65535) throw UsageError("--n: " + std::to_string(x) + " is outside 1..65535");
     for (const int x : L)
         if (x < 1) throw UsageError("--L: 0 blocks give no keystream");
-    const std::vector<std::string> engines = engines_from("--engine", t.engine, quad_engines(), best_quad_engine(), quad_engine_problem);
+    // "fast" as the cipher's MQKIT_QUAD_ENGINE names the best backend.
+    const std::vector<std::string> engines = engines_from("--engine", t.engine, quad_engines(), best_quad_engine(),
+                                                          quad_engine_problem, {"auto", "fast"});
     const long long reps = c.reps.empty() ? 20 : static_cast<long long>(parse_count("--reps", c.reps, 1, kMaxReps));
     const long long warmup = c.warmup.empty() ? 1 : warmup_from(c, reps);
     const Shard shard = parse_shard("--shard", c.shard);
@@ -326,6 +336,54 @@ int run_quad(CLI::App* app, const QuadText& t, const Common& c, const Arguments&
             row.shard = shard_text;
             row.grid = grid_text;
             return row;
+        },
+        outputs, args, seed, out, err);
+}
+
+struct SignText {
+    std::string scheme = "uov", structure = "plain,cyclic,lrs", v, o, v1, o1, o2, keygen_reps;
+};
+
+int run_sign(CLI::App* app, const SignText& t, const Common& c, const Arguments& args, std::ostream& out,
+             std::ostream& err) {
+    SignOptions options;
+    options.schemes = parse_name_list("--scheme", t.scheme, {"uov", "rainbow"});
+    options.structures = parse_name_list("--structure", t.structure, {"plain", "cyclic", "lrs"});
+    const bool uov = std::count(options.schemes.begin(), options.schemes.end(), "uov") > 0;
+    const bool rainbow = std::count(options.schemes.begin(), options.schemes.end(), "rainbow") > 0;
+    options.v = sizes_from(app, "--v", t.v, uov, "UOV");
+    options.o = sizes_from(app, "--o", t.o, uov, "UOV");
+    options.v1 = sizes_from(app, "--v1", t.v1, rainbow, "Rainbow");
+    options.o1 = sizes_from(app, "--o1", t.o1, rainbow, "Rainbow");
+    options.o2 = sizes_from(app, "--o2", t.o2, rainbow, "Rainbow");
+    const long long reps = c.reps.empty() ? 1000 : static_cast<long long>(parse_count("--reps", c.reps, 1, kMaxReps));
+    const long long warmup = warmup_from(c, reps);
+    const long long keygen_reps = t.keygen_reps.empty()
+                                      ? 3
+                                      : static_cast<long long>(parse_count("--keygen-reps", t.keygen_reps, 1, kMaxReps));
+    const Shard shard = parse_shard("--shard", c.shard);
+    const std::uint64_t seed = seed_from(c.seed);
+
+    const SignGrid grid = sign_grid(options, shard);
+    Outputs outputs(c.csv, c.json, c.plot);
+    for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
+
+    const std::string grid_text = "sign scheme=" + join(options.schemes) + " structure=" + join(options.structures) +
+                                  " v=" + join(options.v) + " o=" + join(options.o) + " v1=" + join(options.v1) +
+                                  " o1=" + join(options.o1) + " o2=" + join(options.o2) +
+                                  " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup) +
+                                  " keygen_reps=" + std::to_string(keygen_reps);
+    const std::string shard_text = std::to_string(shard.index) + "/" + std::to_string(shard.count);
+    return measure_all(
+        grid.configs.size(),
+        [&](std::size_t i) {
+            std::vector<Row> rows = measure_sign(grid.configs[i], reps, warmup, keygen_reps, seed);
+            for (Row& row : rows) {
+                row.configs = grid.total;
+                row.shard = shard_text;
+                row.grid = grid_text;
+            }
+            return rows;
         },
         outputs, args, seed, out, err);
 }
@@ -410,8 +468,9 @@ int run_merge(const std::vector<std::string>& files, const std::string& csv_path
         return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
     };
     const std::size_t config_column = column("config"), configs_column = column("configs"),
-                      grid_column = column("grid");
-    std::map<long long, std::pair<std::string, std::string>> rows;  // config -> (line, file)
+                      grid_column = column("grid"), operation_column = column("operation");
+    // (config, operation) -> (line, file): `sign` gives a configuration a row per operation.
+    std::map<std::pair<long long, std::string>, std::pair<std::string, std::string>> rows;
     std::string grid;
     long long configs = -1;
     for (const std::string& file : files) {
@@ -457,10 +516,11 @@ int run_merge(const std::vector<std::string>& files, const std::string& csv_path
                     << ") than the first row (" << grid << ")\n";
                 return 1;
             }
-            const auto [at, inserted] = rows.try_emplace(config, line, where);
+            const std::string& operation = fields[operation_column];
+            const auto [at, inserted] = rows.try_emplace({config, operation}, line, where);
             if (!inserted) {
-                err << "mqbench: merge: configuration " << config << " appears twice: " << at->second.second
-                    << " and " << where << "\n";
+                err << "mqbench: merge: configuration " << config << (operation.empty() ? "" : " " + operation)
+                    << " appears twice: " << at->second.second << " and " << where << "\n";
                 return 1;
             }
         }
@@ -469,10 +529,12 @@ int run_merge(const std::vector<std::string>& files, const std::string& csv_path
         err << "mqbench: merge: no rows in the files given\n";
         return 1;
     }
+    std::map<long long, std::set<std::string>> operations;
+    for (const auto& [key, line] : rows) operations[key.first].insert(key.second);
     std::vector<long long> missing;
     for (long long i = 0; i < configs; ++i)
-        if (!rows.count(i)) missing.push_back(i);
-    if (!missing.empty() || static_cast<long long>(rows.size()) != configs) {
+        if (!operations.count(i) || operations[i] != operations.begin()->second) missing.push_back(i);
+    if (!missing.empty() || static_cast<long long>(operations.size()) != configs) {
         err << "mqbench: merge: " << missing.size() << " of " << configs << " configurations are missing (numbers";
         for (std::size_t i = 0; i < missing.size() && i < 20; ++i) err << " " << missing[i];
         err << (missing.size() > 20 ? " ...)" : ")") << "; run the shards that hold them\n";
@@ -481,13 +543,14 @@ int run_merge(const std::vector<std::string>& files, const std::string& csv_path
     std::string text = csv_line(header);
     for (const auto& [config, line] : rows) text += line.first + "\n";
     if (!outputs.write(text, "", err)) return 1;
-    out << "mqbench: merged " << rows.size() << " configurations from " << files.size() << " files into " << csv_path
+    out << "mqbench: merged " << operations.size() << " configurations from " << files.size() << " files into " << csv_path
         << "\n";
     return 0;
 }
 
 const char* const kDescription =
-    "mqbench: measures the toolkit's verifiers and the QUAD cipher over grids of configurations,\n"
+    "mqbench: measures the toolkit's verifiers, the QUAD cipher and key generation, signing and\n"
+    "verification with the signing library over grids of configurations,\n"
     "prints a table of medians and writes CSV, JSON and plots.\n"
     "LIST is a,b,c or a range from:to:step (both ends included). Exit status: 0; 2 for a\n"
     "command line that cannot be used (nothing measured); 1 when a run or merge fails.";
@@ -500,10 +563,10 @@ int run_mqbench(const Arguments& args, std::istream& in, std::ostream& out, std:
         out << "mqbench, " << toolkit_version() << "\n";
         return 0;
     }
-    static const std::set<std::string> subcommands = {"verify", "quad", "eval", "merge"};
+    static const std::set<std::string> subcommands = {"verify", "quad", "sign", "eval", "merge"};
     if (!args.empty() && args[0].rfind("-", 0) != 0 && !subcommands.count(args[0])) {
         err << "mqbench: unknown subcommand \"" << args[0].substr(0, 40)
-            << "\"; the subcommands are verify, quad, eval and merge (see mqbench --help)\n";
+            << "\"; the subcommands are verify, quad, sign, eval and merge (see mqbench --help)\n";
         return kUsageError;
     }
     CLI::App app{kDescription, "mqbench"};
@@ -530,9 +593,26 @@ int run_mqbench(const Arguments& args, std::istream& in, std::ostream& out, std:
     CLI::App* quad = app.add_subcommand("quad", "the QUAD cipher's keystream: ticks per keystream bit");
     quad->add_option("--n", qt.n, "state bits")->type_name("LIST");
     quad->add_option("--L", qt.L, "keystream blocks of n bits")->type_name("LIST");
-    quad->add_option("--engine", qt.engine, "engines: " + join(quad_engines()) + ", auto (the best this processor runs; default m4ri)")
+    quad->add_option("--engine", qt.engine,
+                     "engines: " + join(quad_engines()) + ", auto or fast (the best this processor runs; default m4ri)")
         ->type_name("LIST");
     add_common(quad, qc, "measured keystream runs per configuration (default 20)");
+
+    SignText st;
+    Common sc;
+    CLI::App* sign = app.add_subcommand("sign", "key generation, signing and verification with the signing library");
+    sign->add_option("--scheme", st.scheme, "schemes: uov, rainbow (default uov)")->type_name("LIST");
+    sign->add_option("--structure", st.structure,
+                     "public-key structures: plain, cyclic, lrs (default all; lrs for UOV with v >= o only)")
+        ->type_name("LIST");
+    sign->add_option("--v", st.v, "UOV vinegar variables")->type_name("LIST");
+    sign->add_option("--o", st.o, "UOV oil variables (polynomials)")->type_name("LIST");
+    sign->add_option("--v1", st.v1, "Rainbow first-layer vinegar variables")->type_name("LIST");
+    sign->add_option("--o1", st.o1, "Rainbow first-layer polynomials")->type_name("LIST");
+    sign->add_option("--o2", st.o2, "Rainbow second-layer polynomials")->type_name("LIST");
+    sign->add_option("--keygen-reps", st.keygen_reps, "measured key generations per configuration (default 3)")
+        ->type_name("N");
+    add_common(sign, sc, "measured signatures and verifications per configuration (default 1000)");
 
     EvalText et;
     CLI::App* eval = app.add_subcommand("eval", "one key, random signatures and their hash values in hex");
@@ -571,6 +651,7 @@ int run_mqbench(const Arguments& args, std::istream& in, std::ostream& out, std:
     try {
         if (verify->parsed()) return run_verify(verify, vt, vc, args, out, err);
         if (quad->parsed()) return run_quad(quad, qt, qc, args, out, err);
+        if (sign->parsed()) return run_sign(sign, st, sc, args, out, err);
         if (eval->parsed()) return run_eval(eval, et, out, err);
         return run_merge(merge_files, merge_csv, merge_plot, out, err);
     } catch (const UsageError& e) {

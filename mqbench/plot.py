@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Draws a CSV file written by mqbench (verify, quad or merge) as an SVG or PNG.
+"""Draws a CSV file written by mqbench (verify, quad, sign or merge) as an SVG or PNG.
 
     plot.py RESULTS.csv OUT.svg
 
@@ -7,7 +7,9 @@ verify rows: median ticks per verification against the number of variables
 n, one line per field, scheme, form and engine, and a second panel with each
 form's speed-up over the alternative form (`verify`). quad rows: ticks per
 keystream bit against n, one line per engine and L, and each engine's speed-up
-over the M4RI path. Needs Debian's python3-matplotlib.
+over the M4RI path. sign rows: median ticks per key generation, signature and
+verification against n, one line per scheme, structure and operation, and the
+public-key bytes each structure leaves to store. Needs Debian's python3-matplotlib.
 """
 import csv
 import sys
@@ -59,10 +61,11 @@ def main(argv):
         rows = [row for row in csv.DictReader(handle) if row.get("command") != "command"]
     verify = [row for row in rows if row["command"] == "verify"]
     quad = [row for row in rows if row["command"] == "quad"]
-    if not verify and not quad:
+    signing = [row for row in rows if row["command"] == "sign"]
+    if not verify and not quad and not signing:
         sys.stderr.write("plot.py: no mqbench rows in %s\n" % argv[1])
         return 1
-    panels = (2 if verify else 0) + (2 if quad else 0)
+    panels = (2 if verify else 0) + (2 if quad else 0) + (2 if signing else 0)
     figure, axes = plt.subplots(1, panels, figsize=(6.5 * panels, 4.8), squeeze=False)
     axes = list(axes[0])
     if verify:
@@ -79,6 +82,14 @@ def main(argv):
         draw(axes.pop(0), series(quad, name, "ticks_per_bit"), "median ticks per keystream bit", "QUAD keystream")
         draw(axes.pop(0), series(quad, name, "speedup_vs_alternative"), "speed-up over m4ri",
              "Speed-up over the M4RI path")
+    if signing:
+        several_m = len({row["m"] for row in signing}) > 1
+        name = lambda r: "%s %s %s%s" % (r["scheme"], r["form"], r["operation"], " m=%s" % r["m"] if several_m else "")
+        draw(axes.pop(0), series(signing, name, "median_ticks"), "median ticks per operation",
+             "Key generation, signing, verification", log=True)
+        keys = [row for row in signing if row["operation"] == "keygen"]
+        name = lambda r: "%s %s%s" % (r["scheme"], r["form"], " m=%s" % r["m"] if several_m else "")
+        draw(axes.pop(0), series(keys, name, "key_bytes"), "public-key bytes to store", "Public key")
     figure.tight_layout()
     figure.savefig(argv[2], format=argv[2].rsplit(".", 1)[-1].lower())
     return 0

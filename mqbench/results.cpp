@@ -67,18 +67,24 @@ void fill_speedups(std::vector<Row>& rows) {
 
 void print_table(std::ostream& out, const std::vector<Row>& rows) {
     std::vector<std::vector<std::string>> cells;
-    const bool quad = !rows.empty() && rows.front().command == "quad";
-    if (quad)
+    const std::string command = rows.empty() ? "verify" : rows.front().command;
+    if (command == "quad")
         cells.push_back({"engine", "n", "L", "median", "q1", "q3", "min", "ticks/bit", "speed-up"});
+    else if (command == "sign")
+        cells.push_back({"key size", "structure", "operation", "median", "q1", "q3", "min", "runs", "key bytes"});
     else
         cells.push_back({"field", "key size", "form", "engine", "median", "q1", "q3", "min", "field ops", "ticks/op",
                          "speed-up"});
     for (const Row& r : rows) {
-        if (quad) {
+        if (command == "quad") {
             cells.push_back({r.engine, std::to_string(r.n), std::to_string(r.L), grouped(r.median), grouped(r.q1),
                              grouped(r.q3), grouped(static_cast<double>(r.min)),
                              r.ticks_per_bit ? fixed(*r.ticks_per_bit, 1) : "",
                              r.speedup ? fixed(*r.speedup, 2) + "x" : ""});
+        } else if (command == "sign") {
+            cells.push_back({r.size_label(), r.form, r.operation, grouped(r.median), grouped(r.q1), grouped(r.q3),
+                             grouped(static_cast<double>(r.min)), std::to_string(r.reps),
+                             grouped(static_cast<double>(r.key_bytes))});
         } else {
             cells.push_back({"GF(" + std::to_string(r.field) + ")", r.size_label(), r.form, r.engine, grouped(r.median),
                              grouped(r.q1), grouped(r.q3), grouped(static_cast<double>(r.min)),
@@ -90,7 +96,8 @@ void print_table(std::ostream& out, const std::vector<Row>& rows) {
     std::vector<std::size_t> width(cells.front().size(), 0);
     for (const auto& line : cells)
         for (std::size_t c = 0; c < line.size(); ++c) width[c] = std::max(width[c], line[c].size());
-    const std::size_t text_columns = quad ? 1 : 4;  // left-aligned; numbers to the right
+    // left-aligned; numbers to the right
+    const std::size_t text_columns = command == "quad" ? 1 : command == "sign" ? 3 : 4;
     for (const auto& line : cells) {
         std::string text;
         for (std::size_t c = 0; c < line.size(); ++c) {
@@ -101,22 +108,25 @@ void print_table(std::ostream& out, const std::vector<Row>& rows) {
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << "\n";
     }
-    out << "ticks: time-stamp-counter ticks per " << (quad ? "keystream run" : "verification")
+    if (command == "sign") {
+        out << "ticks: time-stamp-counter ticks per key generation, signature or verification; median, quartiles "
+               "and minimum of the runs measured; key bytes: public-key bytes the structure leaves to store\n";
+        return;
+    }
+    out << "ticks: time-stamp-counter ticks per " << (command == "quad" ? "keystream run" : "verification")
         << "; median, quartiles and minimum of " << (rows.empty() ? 0 : rows.front().reps) << " measured runs\n";
 }
 
 std::vector<std::string> csv_header() {
-    return {"command",   "field",     "scheme",   "form",       "engine",      "v",
-            "o",         "v1",        "o1",       "o2",         "n",           "m",
-            "L",         "reps",      "warmup",   "median_ticks", "q1_ticks",  "q3_ticks",
-            "min_ticks", "field_ops", "ticks_per_op", "ticks_per_bit", "speedup_vs_alternative", "key_bytes",
-            "seed",      "config",    "configs",  "shard",      "grid",        "cpu_model",
-            "cpu_flags", "tsc_hz",    "cores",    "memory_bytes", "compiler",  "build_flags",
-            "version"};
+    return {"command", "operation", "field", "scheme", "form", "engine", "v", "o", "v1", "o1", "o2", "n", "m", "L",
+            "reps", "warmup", "median_ticks", "q1_ticks", "q3_ticks", "min_ticks", "field_ops", "ticks_per_op",
+            "ticks_per_bit", "speedup_vs_alternative", "key_bytes", "seed", "config", "configs", "shard", "grid",
+            "cpu_model", "cpu_flags", "tsc_hz", "cores", "memory_bytes", "compiler", "build_flags", "version"};
 }
 
 std::vector<std::string> csv_fields(const Row& r, const Machine& m) {
     return {r.command,
+            r.operation,
             std::to_string(r.field),
             r.scheme,
             r.form,
@@ -219,7 +229,8 @@ std::string json_text(const std::vector<Row>& rows, const Machine& m, const std:
     document["build"] = {{"compiler", m.compiler}, {"flags", m.flags}};
     json list = json::array();
     for (const Row& r : rows) {
-        json row = {{"command", r.command}, {"field", r.field}, {"scheme", r.scheme},
+        json row = {{"command", r.command}, {"operation", r.operation.empty() ? json(nullptr) : json(r.operation)},
+                    {"field", r.field}, {"scheme", r.scheme},
                     {"form", r.form.empty() ? json(nullptr) : json(r.form)},
                     {"engine", r.engine}, {"v", size(r.v)}, {"o", size(r.o)}, {"v1", size(r.v1)},
                     {"o1", size(r.o1)}, {"o2", size(r.o2)}, {"n", size(r.n)}, {"m", size(r.m)}, {"L", size(r.L)},

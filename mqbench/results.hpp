@@ -16,10 +16,11 @@
 namespace mqkit::mqbench {
 
 struct Row {
-    std::string command;  // "verify" or "quad"
-    int field = 0;        // 256, 31; 2 for the cipher
-    std::string scheme;   // uov, rainbow; quad
-    std::string form;     // standard, alternative, cyclic, lrs; "" for quad
+    std::string command;    // "verify", "quad" or "sign"
+    std::string operation;  // sign: keygen, sign, verify; "" for the others
+    int field = 0;          // 256, 31; 2 for the cipher
+    std::string scheme;     // uov, rainbow; quad
+    std::string form;       // standard, alternative, cyclic, lrs; sign: plain, cyclic, lrs; "" for quad
     std::string engine;
     // -1 where the column does not apply.
     int v = -1, o = -1, v1 = -1, o1 = -1, o2 = -1, n = -1, m = -1, L = -1;

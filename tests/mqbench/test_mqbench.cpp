@@ -1,7 +1,8 @@
 // mqbench: list and range parsing, the grid and its shards in-process; the
-// program end to end on tiny grids: rows and columns of its CSV and JSON, the
-// union of shards and merge, eval against the key form table's own verifier
-// and against a plain evaluation of the key file it writes, and every refusal.
+// program end to end on tiny grids: rows and columns of its CSV and JSON (verify,
+// quad, sign), the union of shards and merge, eval against the key form table's
+// own verifier and against a plain evaluation of the key file it writes, and
+// every refusal.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "mqbench/lists.hpp"
 #include "mqbench/results.hpp"
 #include "mqbench/summary.hpp"
+#include "sign/scheme.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace {
@@ -59,7 +61,7 @@ std::vector<std::map<std::string, std::string>> read_csv(const std::string& path
 // What names a configuration, measurements left out.
 std::string identity(const std::map<std::string, std::string>& row) {
     std::string text;
-    for (const char* column : {"config", "command", "field", "scheme", "form", "engine", "v", "o", "v1", "o1", "o2",
+    for (const char* column : {"config", "command", "operation", "field", "scheme", "form", "engine", "v", "o", "v1", "o1", "o2",
                                "n", "m", "L", "reps", "seed", "configs", "grid"})
         text += std::string(column) + "=" + row.at(column) + " ";
     return text;
@@ -258,6 +260,7 @@ TEST(Program, SmallGridRowsAndColumns) {
     for (const auto& row : rows) {
         const std::string where = identity(row);
         EXPECT_EQ(row.at("command"), "verify");
+        EXPECT_EQ(row.at("operation"), "");
         EXPECT_EQ(row.at("engine"), "table");
         EXPECT_EQ(row.at("reps"), "5");
         EXPECT_EQ(row.at("seed"), "11");
@@ -297,6 +300,7 @@ TEST(Program, SmallGridRowsAndColumns) {
     EXPECT_EQ(document["seed"], 11);
     ASSERT_EQ(document["rows"].size(), 18u);
     EXPECT_TRUE(document["rows"][0]["L"].is_null());
+    EXPECT_TRUE(document["rows"][0]["operation"].is_null());
     EXPECT_TRUE(document["machine"].contains("cpu_flags"));
     EXPECT_TRUE(document["build"].contains("compiler"));
     EXPECT_EQ(document["arguments"][0], "verify");
@@ -386,10 +390,138 @@ TEST(Program, QuadRows) {
         EXPECT_EQ(row.at("L"), "2");
         EXPECT_NEAR(std::stod(row.at("ticks_per_bit")),
                     std::stod(row.at("median_ticks")) / (std::stod(row.at("n")) * 2), 0.01);
-        EXPECT_EQ(row.at("form") + row.at("v") + row.at("field_ops"), "");
+        EXPECT_EQ(row.at("form") + row.at("operation") + row.at("v") + row.at("field_ops"), "");
         EXPECT_EQ(row.at("speedup_vs_alternative"), "1.0000");
     }
     EXPECT_EQ(result.out.rfind("engine", 0), 0u) << result.out;
+}
+
+TEST(Program, QuadTakesTheFastEngine) {
+    const std::string dir = make_temp_dir();
+    // fast and auto both name the best backend: one row for it.
+    const auto result = mqbench({"quad", "--n", "8", "--L", "2", "--reps", "2", "--seed", "1", "--engine",
+                                 "m4ri,fast,auto", "--csv", dir + "/q.csv"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto rows = read_csv(dir + "/q.csv");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("engine"), "m4ri");
+    EXPECT_EQ(rows[1].at("engine"), best_quad_engine());
+    EXPECT_FALSE(rows[1].at("speedup_vs_alternative").empty());
+}
+
+// UOV(4,2) in three structures and Rainbow(3,2,2) in two (no LRS Rainbow).
+const std::vector<std::string> kSignGrid = {"sign", "--scheme", "uov,rainbow", "--v", "4", "--o", "2", "--v1", "3",
+                                            "--o1", "2", "--o2", "2", "--reps", "3", "--keygen-reps", "2",
+                                            "--seed", "7"};
+
+std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& extra) {
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
+TEST(Program, SignRowsAndColumns) {
+    const std::string dir = make_temp_dir();
+    const auto result = mqbench(with(kSignGrid, {"--csv", dir + "/s.csv", "--json", dir + "/s.json"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "mqbench: skipped Rainbow(3,2,2) lrs: there is no LRS form of Rainbow keys; use plain or "
+                          "cyclic\n");
+    const auto rows = read_csv(dir + "/s.csv");
+    const struct {
+        const char* scheme;
+        const char* form;
+        mqkit::sign::Parameters params;
+    } configs[] = {
+        {"uov", "plain", mqkit::sign::Parameters::uov(mqkit::sign::Structure::plain, 4, 2)},
+        {"uov", "cyclic", mqkit::sign::Parameters::uov(mqkit::sign::Structure::cyclic, 4, 2)},
+        {"uov", "lrs", mqkit::sign::Parameters::uov(mqkit::sign::Structure::lrs, 4, 2)},
+        {"rainbow", "plain", mqkit::sign::Parameters::rainbow(mqkit::sign::Structure::plain, 3, 2, 2)},
+        {"rainbow", "cyclic", mqkit::sign::Parameters::rainbow(mqkit::sign::Structure::cyclic, 3, 2, 2)},
+    };
+    const char* const operations[] = {"keygen", "sign", "verify"};
+    ASSERT_EQ(rows.size(), 15u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        const auto& config = configs[i / 3];
+        const std::string where = identity(row);
+        EXPECT_EQ(row.at("command"), "sign");
+        EXPECT_EQ(row.at("operation"), operations[i % 3]) << where;
+        EXPECT_EQ(row.at("config"), std::to_string(i / 3)) << where;
+        EXPECT_EQ(row.at("configs"), "5");
+        EXPECT_EQ(row.at("field"), "256");
+        EXPECT_EQ(row.at("scheme"), config.scheme) << where;
+        EXPECT_EQ(row.at("form"), config.form) << where;
+        EXPECT_EQ(row.at("engine") + row.at("L") + row.at("field_ops") + row.at("ticks_per_op") +
+                      row.at("ticks_per_bit") + row.at("speedup_vs_alternative"),
+                  "")
+            << where;
+        if (i < 9) {
+            EXPECT_EQ(row.at("v") + "," + row.at("o") + "|" + row.at("v1") + row.at("o1") + row.at("o2"), "4,2|")
+                << where;
+            EXPECT_EQ(row.at("n") + "," + row.at("m"), "6,2") << where;
+        } else {
+            EXPECT_EQ(row.at("v") + row.at("o") + "|" + row.at("v1") + "," + row.at("o1") + "," + row.at("o2"),
+                      "|3,2,2")
+                << where;
+            EXPECT_EQ(row.at("n") + "," + row.at("m"), "7,4") << where;
+        }
+        EXPECT_EQ(row.at("reps"), i % 3 == 0 ? "2" : "3") << where;
+        EXPECT_EQ(row.at("warmup"), "0") << where;
+        // Plain keys store every coefficient; structure leaves less.
+        const long long n = std::stoll(row.at("n")), m = std::stoll(row.at("m"));
+        EXPECT_EQ(std::stoll(row.at("key_bytes")), mqkit::sign::public_key_bytes(config.params)) << where;
+        if (std::string(config.form) == "plain") {
+            EXPECT_EQ(std::stoll(row.at("key_bytes")), m * (n + 1) * (n + 2) / 2) << where;
+        } else {
+            EXPECT_LT(std::stoll(row.at("key_bytes")), m * (n + 1) * (n + 2) / 2) << where;
+        }
+        EXPECT_LE(std::stod(row.at("min_ticks")), std::stod(row.at("q1_ticks"))) << where;
+        EXPECT_LE(std::stod(row.at("q1_ticks")), std::stod(row.at("median_ticks"))) << where;
+        EXPECT_LE(std::stod(row.at("median_ticks")), std::stod(row.at("q3_ticks"))) << where;
+        EXPECT_GT(std::stod(row.at("min_ticks")), 0) << where;
+        EXPECT_EQ(row.at("seed"), "7");
+        EXPECT_EQ(row.at("shard"), "1/1");
+        EXPECT_EQ(row.at("grid"),
+                  "sign scheme=uov,rainbow structure=plain,cyclic,lrs v=4 o=2 v1=3 o1=2 o2=2 reps=3 warmup=0 "
+                  "keygen_reps=2");
+    }
+    EXPECT_EQ(result.out.rfind("key size", 0), 0u) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 15 + 2) << result.out;
+    EXPECT_NE(result.out.find("\nRainbow(3,2,2)  cyclic     verify "), std::string::npos) << result.out;
+    const nlohmann::json document = nlohmann::json::parse(read_file(dir + "/s.json"));
+    ASSERT_EQ(document["rows"].size(), 15u);
+    EXPECT_EQ(document["rows"][1]["operation"], "sign");
+    EXPECT_EQ(document["rows"][14]["form"], "cyclic");
+}
+
+TEST(Program, SignShardsMergeWithEveryOperation) {
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(mqbench(with(kSignGrid, {"--csv", dir + "/whole.csv"})).status, 0);
+    for (const char* i : {"1", "2"}) {
+        const auto result = mqbench(with(kSignGrid, {"--shard", std::string(i) + "/2", "--csv", dir + "/" + i + ".csv"}));
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+    // The structures of one size stay together: UOV in shard 1, Rainbow in shard 2.
+    EXPECT_EQ(read_csv(dir + "/1.csv").size(), 9u);
+    EXPECT_EQ(read_csv(dir + "/2.csv").size(), 6u);
+    const auto merged = mqbench({"merge", dir + "/2.csv", dir + "/1.csv", "--csv", dir + "/merged.csv"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, "mqbench: merged 5 configurations from 2 files into " + dir + "/merged.csv\n");
+    std::vector<std::string> whole, joined;
+    for (const auto& row : read_csv(dir + "/whole.csv")) whole.push_back(identity(row));
+    for (const auto& row : read_csv(dir + "/merged.csv")) joined.push_back(identity(row));
+    EXPECT_EQ(joined, whole);
+
+    // A configuration that lost its verify row is missing, not merged.
+    std::string text = read_file(dir + "/1.csv");
+    text.erase(text.rfind('\n', text.size() - 2) + 1);
+    std::ofstream(dir + "/cut.csv") << text;
+    const auto cut = mqbench({"merge", dir + "/cut.csv", dir + "/2.csv", "--csv", dir + "/bad.csv"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("1 of 5 configurations are missing (numbers 2)"), std::string::npos) << cut.err;
+    const auto doubled = mqbench({"merge", dir + "/1.csv", dir + "/2.csv", dir + "/2.csv", "--csv", dir + "/bad.csv"});
+    EXPECT_EQ(doubled.status, 1);
+    EXPECT_NE(doubled.err.find("configuration 3 keygen appears twice"), std::string::npos) << doubled.err;
+    EXPECT_FALSE(fs::exists(dir + "/bad.csv"));
 }
 
 TEST(Program, PlotOfAWrittenCsv) {
@@ -597,6 +729,22 @@ TEST(Refusals, EachBadCommandLine) {
         {{"quad", "--n", "8"}, "--L"},
         {{"quad", "--n", "8", "--L", "2", "--engine", "table"}, "--engine"},
         {{"quad", "--n", "65535", "--L", "2000000000"}, "--n/--L"},
+        {{"quad", "--n", "8", "--L", "2", "--engine", "faster"}, "--engine"},
+        {{"sign", "--v", "4", "--o", "2", "--structure", "twisted"}, "--structure"},
+        {{"sign", "--v", "4", "--o", "2", "--structure", "plain,plain"}, "--structure"},
+        {{"sign", "--v", "0", "--o", "2"}, "--v/--o"},
+        {{"sign", "--v", "4", "--o", "0:2"}, "--v/--o"},
+        {{"sign", "--v", "200", "--o", "56"}, "--v/--o"},          // more variables than a key has
+        {{"sign", "--v", "2147483647", "--o", "1"}, "--v/--o"},
+        {{"sign", "--scheme", "rainbow", "--v1", "3", "--o1", "0", "--o2", "2"}, "--v1/--o1/--o2"},
+        {{"sign", "--scheme", "rainbow", "--v1", "3", "--o1", "2"}, "--o2"},
+        {{"sign", "--o", "2"}, "--v"},
+        {{"sign", "--v", "4,", "--o", "2"}, "--v"},
+        {{"sign", "--v", "4", "--o", "2", "--keygen-reps", "0"}, "--keygen-reps"},
+        {{"sign", "--v", "4", "--o", "2", "--reps", "0"}, "--reps"},
+        {{"sign", "--v", "4", "--o", "2", "--engine", "table"}, "--engine"},
+        {{"sign", "--v", "4", "--o", "2", "--shard", "3/2"}, "--shard"},
+        {{"sign", "--v", "4", "--o", "2", "--csv", dir + "/missing/dir/x.csv"}, "--csv"},
         {{"eval", "--v", "2,3", "--o", "2"}, "--v"},
         {{"eval", "--field", "31", "--form", "lrs", "--v", "2", "--o", "2"}, "--form"},
         {{"eval", "--v", "2", "--o", "2", "--points", "x"}, "--points"},
@@ -616,14 +764,14 @@ TEST(Refusals, EachBadCommandLine) {
 }
 
 TEST(Refusals, HelpOnEverySubcommand) {
-    for (const char* sub : {"verify", "quad", "eval", "merge"}) {
+    for (const char* sub : {"verify", "quad", "sign", "eval", "merge"}) {
         const auto result = mqbench({sub, "--help"});
         EXPECT_EQ(result.status, 0) << sub;
         EXPECT_NE(result.out.find("--"), std::string::npos) << sub;
     }
     const auto top = mqbench({"--help"});
     EXPECT_EQ(top.status, 0);
-    for (const char* sub : {"verify", "quad", "eval", "merge"}) EXPECT_NE(top.out.find(sub), std::string::npos);
+    for (const char* sub : {"verify", "quad", "sign", "eval", "merge"}) EXPECT_NE(top.out.find(sub), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "measurement/statistics.hpp"
+#include "mqbench/measure.hpp"
+#include "mqbench/summary.hpp"
+#include "sign/random.hpp"
+#include "sign/scheme.hpp"
+
+namespace mqkit::mqbench {
+
+namespace {
+
+constexpr int kHashes = 64;
+
+// Times `body(i)` once per run; the summary of the measured runs.
+template <class Body>
+Summary timed(long long reps, long long warmup, Body&& body) {
+    for (long long i = 0; i < warmup; ++i) body(i);
+    std::vector<std::uint64_t> ticks(static_cast<std::size_t>(reps));
+    for (long long i = 0; i < reps; ++i) {
+        const std::uint64_t start = rdtsc();
+        body(i);
+        ticks[static_cast<std::size_t>(i)] = rdtsc() - start;
+    }
+    return summarize(ticks);
+}
+
+}  // namespace
+
+std::vector<Row> measure_sign(const SignConfig& config, long long reps, long long warmup, long long keygen_reps,
+                              std::uint64_t seed) {
+    const sign::Parameters& p = config.params;
+    const std::string where = parameters_label(p) + " " + sign::structure_name(p.structure);
+    sign::SeededRandom random(seed);
+
+    // Each key is destroyed outside the timed span; the first one signs.
+    sign::KeyPair pair, drawn;
+    const Summary keygen = timed(keygen_reps, 0, [&](long long i) {
+        drawn = sign::generate_key_pair(p, random);
+        if (i == 0) std::swap(pair, drawn);
+    });
+    if (pair.public_key.p.count != p.m()) throw std::runtime_error(where + ": key generation failed");
+
+    const sign::Signer signer(pair.private_key);
+    std::vector<std::vector<std::uint8_t>> hashes(kHashes, std::vector<std::uint8_t>(p.m()));
+    std::vector<std::vector<std::uint8_t>> signatures(kHashes);
+    for (int i = 0; i < kHashes; ++i) {
+        if (!random.fill(hashes[i].data(), hashes[i].size())) throw std::runtime_error(where + ": no random bytes");
+        signatures[i] = signer.sign(hashes[i], random);
+        // A wrong signature would make the timings meaningless.
+        if (!sign::verify(pair.public_key, signatures[i], hashes[i]))
+            throw std::runtime_error(where + ": signature " + std::to_string(i) + " of seed " + std::to_string(seed) +
+                                     " does not verify");
+    }
+    std::vector<std::uint8_t> signature;
+    bool failed = false;
+    const Summary signing = timed(reps, warmup, [&](long long i) {
+        signature = signer.sign(hashes[static_cast<std::size_t>(i % kHashes)], random);
+        failed |= signature.empty();
+    });
+    if (failed) throw std::runtime_error(where + ": signing failed");
+    bool all = true;
+    const Summary verifying = timed(reps, warmup, [&](long long i) {
+        const std::size_t k = static_cast<std::size_t>(i % kHashes);
+        all &= sign::verify(pair.public_key, signatures[k], hashes[k]);
+    });
+    if (!all) throw std::runtime_error(where + ": a signature did not verify");
+
+    const std::pair<const char*, Summary> measured[] = {{"keygen", keygen}, {"sign", signing}, {"verify", verifying}};
+    std::vector<Row> rows;
+    for (const auto& [operation, summary] : measured) {
+        Row row;
+        row.command = "sign";
+        row.operation = operation;
+        row.field = 256;
+        row.scheme = sign::scheme_name(p.scheme);
+        row.form = sign::structure_name(p.structure);
+        if (p.scheme == sign::Scheme::rainbow) {
+            row.v1 = p.v1;
+            row.o1 = p.o1;
+            row.o2 = p.o2;
+        } else {
+            row.v = p.v1;
+            row.o = p.o1;
+        }
+        row.n = p.n();
+        row.m = p.m();
+        const bool keys = row.operation == "keygen";
+        row.reps = keys ? keygen_reps : reps;
+        row.warmup = keys ? 0 : warmup;
+        row.median = summary.median;
+        row.q1 = summary.q1;
+        row.q3 = summary.q3;
+        row.min = summary.min;
+        row.key_bytes = static_cast<std::uint64_t>(sign::public_key_bytes(p));
+        row.seed = seed;
+        row.config = config.index;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace mqkit::mqbench
