@@ -37,12 +37,16 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
     sign::SeededRandom random(seed);
 
     // Each key is destroyed outside the timed span; the first one signs.
-    sign::KeyPair pair, drawn;
-    const Summary keygen = timed(keygen_reps, 0, [&](long long i) {
-        drawn = sign::generate_key_pair(p, random);
-        if (i == 0) std::swap(pair, drawn);
-    });
-    if (pair.public_key.p.count != p.m()) throw std::runtime_error(where + ": key generation failed");
+    sign::KeyPair pair;
+    std::vector<std::uint64_t> keygen_ticks(static_cast<std::size_t>(keygen_reps));
+    for (long long i = 0; i < keygen_reps; ++i) {
+        const std::uint64_t start = rdtsc();
+        sign::KeyPair drawn = sign::generate_key_pair(p, random);
+        keygen_ticks[static_cast<std::size_t>(i)] = rdtsc() - start;
+        if (drawn.public_key.p.count != p.m()) throw std::runtime_error(where + ": key generation failed");
+        if (i == 0) pair = std::move(drawn);
+    }
+    const Summary keygen = summarize(keygen_ticks);
 
     const sign::Signer signer(pair.private_key);
     std::vector<std::vector<std::uint8_t>> hashes(kHashes, std::vector<std::uint8_t>(p.m()));
