@@ -529,11 +529,16 @@ int run_merge(const std::vector<std::string>& files, const std::string& csv_path
         err << "mqbench: merge: no rows in the files given\n";
         return 1;
     }
+    // A configuration lacking one of the operations seen counts as missing.
     std::map<long long, std::set<std::string>> operations;
-    for (const auto& [key, line] : rows) operations[key.first].insert(key.second);
+    std::set<std::string> every_operation;
+    for (const auto& [key, line] : rows) {
+        operations[key.first].insert(key.second);
+        every_operation.insert(key.second);
+    }
     std::vector<long long> missing;
     for (long long i = 0; i < configs; ++i)
-        if (!operations.count(i) || operations[i] != operations.begin()->second) missing.push_back(i);
+        if (!operations.count(i) || operations[i] != every_operation) missing.push_back(i);
     if (!missing.empty() || static_cast<long long>(operations.size()) != configs) {
         err << "mqbench: merge: " << missing.size() << " of " << configs << " configurations are missing (numbers";
         for (std::size_t i = 0; i < missing.size() && i < 20; ++i) err << " " << missing[i];
@@ -543,8 +548,8 @@ int run_merge(const std::vector<std::string>& files, const std::string& csv_path
     std::string text = csv_line(header);
     for (const auto& [config, line] : rows) text += line.first + "\n";
     if (!outputs.write(text, "", err)) return 1;
-    out << "mqbench: merged " << operations.size() << " configurations from " << files.size() << " files into " << csv_path
-        << "\n";
+    out << "mqbench: merged " << operations.size() << " configurations from " << files.size() << " files into "
+        << csv_path << "\n";
     return 0;
 }
 

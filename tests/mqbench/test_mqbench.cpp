@@ -511,13 +511,14 @@ TEST(Program, SignShardsMergeWithEveryOperation) {
     for (const auto& row : read_csv(dir + "/merged.csv")) joined.push_back(identity(row));
     EXPECT_EQ(joined, whole);
 
-    // A configuration that lost its verify row is missing, not merged.
+    // A configuration that lost a row (the first one's keygen) is missing, not merged.
     std::string text = read_file(dir + "/1.csv");
-    text.erase(text.rfind('\n', text.size() - 2) + 1);
+    const std::size_t first = text.find('\n') + 1;
+    text.erase(first, text.find('\n', first) + 1 - first);
     std::ofstream(dir + "/cut.csv") << text;
     const auto cut = mqbench({"merge", dir + "/cut.csv", dir + "/2.csv", "--csv", dir + "/bad.csv"});
     EXPECT_EQ(cut.status, 1);
-    EXPECT_NE(cut.err.find("1 of 5 configurations are missing (numbers 2)"), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find("1 of 5 configurations are missing (numbers 0)"), std::string::npos) << cut.err;
     const auto doubled = mqbench({"merge", dir + "/1.csv", dir + "/2.csv", dir + "/2.csv", "--csv", dir + "/bad.csv"});
     EXPECT_EQ(doubled.status, 1);
     EXPECT_NE(doubled.err.find("configuration 3 keygen appears twice"), std::string::npos) << doubled.err;
