@@ -1,4 +1,4 @@
-# Runs a Windows build of a benchmark program under the emulator with a scripted
+# Runs a cross-built benchmark program under the emulator with a scripted
 # UOV cyclic dialogue and compares its console text with the golden transcript.
 if(NAME STREQUAL "verifybench256")
   set(golden ${DATA}/verifybench256_uov.txt)
