@@ -34,12 +34,23 @@ def series(rows, key, y_column):
     return {label: sorted(points) for label, points in sorted(lines.items())}
 
 
+def several_m(rows, base):
+    """Whether to draw one line per m: when the rows hold several m and some m
+    has points at two n or more (a grid of v and o, where a line then varies v
+    alone). A sweep that grows m with n keeps one line per form."""
+    ms = {row["m"] for row in rows}
+    points = defaultdict(set)
+    for row in rows:
+        points[(base(row), row["m"])].add(row["n"])
+    return len(ms) > 1 and any(len(ns) > 1 for ns in points.values())
+
+
 def draw(axis, lines, ylabel, title, log=False):
     # One colour per line without its " m=..." part, one line style per m.
     colours, styles = {}, {}
     for label, points in lines.items():
         base, _, m = label.partition(" m=")
-        colour = colours.setdefault(base, "C%d" % (len(colours) % 10))
+        colour = colours.setdefault(base, plt.get_cmap("tab20")(len(colours) % 20))
         style = styles.setdefault(m, ["-", "--", ":", "-."][len(styles) % 4])
         axis.plot([p[0] for p in points], [p[1] for p in points], marker="o", color=colour, linestyle=style,
                   label=label)
@@ -50,7 +61,7 @@ def draw(axis, lines, ylabel, title, log=False):
         axis.set_yscale("log")
     axis.grid(True, alpha=0.3)
     if lines:
-        axis.legend(fontsize="small")
+        axis.legend(fontsize="x-small", ncol=2 if len(lines) > 8 else 1)
 
 
 def main(argv):
@@ -66,13 +77,12 @@ def main(argv):
         sys.stderr.write("plot.py: no mqbench rows in %s\n" % argv[1])
         return 1
     panels = (2 if verify else 0) + (2 if quad else 0) + (2 if signing else 0)
-    figure, axes = plt.subplots(1, panels, figsize=(6.5 * panels, 4.8), squeeze=False)
+    figure, axes = plt.subplots(1, panels, figsize=(7.5 * panels, 6.0), squeeze=False)
     axes = list(axes[0])
     if verify:
-        # Several polynomial counts: one line per m, so a line varies v alone.
-        several_m = len({row["m"] for row in verify}) > 1
-        name = lambda r: "GF(%s) %s %s %s%s" % (r["field"], r["scheme"], r["form"], r["engine"],
-                                                 " m=%s" % r["m"] if several_m else "")
+        base = lambda r: "GF(%s) %s %s %s" % (r["field"], r["scheme"], r["form"], r["engine"])
+        split = several_m(verify, base)
+        name = lambda r: base(r) + (" m=%s" % r["m"] if split else "")
         draw(axes.pop(0), series(verify, name, "median_ticks"), "median ticks per verification",
              "Verification", log=True)
         draw(axes.pop(0), series(verify, name, "speedup_vs_alternative"), "speed-up over alternative (verify)",
@@ -83,12 +93,12 @@ def main(argv):
         draw(axes.pop(0), series(quad, name, "speedup_vs_alternative"), "speed-up over m4ri",
              "Speed-up over the M4RI path")
     if signing:
-        several_m = len({row["m"] for row in signing}) > 1
-        name = lambda r: "%s %s %s%s" % (r["scheme"], r["form"], r["operation"], " m=%s" % r["m"] if several_m else "")
+        split = several_m(signing, lambda r: "%s %s %s" % (r["scheme"], r["form"], r["operation"]))
+        name = lambda r: "%s %s %s%s" % (r["scheme"], r["form"], r["operation"], " m=%s" % r["m"] if split else "")
         draw(axes.pop(0), series(signing, name, "median_ticks"), "median ticks per operation",
              "Key generation, signing, verification", log=True)
         keys = [row for row in signing if row["operation"] == "keygen"]
-        name = lambda r: "%s %s%s" % (r["scheme"], r["form"], " m=%s" % r["m"] if several_m else "")
+        name = lambda r: "%s %s%s" % (r["scheme"], r["form"], " m=%s" % r["m"] if split else "")
         draw(axes.pop(0), series(keys, name, "key_bytes"), "public-key bytes to store", "Public key")
     figure.tight_layout()
     figure.savefig(argv[2], format=argv[2].rsplit(".", 1)[-1].lower())
