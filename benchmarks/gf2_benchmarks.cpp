@@ -36,16 +36,9 @@ double thread_seconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+// Counter ticks per second, measured once.
 double counter_rate() {
-    static const double rate = [] {
-        const auto start = std::chrono::steady_clock::now();
-        const std::uint64_t ticks = rdtsc();
-        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
-        }
-        const std::uint64_t elapsed_ticks = rdtsc() - ticks;
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return static_cast<double>(elapsed_ticks) / elapsed.count();
-    }();
+    static const double rate = counter_ticks_per_second();
     return rate;
 }
 

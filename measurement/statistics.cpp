@@ -1,6 +1,7 @@
 #include "measurement/statistics.hpp"
 
 #include <chrono>
+#include <thread>
 
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
 #include <x86intrin.h>
@@ -63,3 +64,12 @@ void print_statistics_report(std::ostream& out, double* time_measure, std::uint6
 }
 
 }  // namespace mqkit
+
+double counter_ticks_per_second(int milliseconds) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t ticks = rdtsc();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    const std::uint64_t elapsed_ticks = rdtsc() - ticks;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return static_cast<double>(elapsed_ticks) / elapsed.count();
+}

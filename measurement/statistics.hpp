@@ -13,6 +13,10 @@
 // monotonic clock. Differences of two readings are what callers use.
 std::uint64_t rdtsc();
 
+// Counter ticks per second of rdtsc(), measured against the steady clock over
+// `milliseconds` (the caller sleeps through it).
+double counter_ticks_per_second(int milliseconds = 200);
+
 // Average, maximum, minimum of time[0..number-1] (microseconds), into an array
 // owned by the function and overwritten by every call. Starts from 0.0 and
 // 10000000.0, not from the first sample; comparisons are inclusive.

@@ -41,12 +41,7 @@ Machine describe_machine(int milliseconds) {
     if (m.cpu_model.empty()) m.cpu_model = "unknown";
     m.cpu_flags = cpuinfo("flags");
     if (m.cpu_flags.empty()) m.cpu_flags = cpuinfo("Features");  // AArch64
-    const auto start = std::chrono::steady_clock::now();
-    const std::uint64_t ticks = rdtsc();
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    const std::uint64_t elapsed_ticks = rdtsc() - ticks;
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    m.tsc_hz = static_cast<double>(elapsed_ticks) / elapsed.count();
+    m.tsc_hz = counter_ticks_per_second(milliseconds);
     m.cores = std::thread::hardware_concurrency();
     m.memory_bytes = usable_memory_bytes();
 #if defined(__clang__)
