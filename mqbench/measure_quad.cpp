@@ -44,16 +44,9 @@ Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std
         quad::derive_initial_state(context, state);
         quad::generate_blocks(context, state, keystream);
     };
-    for (long long i = 0; i < warmup; ++i) run();
-    std::vector<std::uint64_t> ticks(static_cast<std::size_t>(reps));
-    for (long long i = 0; i < reps; ++i) {
-        const std::uint64_t start = rdtsc();
-        run();
-        ticks[static_cast<std::size_t>(i)] = rdtsc() - start;
-    }
+    const Summary summary = timed(reps, warmup, [&](long long) { run(); });
     if (state) mzd_free(state);
     if (keystream) mzd_free(keystream);
-    const Summary summary = summarize(ticks);
 
     Row row;
     row.command = "quad";

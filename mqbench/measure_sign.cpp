@@ -15,19 +15,6 @@ namespace {
 
 constexpr int kHashes = 64;
 
-// Times `body(i)` once per run; the summary of the measured runs.
-template <class Body>
-Summary timed(long long reps, long long warmup, Body&& body) {
-    for (long long i = 0; i < warmup; ++i) body(i);
-    std::vector<std::uint64_t> ticks(static_cast<std::size_t>(reps));
-    for (long long i = 0; i < reps; ++i) {
-        const std::uint64_t start = rdtsc();
-        body(i);
-        ticks[static_cast<std::size_t>(i)] = rdtsc() - start;
-    }
-    return summarize(ticks);
-}
-
 }  // namespace
 
 std::vector<Row> measure_sign(const SignConfig& config, long long reps, long long warmup, long long keygen_reps,

@@ -128,14 +128,8 @@ Row measure_verify(const VerifyConfig& config, long long reps, long long warmup,
     return with_field(config.field, [&]<class F>() {
         const mq::Shape& p = config.shape;
         Bench<F> bench(config, seed, kSignatures);
-        for (long long i = 0; i < warmup; ++i) bench.verify(static_cast<std::size_t>(i));
-        std::vector<std::uint64_t> ticks(static_cast<std::size_t>(reps));
-        for (long long i = 0; i < reps; ++i) {
-            const std::uint64_t start = rdtsc();
-            bench.verify(static_cast<std::size_t>(i));
-            ticks[static_cast<std::size_t>(i)] = rdtsc() - start;
-        }
-        const Summary summary = summarize(ticks);
+        const Summary summary =
+            timed(reps, warmup, [&](long long i) { bench.verify(static_cast<std::size_t>(i)); });
 
         Row row;
         row.command = "verify";

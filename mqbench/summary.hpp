@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "measurement/statistics.hpp"
+
 namespace mqkit::mqbench {
 
 struct Summary {
@@ -15,5 +17,19 @@ struct Summary {
 
 // Sorts `samples`. Precondition: not empty.
 Summary summarize(std::vector<std::uint64_t>& samples);
+
+// `warmup` unmeasured runs of body(i), then `reps` runs each timed with
+// rdtsc(); the summary of the measured ones. Precondition: reps >= 1.
+template <class Body>
+Summary timed(long long reps, long long warmup, Body&& body) {
+    for (long long i = 0; i < warmup; ++i) body(i);
+    std::vector<std::uint64_t> ticks(static_cast<std::size_t>(reps));
+    for (long long i = 0; i < reps; ++i) {
+        const std::uint64_t start = rdtsc();
+        body(i);
+        ticks[static_cast<std::size_t>(i)] = rdtsc() - start;
+    }
+    return summarize(ticks);
+}
 
 }  // namespace mqkit::mqbench
