@@ -58,10 +58,28 @@ mq::Form table_form(Which w) {
     return mq::Form::alternative;
 }
 
-// Medians of the last run of each benchmark, for the closing table.
-std::map<std::string, double>& medians() {
-    static std::map<std::string, double> m;
+// Iterations and median ticks of every run of each benchmark, for the
+// closing table.
+struct Run {
+    std::int64_t iterations;
+    double median;
+};
+std::map<std::string, std::vector<Run>>& medians() {
+    static std::map<std::string, std::vector<Run>> m;
     return m;
+}
+
+// The median over the measured repetitions: the runs with the most
+// iterations (the shorter ones were the library's trials for the count); the
+// upper median of an even number.
+double median_of(const std::vector<Run>& runs) {
+    std::int64_t most = 0;
+    for (const Run& r : runs) most = std::max(most, r.iterations);
+    std::vector<double> ticks;
+    for (const Run& r : runs)
+        if (r.iterations == most) ticks.push_back(r.median);
+    std::nth_element(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2), ticks.end());
+    return ticks[ticks.size() / 2];
 }
 
 constexpr int kPoints = 64;
@@ -92,7 +110,7 @@ void timed(benchmark::State& state, const std::string& name, double key_bytes, E
     const double median = static_cast<double>(ticks[ticks.size() / 2]);
     state.counters["ticks"] = median;
     state.counters["key_bytes"] = key_bytes;
-    medians()[name] = median;
+    medians()[name].push_back(Run{static_cast<std::int64_t>(state.iterations()), median});
 }
 
 template <class F>
@@ -208,11 +226,12 @@ void register_engine_benchmarks() {
     register_field<Gf31>("gf31", sweep, true);
 }
 
-// Medians and speed-ups of what ran: every engine result against the table
+// Medians (over the repetitions) and speed-ups of what ran: every engine result against the table
 // core of the same field, size and form, and in the sweep every structured
 // form against the plain one on the same backend.
 void print_engine_summary(std::FILE* out) {
-    const auto& m = medians();
+    std::map<std::string, double> m;
+    for (const auto& [name, runs] : medians()) m[name] = median_of(runs);
     if (m.empty()) return;
     std::fprintf(out, "\n%-44s %14s %10s\n", "benchmark", "median ticks", "speed-up");
     for (const auto& [name, ticks] : m) {

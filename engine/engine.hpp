@@ -139,21 +139,25 @@ struct Kernels {
     // mon; returns its length. May write past the run's end.
     std::size_t (*monomials)(std::uint8_t* mon, const std::uint8_t* x, int n, const Span* spans, std::size_t count,
                              void* work);
-    // out[k] = sum over mu < monomials of mon[mu] * coef[mu * stride + k].
+    // out[k] = sum over mu < monomials of mon[mu] * coef[mu * stride + k]
+    // (with plain_by_columns: coef[k * stride + mu], the block by columns).
     // monomials is a multiple of 16; work holds work_bytes(stride) bytes.
     void (*plain)(const std::uint8_t* coef, int stride, const std::uint8_t* mon, std::size_t monomials, int count,
                   std::uint8_t* out, void* work);
     // out[d] = sum over t < length of mon[t] * run[(t - d) mod length], from
     // the run reversed: reversed[i] = run[(-i) mod length] for i < length +
     // max(count, 128) + 256, so that polynomial d's coefficient of monomial t
-    // is reversed[length - t + d]. mon is zero from length up to the next
-    // multiple of 16.
+    // is reversed[length - t + d]; the 16 bytes before reversed may be read
+    // too. mon is zero from length up to the next multiple of 16.
     void (*correlate)(const std::uint8_t* reversed, std::size_t length, const std::uint8_t* mon, int count,
                       std::uint8_t* out, void* work);
     // out[d] = sum over t < length of gamma[d]^t * mon[t]; mon is zero for
     // 256 bytes from length on. GF(256) only (null in GF(31)).
     void (*horner)(const std::uint8_t* gamma, int count, const std::uint8_t* mon, std::size_t length,
                    std::uint8_t* out, void* work);
+    // Whether plain takes its blocks by columns (the evaluator transposes
+    // each block once, when it is built).
+    bool plain_by_columns = false;
 };
 // Scratch every kernel may use, for strides and counts up to `width` and
 // points of n values.
@@ -201,6 +205,7 @@ private:
     const detail::Kernels* kernels_;
     std::vector<std::uint8_t> buffer_;  // point, monomials, results, kernel scratch (64-byte aligned inside)
     std::vector<std::vector<std::uint8_t>> reversed_;  // per cyclic group, for correlate
+    std::vector<std::vector<std::uint8_t>> columns_;   // per plain block, when the kernels take columns
     std::uint8_t* point_ = nullptr;
     std::uint8_t* mon_ = nullptr;
     std::uint8_t* part_ = nullptr;

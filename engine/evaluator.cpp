@@ -17,6 +17,7 @@ std::size_t work_bytes(int width, int n) {
 
 namespace {
 constexpr std::size_t kSlack = 256;
+constexpr std::size_t kFront = 16;  // readable bytes before a reversed run
 std::size_t up64(std::size_t x) { return (x + 63) / 64 * 64; }
 }  // namespace
 
@@ -29,6 +30,14 @@ Evaluator::Evaluator(const PackedKey& key, const Backend& backend) : key_(key), 
     for (const auto& b : L.plains) {
         mon = std::max(mon, b.padded);
         width = std::max(width, b.stride);
+        if (kernels_->plain_by_columns) {
+            const std::uint8_t* coef = L.bytes.data() + b.offset;
+            std::vector<std::uint8_t> columns(static_cast<std::size_t>(b.count) * b.padded + kSlack);
+            for (int d = 0; d < b.count; ++d)
+                for (std::size_t mu = 0; mu < b.padded; ++mu)
+                    columns[static_cast<std::size_t>(d) * b.padded + mu] = coef[mu * static_cast<std::size_t>(b.stride) + static_cast<std::size_t>(d)];
+            columns_.push_back(std::move(columns));
+        }
     }
     for (const auto& g : L.cyclics) {
         mon = std::max(mon, g.length + 16);
@@ -36,8 +45,8 @@ Evaluator::Evaluator(const PackedKey& key, const Backend& backend) : key_(key), 
         // The run reversed and repeated, made once: every window the kernels
         // read is contiguous.
         const std::uint8_t* run = L.bytes.data() + g.offset;
-        std::vector<std::uint8_t> rev(g.length + std::max<std::size_t>(g.count, 128) + kSlack);
-        for (std::size_t i = 0; i < rev.size(); ++i) rev[i] = run[(g.length - i % g.length) % g.length];
+        std::vector<std::uint8_t> rev(kFront + g.length + std::max<std::size_t>(g.count, 128) + kSlack);
+        for (std::size_t i = 0; i + kFront < rev.size(); ++i) rev[kFront + i] = run[(g.length - i % g.length) % g.length];
         reversed_.push_back(std::move(rev));
     }
     for (const auto& g : L.lrs) {
@@ -75,17 +84,21 @@ void Evaluator::operator()(const std::uint8_t* x, std::uint8_t* y) {
     const std::uint8_t* key = L.bytes.data();
     std::memcpy(point_, x, static_cast<std::size_t>(L.dims.n));
     std::memset(y, 0, static_cast<std::size_t>(L.dims.m));
-    for (const auto& b : L.plains) {
+    for (std::size_t p = 0; p < L.plains.size(); ++p) {
+        const auto& b = L.plains[p];
         const std::size_t c = k.monomials(mon_, point_, L.dims.n, b.spans.data(), b.spans.size(), work_);
         std::memset(mon_ + c, 0, b.padded - c + kSlack);
-        k.plain(key + b.offset, b.stride, mon_, b.padded, b.count, part_, work_);
+        if (k.plain_by_columns)
+            k.plain(columns_[p].data(), static_cast<int>(b.padded), mon_, b.padded, b.count, part_, work_);
+        else
+            k.plain(key + b.offset, b.stride, mon_, b.padded, b.count, part_, work_);
         combine(L.field, y + b.k0, part_, b.count);
     }
     for (std::size_t c = 0; c < L.cyclics.size(); ++c) {
         const auto& g = L.cyclics[c];
         k.monomials(mon_, point_, L.dims.n, g.spans.data(), g.spans.size(), work_);
         std::memset(mon_ + g.length, 0, kSlack);
-        k.correlate(reversed_[c].data(), g.length, mon_, g.count, part_, work_);
+        k.correlate(reversed_[c].data() + kFront, g.length, mon_, g.count, part_, work_);
         combine(L.field, y + g.k0, part_, g.count);
     }
     for (const auto& g : L.lrs) {

@@ -1,7 +1,8 @@
-// The portable backend: plain C++, 64-bit words of eight byte lanes. GF(256)
-// products go through masks made from the multiplier's bits, never through a
-// table indexed by a value, so the time does not depend on secret data.
-// Products are accumulated unreduced per multiplier bit and reduced once.
+// The portable backend: plain C++ on words of byte lanes (64-bit words, or
+// GCC's 16-byte vectors where it builds). GF(256) products go through masks
+// made from the multiplier's bits, never through a table indexed by a value,
+// so the time does not depend on secret data. Products are accumulated
+// unreduced per multiplier bit and reduced once.
 
 #include <cstring>
 
@@ -28,21 +29,6 @@ inline u64 xtime(u64 w) { return ((w & kLow7) << 1) ^ (((w >> 7) & kOnes) * 0x1b
 
 // All ones when bit b of a is set.
 inline u64 bit_mask(unsigned a, int b) { return u64{0} - ((a >> b) & 1u); }
-
-// Lane-wise masks of bit b of every lane of g.
-inline void lane_masks(u64 g, u64* m) {
-    for (int b = 0; b < 8; ++b) m[b] = ((g >> b) & kOnes) * 0xff;
-}
-
-// a times the lanes whose bit masks are m.
-inline u64 mul_masks(u64 a, const u64* m) {
-    u64 r = 0;
-    for (int b = 0; b < 8; ++b) {
-        r ^= a & m[b];
-        a = xtime(a);
-    }
-    return r;
-}
 
 // Row i of the monomials is x_i times x[j0 ..]: from the point's multiples
 // x * x^b (made once per point, lane by lane) each row costs one mask and one
@@ -77,36 +63,98 @@ std::size_t monomials256(u8* mon, const u8* x, int n, const Span* spans, std::si
     return c;
 }
 
+// The sums of products below run on Word: two 64-bit words of byte lanes in
+// one vector of the compiler's baseline instruction set where GCC or Clang
+// has one (SSE2 on x86-64, NEON on AArch64), one 64-bit word otherwise. The same masks and XORs either way; the vector
+// halves the instructions.
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__ARM_NEON))
+#define MQKIT_PORTABLE_VECTOR 1
+typedef u64 Word __attribute__((vector_size(16)));
+typedef std::int32_t Lanes32 __attribute__((vector_size(16)));
+#else
+using Word = u64;
+#endif
+constexpr int kWordBytes = sizeof(Word);
+
+inline Word load_word(const u8* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+inline void store_word(u8* p, Word w) { std::memcpy(p, &w, sizeof w); }
+
+// Every lane times x, by shifts alone (no 64-bit vector product in SSE2).
+inline Word xtime_word(Word w) {
+    const Word high = (w >> 7) & kOnes;
+    return ((w & kLow7) << 1) ^ high ^ (high << 1) ^ (high << 3) ^ (high << 4);
+}
+
+// m[b] is all ones where bit b of y is set.
+inline void bit_masks(unsigned y, Word* m) {
+#if defined(MQKIT_PORTABLE_VECTOR)
+    Lanes32 top = Lanes32{} + static_cast<std::int32_t>(y << 24);
+    // Keeps the splat a vector: GCC would otherwise make each mask on the
+    // scalar side and splat it, five instructions instead of two.
+#if defined(__SSE2__)
+    __asm__("" : "+x"(top));
+#elif defined(__ARM_NEON)
+    __asm__("" : "+w"(top));
+#endif
+#pragma GCC unroll 8
+    for (int b = 0; b < 8; ++b) m[b] = reinterpret_cast<Word>((top << (7 - b)) >> 31);
+#else
+    for (int b = 0; b < 8; ++b) m[b] = bit_mask(y, b);
+#endif
+}
+
+// Lane-wise masks of bit b of every lane of g (x * 255 as (x << 8) - x).
+inline void lane_masks_word(Word g, Word* m) {
+#pragma GCC unroll 8
+    for (int b = 0; b < 8; ++b) {
+        const Word bit = (g >> b) & kOnes;
+        m[b] = (bit << 8) - bit;
+    }
+}
+
+inline Word mul_masks_word(Word a, const Word* m) {
+    Word r = a & m[0];
+    for (int b = 1; b < 8; ++b) {
+        a = xtime_word(a);
+        r ^= a & m[b];
+    }
+    return r;
+}
+
 // acc[b][w] holds the XOR of the rows whose multiplier has bit b set; the
 // result is sum over b of x^b * acc[b], by Horner from bit 7.
-inline u64 fold_bits(const u64* acc, int W, int w) {
-    u64 r = acc[7 * W + w];
-    for (int b = 6; b >= 0; --b) r = xtime(r) ^ acc[b * W + w];
+inline Word fold_bits(const Word* acc, int W, int w) {
+    Word r = acc[7 * W + w];
+    for (int b = 6; b >= 0; --b) r = xtime_word(r) ^ acc[b * W + w];
     return r;
 }
 
 // acc[b][w] ^= row[w] & mask_b(y) over `rows` rows at base + step*t with
 // multipliers y = scalars[t]. WC > 0 fixes the word count at compile time.
 template <int WC>
-void accumulate_bits(u64* acc, int Wrt, const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows) {
+void accumulate_bits(Word* acc, int Wrt, const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows) {
     const int W = WC > 0 ? WC : Wrt;
-    u64 a[8 * (WC > 0 ? WC : 1)];
-    u64* A = WC > 0 ? a : acc;
-    if (WC > 0) std::memset(a, 0, sizeof a);
+    Word a[8 * (WC > 0 ? WC : 1)] = {};
+    Word* A = WC > 0 ? a : acc;
     for (std::size_t t = 0; t < rows; ++t) {
-        const unsigned y = scalars[t];
-        u64 m[8];
-        for (int b = 0; b < 8; ++b) m[b] = bit_mask(y, b);
+        Word m[8];
+        bit_masks(scalars[t], m);
         const u8* row = base + static_cast<std::ptrdiff_t>(t) * step;
+#pragma GCC unroll 8
         for (int w = 0; w < W; ++w) {
-            const u64 r = load64(row + 8 * w);
+            const Word r = load_word(row + kWordBytes * w);
+#pragma GCC unroll 8
             for (int b = 0; b < 8; ++b) A[b * W + w] ^= r & m[b];
         }
     }
     if (WC > 0) std::memcpy(acc, a, sizeof a);
 }
 
-void accumulate(u64* acc, int W, const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows) {
+void accumulate(Word* acc, int W, const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows) {
     switch (W) {
         case 1: accumulate_bits<1>(acc, W, base, step, scalars, rows); break;
         case 2: accumulate_bits<2>(acc, W, base, step, scalars, rows); break;
@@ -115,24 +163,104 @@ void accumulate(u64* acc, int W, const u8* base, std::ptrdiff_t step, const u8* 
         case 5: accumulate_bits<5>(acc, W, base, step, scalars, rows); break;
         case 6: accumulate_bits<6>(acc, W, base, step, scalars, rows); break;
         default:
-            std::memset(acc, 0, sizeof(u64) * 8 * static_cast<std::size_t>(W));
+            for (int i = 0; i < 8 * W; ++i) acc[i] = Word{};
             accumulate_bits<0>(acc, W, base, step, scalars, rows);
     }
 }
 
-void plain256(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
-    const int W = (count + 7) / 8;
-    u64* acc = static_cast<u64*>(work);
-    accumulate(acc, W, coef, stride, mon, monomials);
-    for (int w = 0; w < W; ++w) store64(out + 8 * w, fold_bits(acc, W, w));
+int words_for(int count) { return (count + kWordBytes - 1) / kWordBytes; }
+
+// Sums by columns: the lanes of a word are kWordBytes consecutive rows of one
+// polynomial's column, so the masks of a block of rows are made once and
+// serve every polynomial, and the eight sums of a column stay in registers.
+// A column's lanes are XORed together at the end.
+
+// The word at p with its byte lanes in reverse order.
+inline Word load_reversed(const u8* p) {
+#if defined(MQKIT_PORTABLE_VECTOR)
+    Word w = {__builtin_bswap64(load64(p + 8)), __builtin_bswap64(load64(p))};
+    return w;
+#else
+    u8 r[8];
+    for (int i = 0; i < 8; ++i) r[i] = p[7 - i];
+    return load64(r);
+#endif
 }
 
-// Row t is the reversed run from length - t, its multiplier monomial t.
+// The XOR of the byte lanes of w.
+inline unsigned xor_lanes(Word w) {
+#if defined(MQKIT_PORTABLE_VECTOR)
+    u64 h = w[0] ^ w[1];
+#else
+    u64 h = w;
+#endif
+    h ^= h >> 32;
+    h ^= h >> 16;
+    h ^= h >> 8;
+    return static_cast<unsigned>(h & 0xff);
+}
+
+// sum over b of x^b * s[b], one byte, by Horner from bit 7.
+inline u8 fold_byte(const unsigned* s) {
+    unsigned r = s[7];
+    for (int b = 6; b >= 0; --b) r = (((r << 1) ^ (0x1bu & (0u - (r >> 7)))) & 0xffu) ^ s[b];
+    return static_cast<u8>(r);
+}
+
+constexpr std::size_t kChunkBlocks = 64;  // blocks of rows whose masks are made at once (8 KB)
+
+// out[d] = sum over t < rows of y(t) * column_d[t], column_d = base + d * dstep
+// read upwards, for d < count; rows is a multiple of kWordBytes. Reverse:
+// y(t) = scalars[rows - 1 - t], else scalars[t].
+template <bool Reverse>
+void column_sums(const u8* base, std::ptrdiff_t dstep, const u8* scalars, std::size_t rows, int count, u8* out,
+                 void* work) {
+    const std::size_t blocks = rows / kWordBytes;
+    Word* masks = static_cast<Word*>(work);
+    Word* acc = masks + 8 * kChunkBlocks;  // 8 sums per column, between chunks
+    for (int i = 0; i < 8 * count; ++i) acc[i] = Word{};
+    for (std::size_t c0 = 0; c0 < blocks; c0 += kChunkBlocks) {
+        const std::size_t c1 = blocks - c0 < kChunkBlocks ? blocks : c0 + kChunkBlocks;
+        for (std::size_t k = c0; k < c1; ++k) {
+            const Word y = Reverse ? load_reversed(scalars + rows - kWordBytes * (k + 1))
+                                   : load_word(scalars + kWordBytes * k);
+            lane_masks_word(y, masks + 8 * (k - c0));
+        }
+        for (int d = 0; d < count; ++d) {
+            Word a[8];
+#pragma GCC unroll 8
+            for (int b = 0; b < 8; ++b) a[b] = acc[8 * d + b];
+            const u8* column = base + d * dstep + static_cast<std::ptrdiff_t>(kWordBytes * c0);
+            const Word* m = masks;
+            for (std::size_t k = c0; k < c1; ++k, column += kWordBytes, m += 8) {
+                const Word r = load_word(column);
+#pragma GCC unroll 8
+                for (int b = 0; b < 8; ++b) a[b] ^= r & m[b];
+            }
+#pragma GCC unroll 8
+            for (int b = 0; b < 8; ++b) acc[8 * d + b] = a[b];
+        }
+    }
+    for (int d = 0; d < count; ++d) {
+        unsigned s[8];
+        for (int b = 0; b < 8; ++b) s[b] = xor_lanes(acc[8 * d + b]);
+        out[d] = fold_byte(s);
+    }
+}
+
+// coef holds the block by columns: polynomial d's coefficients at coef + d * stride.
+void plain256(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
+    column_sums<false>(coef, stride, mon, monomials, count, out, work);
+}
+
+// Monomial t of polynomial d has the coefficient reversed[length - t + d]:
+// taken from the last padded row down (t = padded - 1 - u), column d runs
+// upwards from reversed + length - padded + 1 + d (the rows from length on
+// have zero monomials; they may reach 15 bytes before the run).
 void correlate256(const u8* reversed, std::size_t length, const u8* mon, int count, u8* out, void* work) {
-    const int W = (count + 7) / 8;
-    u64* acc = static_cast<u64*>(work);
-    accumulate(acc, W, reversed + length, -1, mon, length);
-    for (int w = 0; w < W; ++w) store64(out + 8 * w, fold_bits(acc, W, w));
+    const std::size_t padded = (length + kWordBytes - 1) / kWordBytes * kWordBytes;
+    const u8* base = reversed + static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(padded) + 1;
+    column_sums<true>(base, 1, mon, padded, count, out, work);
 }
 
 // Blocks of 64 monomials: h = h * gamma^64 + sum over r < 64 of gamma^r *
@@ -141,28 +269,28 @@ void correlate256(const u8* reversed, std::size_t length, const u8* mon, int cou
 // blocks leave few of the costly reductions and products by gamma^64.
 void horner256(const u8* gamma, int count, const u8* mon, std::size_t length, u8* out, void* work) {
     constexpr int J = 64;
-    const int W = (count + 7) / 8;
-    u64* powers = static_cast<u64*>(work);  // J rows of W words: gamma^r
-    u64* step = powers + J * W;             // lane masks of gamma^J, 8 per word
-    u64* acc = step + 8 * W;
-    u64* h = acc + 8 * W;
+    const int W = words_for(count);
+    Word* powers = static_cast<Word*>(work);  // J rows of W words: gamma^r
+    Word* step = powers + J * W;              // lane masks of gamma^J, 8 per word
+    Word* acc = step + 8 * W;
+    Word* h = acc + 8 * W;
     for (int w = 0; w < W; ++w) {
-        u64 gm[8];
-        lane_masks(load64(gamma + 8 * w), gm);
-        u64 p = kOnes;
+        Word gm[8];
+        lane_masks_word(load_word(gamma + kWordBytes * w), gm);
+        Word p = Word{} + kOnes;
         for (int r = 0; r < J; ++r) {
             powers[r * W + w] = p;
-            p = mul_masks(p, gm);
+            p = mul_masks_word(p, gm);
         }
-        lane_masks(p, step + 8 * w);
-        h[w] = 0;
+        lane_masks_word(p, step + 8 * w);
+        h[w] = Word{};
     }
     const std::size_t blocks = (length + J - 1) / J;
     for (std::size_t s = blocks; s-- > 0;) {
-        accumulate(acc, W, reinterpret_cast<const u8*>(powers), W * 8, mon + s * J, J);
-        for (int w = 0; w < W; ++w) h[w] = mul_masks(h[w], step + 8 * w) ^ fold_bits(acc, W, w);
+        accumulate(acc, W, reinterpret_cast<const u8*>(powers), W * kWordBytes, mon + s * J, J);
+        for (int w = 0; w < W; ++w) h[w] = mul_masks_word(h[w], step + 8 * w) ^ fold_bits(acc, W, w);
     }
-    for (int w = 0; w < W; ++w) store64(out + 8 * w, h[w]);
+    for (int w = 0; w < W; ++w) store_word(out + kWordBytes * w, h[w]);
 }
 
 // GF(31): 32-bit sums of products (each at most 900), reduced at the end and
@@ -199,7 +327,7 @@ void correlate31(const u8* reversed, std::size_t length, const u8* mon, int coun
 
 }  // namespace
 
-const Kernels portable_gf256{monomials256, plain256, correlate256, horner256};
+const Kernels portable_gf256{monomials256, plain256, correlate256, horner256, true};
 const Kernels portable_gf31{monomials_by_rows<scale31>, plain31, correlate31, nullptr};
 
 }  // namespace mqkit::engine::detail

@@ -84,6 +84,42 @@ void scale256(u8* dst, u8 a, const u8* src, std::size_t len) {
     for (std::size_t o = 0; o < len; o += 32) V256::store(dst + o, mul_byte(V256::load(src + o), a));
 }
 
+// Every row XORed into the bucket of its multiplier. C > 0 fixes the
+// bucket's 32-byte columns at compile time; Half: the last column holds at
+// most 16 polynomials and is added by 16 bytes (the stores bound this loop).
+template <int C, bool Half>
+void add_rows(u8* buckets, const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows,
+              std::size_t width, int columns) {
+    const int cols = C > 0 ? C : columns;
+    const int full = Half ? cols - 1 : cols;
+    for (std::size_t t = 0; t < rows; ++t) {
+        // Zero multipliers add nothing; skipping them also spares a chain of
+        // stores and reloads of one bucket at points with many zeros.
+        if (scalars[t] == 0) continue;
+        u8* b = buckets + scalars[t] * width;
+        const u8* row = base + static_cast<std::ptrdiff_t>(t) * step;
+        for (int c = 0; c < full; ++c)
+            V256::store(b + 32 * c, _mm256_xor_si256(V256::load(b + 32 * c), V256::load(row + 32 * c)));
+        if (Half) {
+            auto* last = reinterpret_cast<__m128i*>(b + 32 * full);
+            const auto* add = reinterpret_cast<const __m128i*>(row + 32 * full);
+            _mm_storeu_si128(last, _mm_xor_si128(_mm_loadu_si128(last), _mm_loadu_si128(add)));
+        }
+    }
+}
+
+template <bool Half>
+void add_rows_any(u8* buckets, const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows,
+                  std::size_t width, int cols) {
+    switch (cols) {
+        case 1: return add_rows<1, Half>(buckets, base, step, scalars, rows, width, cols);
+        case 2: return add_rows<2, Half>(buckets, base, step, scalars, rows, width, cols);
+        case 3: return add_rows<3, Half>(buckets, base, step, scalars, rows, width, cols);
+        case 4: return add_rows<4, Half>(buckets, base, step, scalars, rows, width, cols);
+        default: return add_rows<0, Half>(buckets, base, step, scalars, rows, width, cols);
+    }
+}
+
 // out[d] = sum over t < rows of scalars[t] * base[t * step + d] (step may be negative).
 void bucket_sums(const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows, int count, u8* out,
                  void* work) {
@@ -91,15 +127,10 @@ void bucket_sums(const u8* base, std::ptrdiff_t step, const u8* scalars, std::si
     const std::size_t width = static_cast<std::size_t>(cols) * 32;
     u8* buckets = static_cast<u8*>(work);
     for (std::size_t o = 0; o < 256 * width; o += 32) V256::store(buckets + o, _mm256_setzero_si256());
-    for (std::size_t t = 0; t < rows; ++t) {
-        // Zero multipliers add nothing; skipping them also spares a chain of
-        // stores and reloads of one bucket at points with many zeros.
-        if (scalars[t] == 0) continue;
-        u8* b = buckets + scalars[t] * width;
-        const u8* row = base + static_cast<std::ptrdiff_t>(t) * step;
-        for (int c = 0; c < cols; ++c)
-            V256::store(b + 32 * c, _mm256_xor_si256(V256::load(b + 32 * c), V256::load(row + 32 * c)));
-    }
+    if (count - 32 * (cols - 1) <= 16)
+        add_rows_any<true>(buckets, base, step, scalars, rows, width, cols);
+    else
+        add_rows_any<false>(buckets, base, step, scalars, rows, width, cols);
     // Bucket v = 16h + l: the sum is x^4 * sum_h h * (row h's XOR) plus
     // sum_l l * (column l's XOR), each by bit planes and Horner.
     for (int c = 0; c < cols; ++c) {
