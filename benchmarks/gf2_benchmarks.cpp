@@ -1,10 +1,13 @@
 // QUAD's keystream on M4RI's product against the GF(2) engine's backends, in
-// one run, at n = 160 and 256 with L = 160. Counters, besides time:
+// one run, at n = 160 and 256 with L = 160 (and a long stream, L = 1600, at
+// n = 160). Counters, besides time:
 //   cycles_per_bit     - time-stamp counter ticks per keystream bit: the
 //                        initial state (160 evaluations) and L blocks, divided
 //                        by n*L, as quadcipher reports its keystream step
 //   cpu_cycles_per_bit - the same from the thread's processor time (time spent
 //                        waiting for a processor on a busy machine left out)
+//   stream_cycles_per_bit - ticks per keystream bit of the blocks alone, after
+//                        the initial state (what a long stream costs per bit)
 //   setup_cycles, setup_cpu_cycles, table_bytes, block_bits - the engine's
 //                        per-key conversion (ticks, and from processor time)
 // The engine's conversion is outside the measured keystream, as a per-key cost.
@@ -86,11 +89,13 @@ void replace(mzd_t*& variable, mzd_t* value) {
 }
 
 // quadcipher's keystream step: initial state, then Q(x) || Q(P(x)) || ...
-// appended block by block.
-mzd_t* m4ri_keystream(const Material& m, int blocks) {
+// appended block by block. `loaded` is the counter when the initial state
+// was ready.
+mzd_t* m4ri_keystream(const Material& m, int blocks, std::uint64_t& loaded) {
     mzd_t* state = mzd_copy(nullptr, m.key);
     for (int i = 0; i < 80; ++i) replace(state, m4ri_evaluation(m.iv[i] ? m.systems[3] : m.systems[2], state));
     for (int i = 0; i < 80; ++i) replace(state, m4ri_evaluation(m.systems[0], state));
+    loaded = rdtsc();
     mzd_t* keystream = m4ri_evaluation(m.systems[1], state);
     for (int t = 1; t < blocks; ++t) {
         replace(state, m4ri_evaluation(m.systems[0], state));
@@ -141,20 +146,26 @@ void keystream(benchmark::State& state) {
         keystream_words.resize(key_words.size() * static_cast<std::size_t>(blocks));
     }
     const double rate = counter_rate();
-    std::uint64_t cycles = 0;
+    std::uint64_t cycles = 0, stream_cycles = 0;
     double seconds = 0.0;
     for (auto _ : state) {
         const double processor_start = thread_seconds();
         const std::uint64_t start = rdtsc();
+        std::uint64_t loaded = 0;
         if (engine == 0) {
-            mzd_t* stream = m4ri_keystream(m, blocks);
-            cycles += rdtsc() - start;
+            mzd_t* stream = m4ri_keystream(m, blocks, loaded);
+            const std::uint64_t end = rdtsc();
+            cycles += end - start;
+            stream_cycles += end - loaded;
             seconds += thread_seconds() - processor_start;
             mzd_free(stream);
         } else {
             fast->start(key_words.data(), m.iv);
+            loaded = rdtsc();
             for (int t = 0; t < blocks; ++t) fast->next_block(keystream_words.data() + t * key_words.size());
-            cycles += rdtsc() - start;
+            const std::uint64_t end = rdtsc();
+            cycles += end - start;
+            stream_cycles += end - loaded;
             seconds += thread_seconds() - processor_start;
             benchmark::DoNotOptimize(keystream_words.data());
         }
@@ -162,6 +173,7 @@ void keystream(benchmark::State& state) {
     const double runs = static_cast<double>(state.iterations());
     const double bits = static_cast<double>(n) * blocks;
     state.counters["cycles_per_bit"] = static_cast<double>(cycles) / runs / bits;
+    state.counters["stream_cycles_per_bit"] = static_cast<double>(stream_cycles) / runs / bits;
     state.counters["cpu_cycles_per_bit"] = seconds * rate / runs / bits;
 }
 
@@ -175,6 +187,9 @@ void engines(benchmark::internal::Benchmark* b) {
     for (int n : {160, 256})
         for (int engine = 0; engine <= static_cast<int>(gf2::all_backends().size()); ++engine)
             b->Args({engine, n, 160, 0});
+    // A long stream at n = 160, where the initial state weighs little.
+    for (int engine = 0; engine <= static_cast<int>(gf2::all_backends().size()); ++engine)
+        b->Args({engine, 160, 1600, 0});
 }
 
 // The block size at the cipher's sizes, on the fastest backend.
