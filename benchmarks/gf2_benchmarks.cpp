@@ -123,6 +123,9 @@ void keystream(benchmark::State& state) {
     std::vector<std::uint64_t> keystream_words;
     std::vector<std::uint64_t> key_words(static_cast<std::size_t>(gf2::state_words(n)));
     for (std::size_t w = 0; w < key_words.size(); ++w) key_words[w] = mzd_row(m.key, 0)[w];
+    // Every run has every counter (the CSV reporter requires it); M4RI's
+    // product has no per-key conversion.
+    for (const char* name : {"setup_cycles", "setup_cpu_cycles", "table_bytes", "block_bits"}) state.counters[name] = 0;
     if (engine > 0) {
         const gf2::Backend backend = gf2::all_backends()[engine - 1];
         if (!gf2::backend_available(backend)) {
