@@ -46,8 +46,7 @@ void measure(benchmark::State& state, Body&& body) {
         body();
         ticks.push_back(rdtsc() - start);
     }
-    std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
-    state.counters["median_ticks"] = static_cast<double>(ticks[ticks.size() / 2]);
+    state.counters["median_ticks"] = static_cast<double>(mqkit::upper_median(ticks));
 }
 
 void keygen(benchmark::State& state, Parameters p) {

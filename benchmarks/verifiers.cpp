@@ -78,8 +78,7 @@ double median_of(const std::vector<Run>& runs) {
     std::vector<double> ticks;
     for (const Run& r : runs)
         if (r.iterations == most) ticks.push_back(r.median);
-    std::nth_element(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2), ticks.end());
-    return ticks[ticks.size() / 2];
+    return upper_median(ticks);
 }
 
 constexpr int kPoints = 64;
@@ -106,8 +105,7 @@ void timed(benchmark::State& state, const std::string& name, double key_bytes, E
         if (ticks.size() < ticks.capacity()) ticks.push_back(t);
     }
     if (ticks.empty()) return;
-    std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
-    const double median = static_cast<double>(ticks[ticks.size() / 2]);
+    const double median = static_cast<double>(upper_median(ticks));
     state.counters["ticks"] = median;
     state.counters["key_bytes"] = key_bytes;
     medians()[name].push_back(Run{static_cast<std::int64_t>(state.iterations()), median});

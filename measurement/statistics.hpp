@@ -2,8 +2,10 @@
 // Cycle counter, the reducers of a run of measurements, the measurement
 // bracket and the benchmarks' closing report.
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "measurement/Timer1.h"
 
@@ -40,6 +42,15 @@ inline void measurement_bracket(Timer1& timer, std::uint64_t& cycles, Operation&
 }
 
 namespace mqkit {
+// The middle value of `values`, the upper one of an even count; reorders
+// them. Precondition: not empty.
+template <class T>
+T upper_median(std::vector<T>& values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 // The report that ends a benchmark run; no line break after the last number.
 void print_statistics_report(std::ostream& out, double* time_measure, std::uint64_t* cpu_cycles, int number);
 }  // namespace mqkit

@@ -12,8 +12,29 @@
 
 #include "mqbench/grid.hpp"
 #include "mqbench/results.hpp"
+#include "mqbench/summary.hpp"
 
 namespace mqkit::mqbench {
+
+// A row's size columns: v and o of UOV, or v1, o1 and o2 of Rainbow.
+inline void put_sizes(Row& row, bool rainbow, int v, int o1, int o2) {
+    if (rainbow) {
+        row.v1 = v;
+        row.o1 = o1;
+        row.o2 = o2;
+    } else {
+        row.v = v;
+        row.o = o1;
+    }
+}
+
+// A row's tick columns from the summary of its measured runs.
+inline void put_ticks(Row& row, const Summary& summary) {
+    row.median = summary.median;
+    row.q1 = summary.q1;
+    row.q3 = summary.q3;
+    row.min = summary.min;
+}
 
 // Bytes a verify configuration holds: the key's arrays, their row pointers
 // and the verifier's working memory.

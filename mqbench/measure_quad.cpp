@@ -58,10 +58,7 @@ Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std
     row.L = config.L;
     row.reps = reps;
     row.warmup = warmup;
-    row.median = summary.median;
-    row.q1 = summary.q1;
-    row.q3 = summary.q3;
-    row.min = summary.min;
+    put_ticks(row, summary);
     row.ticks_per_bit = summary.median / (static_cast<double>(config.n) * config.L);
     row.key_bytes = 4 * (static_cast<std::uint64_t>(config.n) * (config.n + 1) / 2 + 1) * ((config.n + 63) / 64 * 8);
     row.seed = seed;

@@ -69,23 +69,13 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
         row.field = 256;
         row.scheme = sign::scheme_name(p.scheme);
         row.form = sign::structure_name(p.structure);
-        if (p.scheme == sign::Scheme::rainbow) {
-            row.v1 = p.v1;
-            row.o1 = p.o1;
-            row.o2 = p.o2;
-        } else {
-            row.v = p.v1;
-            row.o = p.o1;
-        }
+        put_sizes(row, p.scheme == sign::Scheme::rainbow, p.v1, p.o1, p.o2);
         row.n = p.n();
         row.m = p.m();
         const bool keys = row.operation == "keygen";
         row.reps = keys ? keygen_reps : reps;
         row.warmup = keys ? 0 : warmup;
-        row.median = summary.median;
-        row.q1 = summary.q1;
-        row.q3 = summary.q3;
-        row.min = summary.min;
+        put_ticks(row, summary);
         row.key_bytes = static_cast<std::uint64_t>(sign::public_key_bytes(p));
         row.seed = seed;
         row.config = config.index;

@@ -137,22 +137,12 @@ Row measure_verify(const VerifyConfig& config, long long reps, long long warmup,
         row.scheme = p.is_rainbow() ? "rainbow" : "uov";
         row.form = config.form;
         row.engine = config.engine;
-        if (p.is_rainbow()) {
-            row.v1 = p.v;
-            row.o1 = p.o1;
-            row.o2 = p.o2;
-        } else {
-            row.v = p.v;
-            row.o = p.m;
-        }
+        put_sizes(row, p.is_rainbow(), p.v, p.is_rainbow() ? p.o1 : p.m, p.o2);
         row.n = p.n;
         row.m = p.m;
         row.reps = reps;
         row.warmup = warmup;
-        row.median = summary.median;
-        row.q1 = summary.q1;
-        row.q3 = summary.q3;
-        row.min = summary.min;
+        put_ticks(row, summary);
         row.field_ops = bench.form().operations(p);
         if (*row.field_ops > 0) row.ticks_per_op = summary.median / static_cast<double>(*row.field_ops);
         row.key_bytes = bench.key_bytes();

@@ -92,6 +92,26 @@ std::vector<int> sizes_from(CLI::App* app, const std::string& option, const std:
     return parse_int_list(option, text);
 }
 
+// --v and --o when the schemes include UOV, --v1, --o1 and --o2 when they
+// include Rainbow (Text and Options: the verify or sign subcommand's).
+template <class Text, class Options>
+void scheme_sizes(CLI::App* app, const Text& t, Options& options) {
+    const bool uov = std::count(options.schemes.begin(), options.schemes.end(), "uov") > 0;
+    const bool rainbow = std::count(options.schemes.begin(), options.schemes.end(), "rainbow") > 0;
+    options.v = sizes_from(app, "--v", t.v, uov, "UOV");
+    options.o = sizes_from(app, "--o", t.o, uov, "UOV");
+    options.v1 = sizes_from(app, "--v1", t.v1, rainbow, "Rainbow");
+    options.o1 = sizes_from(app, "--o1", t.o1, rainbow, "Rainbow");
+    options.o2 = sizes_from(app, "--o2", t.o2, rainbow, "Rainbow");
+}
+
+// The sizes' part of a grid's text.
+template <class Options>
+std::string sizes_text(const Options& options) {
+    return " v=" + join(options.v) + " o=" + join(options.o) + " v1=" + join(options.v1) + " o1=" + join(options.o1) +
+           " o2=" + join(options.o2);
+}
+
 // ---------------------------------------------------------------------------
 // Progress on a terminal
 
@@ -208,19 +228,32 @@ void add_common(CLI::App* app, Common& c, const std::string& reps_help) {
     app->add_option("--plot", c.plot, "draw the rows (FILE.svg or FILE.png; python3-matplotlib)")->type_name("FILE");
 }
 
-// Measures `count` configurations with `measure(i)` (a row or rows), then
-// prints and writes.
+// What every row of a run records of its grid.
+struct GridStamp {
+    long long total;   // configurations of the whole grid
+    std::string grid;  // the options that define it
+};
+
+// Measures `count` configurations with `measure(i)` (a row or rows), stamps
+// each row with the grid and the shard, then prints and writes.
 template <class Measure>
-int measure_all(std::size_t count, Measure measure, Outputs& outputs,
+int measure_all(std::size_t count, Measure measure, const GridStamp& stamp, const Shard& shard, Outputs& outputs,
                 const Arguments& args, std::uint64_t seed, std::ostream& out, std::ostream& err) {
     const Machine machine = describe_machine();
+    const std::string shard_text = std::to_string(shard.index) + "/" + std::to_string(shard.count);
     std::vector<Row> rows;
     Progress progress(err, count);
     for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t first = rows.size();
         if constexpr (std::is_same_v<decltype(measure(i)), Row>) {
             rows.push_back(measure(i));
         } else {
             for (Row& row : measure(i)) rows.push_back(std::move(row));
+        }
+        for (std::size_t r = first; r < rows.size(); ++r) {
+            rows[r].configs = stamp.total;
+            rows[r].shard = shard_text;
+            rows[r].grid = stamp.grid;
         }
         progress.done(i + 1);
     }
@@ -233,6 +266,11 @@ int measure_all(std::size_t count, Measure measure, Outputs& outputs,
 
 // The ticks of every measured run are kept for the quartiles: 800 MB at most.
 constexpr std::uint64_t kMaxReps = 100'000'000;
+
+// --reps, or `fallback` when it is not given.
+long long reps_from(const Common& c, long long fallback) {
+    return c.reps.empty() ? fallback : static_cast<long long>(parse_count("--reps", c.reps, 1, kMaxReps));
+}
 
 long long warmup_from(const Common& c, long long reps) {
     if (!c.warmup.empty()) return static_cast<long long>(parse_count("--warmup", c.warmup, 0, kMaxReps));
@@ -253,15 +291,9 @@ int run_verify(CLI::App* app, const VerifyText& t, const Common& c, const Argume
     options.fields = fields_from(t.field);
     options.schemes = parse_name_list("--scheme", t.scheme, {"uov", "rainbow"});
     options.forms = parse_name_list("--form", t.form, {"standard", "alternative", "cyclic", "lrs"});
-    const bool uov = std::count(options.schemes.begin(), options.schemes.end(), "uov") > 0;
-    const bool rainbow = std::count(options.schemes.begin(), options.schemes.end(), "rainbow") > 0;
-    options.v = sizes_from(app, "--v", t.v, uov, "UOV");
-    options.o = sizes_from(app, "--o", t.o, uov, "UOV");
-    options.v1 = sizes_from(app, "--v1", t.v1, rainbow, "Rainbow");
-    options.o1 = sizes_from(app, "--o1", t.o1, rainbow, "Rainbow");
-    options.o2 = sizes_from(app, "--o2", t.o2, rainbow, "Rainbow");
+    scheme_sizes(app, t, options);
     options.engines = engines_from("--engine", t.engine, verify_engines(), best_verify_engine(), verify_engine_problem);
-    const long long reps = c.reps.empty() ? 10000 : static_cast<long long>(parse_count("--reps", c.reps, 1, kMaxReps));
+    const long long reps = reps_from(c, 10000);
     const long long warmup = warmup_from(c, reps);
     const Shard shard = parse_shard("--shard", c.shard);
     const std::uint64_t seed = seed_from(c.seed);
@@ -277,22 +309,13 @@ int run_verify(CLI::App* app, const VerifyText& t, const Common& c, const Argume
     Outputs outputs(c.csv, c.json, c.plot);
     for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
 
-    const std::string grid_text = "verify field=" + join(options.fields) + " scheme=" + join(options.schemes) +
-                                  " form=" + join(options.forms) + " v=" + join(options.v) + " o=" + join(options.o) +
-                                  " v1=" + join(options.v1) + " o1=" + join(options.o1) + " o2=" + join(options.o2) +
-                                  " engine=" + join(options.engines) + " reps=" + std::to_string(reps) +
-                                  " warmup=" + std::to_string(warmup);
-    const std::string shard_text = std::to_string(shard.index) + "/" + std::to_string(shard.count);
+    const GridStamp stamp{grid.total, "verify field=" + join(options.fields) + " scheme=" + join(options.schemes) +
+                                          " form=" + join(options.forms) + sizes_text(options) +
+                                          " engine=" + join(options.engines) + " reps=" + std::to_string(reps) +
+                                          " warmup=" + std::to_string(warmup)};
     return measure_all(
-        grid.configs.size(),
-        [&](std::size_t i) {
-            Row row = measure_verify(grid.configs[i], reps, warmup, seed);
-            row.configs = grid.total;
-            row.shard = shard_text;
-            row.grid = grid_text;
-            return row;
-        },
-        outputs, args, seed, out, err);
+        grid.configs.size(), [&](std::size_t i) { return measure_verify(grid.configs[i], reps, warmup, seed); },
+        stamp, shard, outputs, args, seed, out, err);
 }
 
 struct QuadText {
@@ -311,7 +334,7 @@ int run_quad(CLI::App* app, const QuadText& t, const Common& c, const Arguments&
     // "fast" as the cipher's MQKIT_QUAD_ENGINE names the best backend.
     const std::vector<std::string> engines = engines_from("--engine", t.engine, quad_engines(), best_quad_engine(),
                                                           quad_engine_problem, {"auto", "fast"});
-    const long long reps = c.reps.empty() ? 20 : static_cast<long long>(parse_count("--reps", c.reps, 1, kMaxReps));
+    const long long reps = reps_from(c, 20);
     const long long warmup = c.warmup.empty() ? 1 : warmup_from(c, reps);
     const Shard shard = parse_shard("--shard", c.shard);
     const std::uint64_t seed = seed_from(c.seed);
@@ -325,19 +348,11 @@ int run_quad(CLI::App* app, const QuadText& t, const Common& c, const Arguments&
                              problem);
     }
     Outputs outputs(c.csv, c.json, c.plot);
-    const std::string grid_text = "quad n=" + join(n) + " L=" + join(L) + " engine=" + join(engines) +
-                                  " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup);
-    const std::string shard_text = std::to_string(shard.index) + "/" + std::to_string(shard.count);
+    const GridStamp stamp{grid.total, "quad n=" + join(n) + " L=" + join(L) + " engine=" + join(engines) +
+                                          " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup)};
     return measure_all(
-        grid.configs.size(),
-        [&](std::size_t i) {
-            Row row = measure_quad(grid.configs[i], reps, warmup, seed);
-            row.configs = grid.total;
-            row.shard = shard_text;
-            row.grid = grid_text;
-            return row;
-        },
-        outputs, args, seed, out, err);
+        grid.configs.size(), [&](std::size_t i) { return measure_quad(grid.configs[i], reps, warmup, seed); }, stamp,
+        shard, outputs, args, seed, out, err);
 }
 
 struct SignText {
@@ -349,14 +364,8 @@ int run_sign(CLI::App* app, const SignText& t, const Common& c, const Arguments&
     SignOptions options;
     options.schemes = parse_name_list("--scheme", t.scheme, {"uov", "rainbow"});
     options.structures = parse_name_list("--structure", t.structure, {"plain", "cyclic", "lrs"});
-    const bool uov = std::count(options.schemes.begin(), options.schemes.end(), "uov") > 0;
-    const bool rainbow = std::count(options.schemes.begin(), options.schemes.end(), "rainbow") > 0;
-    options.v = sizes_from(app, "--v", t.v, uov, "UOV");
-    options.o = sizes_from(app, "--o", t.o, uov, "UOV");
-    options.v1 = sizes_from(app, "--v1", t.v1, rainbow, "Rainbow");
-    options.o1 = sizes_from(app, "--o1", t.o1, rainbow, "Rainbow");
-    options.o2 = sizes_from(app, "--o2", t.o2, rainbow, "Rainbow");
-    const long long reps = c.reps.empty() ? 1000 : static_cast<long long>(parse_count("--reps", c.reps, 1, kMaxReps));
+    scheme_sizes(app, t, options);
+    const long long reps = reps_from(c, 1000);
     const long long warmup = warmup_from(c, reps);
     const long long keygen_reps = t.keygen_reps.empty()
                                       ? 3
@@ -368,23 +377,13 @@ int run_sign(CLI::App* app, const SignText& t, const Common& c, const Arguments&
     Outputs outputs(c.csv, c.json, c.plot);
     for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
 
-    const std::string grid_text = "sign scheme=" + join(options.schemes) + " structure=" + join(options.structures) +
-                                  " v=" + join(options.v) + " o=" + join(options.o) + " v1=" + join(options.v1) +
-                                  " o1=" + join(options.o1) + " o2=" + join(options.o2) +
-                                  " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup) +
-                                  " keygen_reps=" + std::to_string(keygen_reps);
-    const std::string shard_text = std::to_string(shard.index) + "/" + std::to_string(shard.count);
+    const GridStamp stamp{grid.total, "sign scheme=" + join(options.schemes) +
+                                          " structure=" + join(options.structures) + sizes_text(options) +
+                                          " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup) +
+                                          " keygen_reps=" + std::to_string(keygen_reps)};
     return measure_all(
         grid.configs.size(),
-        [&](std::size_t i) {
-            std::vector<Row> rows = measure_sign(grid.configs[i], reps, warmup, keygen_reps, seed);
-            for (Row& row : rows) {
-                row.configs = grid.total;
-                row.shard = shard_text;
-                row.grid = grid_text;
-            }
-            return rows;
-        },
+        [&](std::size_t i) { return measure_sign(grid.configs[i], reps, warmup, keygen_reps, seed); }, stamp, shard,
         outputs, args, seed, out, err);
 }
 

@@ -181,19 +181,21 @@ Loaded<SignatureAndHash> read_signature_and_hash(const std::string& path, std::o
 
 namespace {
 
-// Opens path for writing, creating its directory.
-bool open_for_writing(const std::string& path, std::ofstream& file, std::ostream& err) {
+// Opens `path` (making its directories), lets `contents` write the file, then
+// checks that all of it was written; "Cannot write PATH" on `err` otherwise.
+template <class Contents>
+bool write_file(const std::string& path, std::ostream& err, Contents contents) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    file.open(path, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) err << "Cannot write " << path << "\n";
-    return file.is_open();
-}
-
-bool finish_writing(const std::string& path, std::ofstream& file, std::ostream& err) {
-    file.close();
-    if (file.fail()) err << "Cannot write " << path << "\n";
-    return !file.fail();
+    std::ofstream file(path, std::ios::out | std::ios::trunc);
+    const bool opened = file.is_open();
+    if (opened) {
+        contents(file);
+        file.close();
+    }
+    if (opened && !file.fail()) return true;
+    err << "Cannot write " << path << "\n";
+    return false;
 }
 
 void write_list(std::ostream& out, const int* values, long long count) {
@@ -213,59 +215,54 @@ void write_matrices(std::ostream& out, const MatrixKey& key) {
 }  // namespace
 
 bool write_uov_public_key(const std::string& path, const RowKey& key, std::ostream& err) {
-    std::ofstream file;
-    if (!open_for_writing(path, file, err)) return false;
-    file << "o\n" << key.o << "\nn\n" << key.n << "\nMPK\n";
-    write_rows(file, key.coefficients, key.o, static_cast<int>(row_length(key.n)));
-    return finish_writing(path, file, err);
+    return write_file(path, err, [&](std::ostream& file) {
+        file << "o\n" << key.o << "\nn\n" << key.n << "\nMPK\n";
+        write_rows(file, key.coefficients, key.o, static_cast<int>(row_length(key.n)));
+    });
 }
 
 bool write_lrs_public_key(const std::string& path, const LrsKey& lrs, std::ostream& err) {
-    std::ofstream file;
-    if (!open_for_writing(path, file, err)) return false;
-    file << "o\n" << lrs.key.count << "\nn\n" << lrs.key.n << "\npk\n";
-    write_matrices(file, lrs.key);
-    file << "ConnectionPolynomial\n";
-    write_list(file, lrs.connection.data(), static_cast<long long>(lrs.connection.size()));
-    return finish_writing(path, file, err);
+    return write_file(path, err, [&](std::ostream& file) {
+        file << "o\n" << lrs.key.count << "\nn\n" << lrs.key.n << "\npk\n";
+        write_matrices(file, lrs.key);
+        file << "ConnectionPolynomial\n";
+        write_list(file, lrs.connection.data(), static_cast<long long>(lrs.connection.size()));
+    });
 }
 
 bool write_rbcyclic_public_key(const std::string& path, const RainbowKey& key, std::ostream& err) {
-    std::ofstream file;
-    if (!open_for_writing(path, file, err)) return false;
-    file << "o1\n" << key.o1 << "\no2\n" << key.o2 << "\nv1\n" << key.v1 << "\nv2\n" << key.v2 << "\nm\n"
-         << key.m << "\nn\n" << key.n << "\npk\n";
-    write_matrices(file, key.key);
-    return finish_writing(path, file, err);
+    return write_file(path, err, [&](std::ostream& file) {
+        file << "o1\n" << key.o1 << "\no2\n" << key.o2 << "\nv1\n" << key.v1 << "\nv2\n" << key.v2 << "\nm\n"
+             << key.m << "\nn\n" << key.n << "\npk\n";
+        write_matrices(file, key.key);
+    });
 }
 
 bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err) {
-    std::ofstream file;
-    if (!open_for_writing(path, file, err)) return false;
-    file << "Hashvalue\n";
-    write_list(file, values.hash.data(), static_cast<long long>(values.hash.size()));
-    file << "Signature\n";
-    write_list(file, values.signature.data(), static_cast<long long>(values.signature.size()));
-    return finish_writing(path, file, err);
+    return write_file(path, err, [&](std::ostream& file) {
+        file << "Hashvalue\n";
+        write_list(file, values.hash.data(), static_cast<long long>(values.hash.size()));
+        file << "Signature\n";
+        write_list(file, values.signature.data(), static_cast<long long>(values.signature.size()));
+    });
 }
 
 bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err) {
-    std::ofstream file;
-    if (!open_for_writing(path, file, err)) return false;
-    file << "o\n" << key.o << "\nv\n" << key.v << "\n";
-    file << "MF\n";
-    write_rows(file, key.mf, key.o, key.D);
-    file << "c\n";
-    write_rows(file, key.coeffc, key.o, key.v);
-    file << "d\n";
-    write_rows(file, key.coeffd, key.o, key.o);
-    file << "e\n";
-    write_list(file, key.coeffe.data(), key.o);
-    file << "t\n";
-    write_rows(file, key.coefft, key.n, key.n);
-    file << "v\n";
-    write_list(file, key.coeffv.data(), key.n);
-    return finish_writing(path, file, err);
+    return write_file(path, err, [&](std::ostream& file) {
+        file << "o\n" << key.o << "\nv\n" << key.v << "\n";
+        file << "MF\n";
+        write_rows(file, key.mf, key.o, key.D);
+        file << "c\n";
+        write_rows(file, key.coeffc, key.o, key.v);
+        file << "d\n";
+        write_rows(file, key.coeffd, key.o, key.o);
+        file << "e\n";
+        write_list(file, key.coeffe.data(), key.o);
+        file << "t\n";
+        write_rows(file, key.coefft, key.n, key.n);
+        file << "v\n";
+        write_list(file, key.coeffv.data(), key.n);
+    });
 }
 
 }  // namespace mqkit::sigtools
