@@ -8,8 +8,9 @@
 //                        waiting for a processor on a busy machine left out)
 //   stream_cycles_per_bit - ticks per keystream bit of the blocks alone, after
 //                        the initial state (what a long stream costs per bit)
-//   setup_cycles, setup_cpu_cycles, table_bytes, block_bits - the engine's
-//                        per-key conversion (ticks, and from processor time)
+//   setup_cycles, setup_cpu_cycles, table_bytes, row_bits, block_bits - the
+//                        engine's per-key conversion (ticks, and from
+//                        processor time) and its row and column block sizes
 // The engine's conversion is outside the measured keystream, as a per-key cost.
 //
 //   ./gf2_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -116,7 +117,7 @@ void keystream(benchmark::State& state) {
     const int engine = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
     const int blocks = static_cast<int>(state.range(2));
-    const int block_bits = static_cast<int>(state.range(3));
+    const gf2::Blocks shape{static_cast<int>(state.range(4)), static_cast<int>(state.range(3))};
     state.SetLabel(engine_label(engine));
     Material m(n);
     std::unique_ptr<gf2::QuadKeystream> fast;
@@ -125,7 +126,8 @@ void keystream(benchmark::State& state) {
     for (std::size_t w = 0; w < key_words.size(); ++w) key_words[w] = mzd_row(m.key, 0)[w];
     // Every run has every counter (the CSV reporter requires it); M4RI's
     // product has no per-key conversion.
-    for (const char* name : {"setup_cycles", "setup_cpu_cycles", "table_bytes", "block_bits"}) state.counters[name] = 0;
+    for (const char* name : {"setup_cycles", "setup_cpu_cycles", "table_bytes", "row_bits", "block_bits"})
+        state.counters[name] = 0;
     if (engine > 0) {
         const gf2::Backend backend = gf2::all_backends()[engine - 1];
         if (!gf2::backend_available(backend)) {
@@ -137,7 +139,7 @@ void keystream(benchmark::State& state) {
         std::string error;
         const double processor_start = thread_seconds();
         const std::uint64_t start = rdtsc();
-        fast = gf2::QuadKeystream::create(n, P, Q, S0, S1, backend, block_bits, error);
+        fast = gf2::QuadKeystream::create(n, P, Q, S0, S1, backend, shape, error);
         state.counters["setup_cycles"] = static_cast<double>(rdtsc() - start);
         state.counters["setup_cpu_cycles"] = (thread_seconds() - processor_start) * counter_rate();
         if (!fast) {
@@ -145,7 +147,8 @@ void keystream(benchmark::State& state) {
             return;
         }
         state.counters["table_bytes"] = static_cast<double>(fast->table_bytes());
-        state.counters["block_bits"] = fast->update_output().block_bits();
+        state.counters["row_bits"] = fast->update_output().blocks().row_bits;
+        state.counters["block_bits"] = fast->update_output().blocks().column_bits;
         keystream_words.resize(key_words.size() * static_cast<std::size_t>(blocks));
     }
     const double rate = counter_rate();
@@ -189,28 +192,30 @@ double minimum(const std::vector<double>& values) {
 void engines(benchmark::internal::Benchmark* b) {
     for (int n : {160, 256})
         for (int engine = 0; engine <= static_cast<int>(gf2::all_backends().size()); ++engine)
-            b->Args({engine, n, 160, 0});
+            b->Args({engine, n, 160, 0, 0});
     // A long stream at n = 160, where the initial state weighs little.
     for (int engine = 0; engine <= static_cast<int>(gf2::all_backends().size()); ++engine)
-        b->Args({engine, 160, 1600, 0});
+        b->Args({engine, 160, 1600, 0, 0});
 }
 
-// The block size at the cipher's sizes, on the fastest backend.
+// Row and column block sizes at the cipher's sizes, on the fastest backend.
 void block_sizes(benchmark::internal::Benchmark* b) {
     for (int n : {160, 256})
-        for (int bits = 3; bits <= 7; ++bits) b->Args({1, n, 160, bits});
+        for (int r = 1; r <= 3; ++r)
+            for (int bits = 2; bits <= 6; ++bits)
+                if (gf2::PairSystem::table_bytes_for(n, {r, bits}) <= (24u << 20)) b->Args({1, n, 160, bits, r});
 }
 
 }  // namespace
 
 BENCHMARK(keystream)
-    ->ArgNames({"engine", "n", "L", "b"})
+    ->ArgNames({"engine", "n", "L", "b", "r"})
     ->Apply(engines)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK(keystream)
     ->Name("keystream_block_size")
-    ->ArgNames({"engine", "n", "L", "b"})
+    ->ArgNames({"engine", "n", "L", "b", "r"})
     ->Apply(block_sizes)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);

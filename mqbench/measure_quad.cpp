@@ -21,7 +21,7 @@ std::uint64_t quad_bytes(int n, int L, const std::string& engine) {
     const std::uint64_t row_bytes = (bits + 63) / 64 * 8;
     std::uint64_t bytes = 4 * rows * row_bytes + 2 * bits * static_cast<std::uint64_t>(L) / 8 + 4096;
     if (engine != "m4ri")  // the engine's tables of both pairs
-        bytes += 2 * engine::gf2::PairSystem::table_bytes_for(n, engine::gf2::PairSystem::default_block_bits(n));
+        bytes += 2 * engine::gf2::PairSystem::table_bytes_for(n, engine::gf2::PairSystem::default_blocks(n));
     return bytes;
 }
 

@@ -289,7 +289,7 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
             std::string error;
             auto P = gf2::rows_of(systems[0]->m), Q = gf2::rows_of(systems[1]->m);
             auto S0 = gf2::rows_of(systems[2]->m), S1 = gf2::rows_of(systems[3]->m);
-            auto engine = gf2::QuadKeystream::create(n, P, Q, S0, S1, *backend, 0, error);
+            auto engine = gf2::QuadKeystream::create(n, P, Q, S0, S1, *backend, {}, error);
             if (!engine) throw Failure{error};
             engine->start(key.data(), iv);
             generator = std::make_unique<EngineGenerator>(std::move(engine));

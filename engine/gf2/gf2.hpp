@@ -4,9 +4,11 @@
 //
 // Layout: per monomial x_j x_k the two systems' coefficients side by side in
 // one slot of whole 64-byte lines (the first system's n bits from word 0, the
-// second's from word ceil(n/64)). Per row j and per block of b state bits the
-// XOR of every subset of the block's slots is stored (method of four
-// Russians), so a step is one table read per (set row, block).
+// second's from word ceil(n/64)). The rows j go in blocks of r state bits and
+// the columns k in blocks of b; per (row block, column block) and per pattern
+// of both blocks' bits the sum of the matching slots is stored (method of four
+// Russians on both indices), so a step is one table read per (row block with a
+// set bit, column block).
 //
 // No M4RI here: systems come in as row pointers (m4ri_rows.hpp adapts mzd_t),
 // so the engine builds where the cipher does not (MinGW).
@@ -47,15 +49,23 @@ int state_words(int n);
 
 struct Layout;
 
+// The tables' blocks: rows in blocks of `row_bits` state bits (1 ... 4), the
+// columns in blocks of `column_bits` (1 ... 8); 0 chooses by size.
+struct Blocks {
+    int row_bits = 0;
+    int column_bits = 0;
+    bool operator==(const Blocks&) const = default;
+};
+
 // Two systems in n variables, converted for one backend.
 class PairSystem {
 public:
-    // Converts `first` and `second` (D rows each) with blocks of `block_bits`
-    // state bits (1 ... 8; 0 chooses by size). nullptr and `error` set when n
-    // is out of range (1 ... 65535), a span has the wrong size, the backend is
-    // not available, or the tables cannot be allocated.
+    // Converts `first` and `second` (D rows each) in tables of `blocks`.
+    // nullptr and `error` set when n is out of range (1 ... 65535), a span
+    // has the wrong size, a block size is out of range, the backend is not
+    // available, or the tables cannot be allocated.
     static std::unique_ptr<PairSystem> create(int n, SystemRows first, SystemRows second, Backend backend,
-                                              int block_bits, std::string& error);
+                                              Blocks blocks, std::string& error);
     ~PairSystem();
     PairSystem(const PairSystem&) = delete;
     PairSystem& operator=(const PairSystem&) = delete;
@@ -67,15 +77,15 @@ public:
     void evaluate(const std::uint64_t* state, std::uint64_t* first_out, std::uint64_t* second_out);
 
     int n() const;
-    int block_bits() const;
+    Blocks blocks() const;
     Backend backend() const;
     // Bytes of the tables and the per-row offsets.
     std::size_t table_bytes() const;
 
-    // The block size that `create` chooses for n with block_bits = 0.
-    static int default_block_bits(int n);
-    // Bytes of the tables of n variables in blocks of b bits.
-    static std::size_t table_bytes_for(int n, int block_bits);
+    // The blocks that `create` chooses for n (for each size given as 0).
+    static Blocks default_blocks(int n);
+    // Bytes of the tables of n variables in these blocks (both sizes given).
+    static std::size_t table_bytes_for(int n, Blocks blocks);
 
 private:
     PairSystem();
@@ -88,7 +98,7 @@ private:
 class QuadKeystream {
 public:
     static std::unique_ptr<QuadKeystream> create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
-                                                 Backend backend, int block_bits, std::string& error);
+                                                 Backend backend, Blocks blocks, std::string& error);
 
     // Derives the initial state from `key` (state_words(n) words) and the
     // 80 IV bits. The IV is public: its bit selects S0 or S1 by a mask.

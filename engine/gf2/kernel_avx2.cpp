@@ -15,7 +15,7 @@ inline __m256i load(const Line* line, int half) {
 
 // S lines a slot, H = 2S registers; two accumulators per register.
 template <int S>
-void run_fixed(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+void run_fixed(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
                std::uint64_t* out) {
     constexpr int H = 2 * S;
     __m256i a[H], b[H];
@@ -24,11 +24,11 @@ void run_fixed(const Tables& t, const std::int32_t* rows, int count, const std::
         b[h] = _mm256_setzero_si256();
     }
     for (int i = 0; i < count; ++i) {
-        const int j = rows[i];
-        const Line* base = t.table + t.row_base[j] * S;
-        // Entries of the set row after next, asked for ahead (see the AVX-512 kernel).
-        const Line* next = t.table + t.row_base[rows[i + 2 < count ? i + 2 : count - 1]] * S;
-        int k = j / t.block_bits;
+        const int key = keys[i];
+        const Line* base = t.table + t.row_base[key] * S;
+        // Entries of the row key after next, asked for ahead (see the AVX-512 kernel).
+        const Line* next = t.table + t.row_base[keys[i + 2 < count ? i + 2 : count - 1]] * S;
+        int k = t.first_block[key];
         for (; k + 2 <= t.blocks; k += 2) {
             const std::int64_t ox = static_cast<std::int64_t>(offsets[k]) * S;
             const std::int64_t oy = static_cast<std::int64_t>(offsets[k + 1]) * S;
@@ -50,15 +50,15 @@ void run_fixed(const Tables& t, const std::int32_t* rows, int count, const std::
         _mm256_store_si256(reinterpret_cast<__m256i*>(out + 4 * h), _mm256_xor_si256(a[h], b[h]));
 }
 
-void run_any(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+void run_any(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
              std::uint64_t* out) {
     const int halves = 2 * t.slot_lines;
     __m256i* acc = reinterpret_cast<__m256i*>(out);
     for (int h = 0; h < halves; ++h) _mm256_store_si256(acc + h, load(t.constant, h));
     for (int i = 0; i < count; ++i) {
-        const int j = rows[i];
-        const Line* base = t.table + t.row_base[j] * t.slot_lines;
-        for (int k = j / t.block_bits; k < t.blocks; ++k) {
+        const int key = keys[i];
+        const Line* base = t.table + t.row_base[key] * t.slot_lines;
+        for (int k = t.first_block[key]; k < t.blocks; ++k) {
             const Line* x = base + static_cast<std::int64_t>(offsets[k]) * t.slot_lines;
             for (int h = 0; h < halves; ++h)
                 _mm256_store_si256(acc + h, _mm256_xor_si256(_mm256_load_si256(acc + h), load(x, h)));
@@ -68,12 +68,12 @@ void run_any(const Tables& t, const std::int32_t* rows, int count, const std::ui
 
 }  // namespace
 
-void evaluate_avx2(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+void evaluate_avx2(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
                    std::uint64_t* out) {
     switch (t.slot_lines) {
-        case 1: return run_fixed<1>(t, rows, count, offsets, out);
-        case 2: return run_fixed<2>(t, rows, count, offsets, out);
-        default: return run_any(t, rows, count, offsets, out);
+        case 1: return run_fixed<1>(t, keys, count, offsets, out);
+        case 2: return run_fixed<2>(t, keys, count, offsets, out);
+        default: return run_any(t, keys, count, offsets, out);
     }
 }
 

@@ -12,22 +12,21 @@ namespace {
 // S lines a slot; two accumulators per line so that consecutive blocks do not
 // wait on one another's XOR.
 template <int S>
-void run_fixed(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+void run_fixed(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
                std::uint64_t* out) {
     __m512i a[S], b[S];
     for (int s = 0; s < S; ++s) {
         a[s] = _mm512_load_si512(t.constant + s);
         b[s] = _mm512_setzero_si512();
     }
-    const int bits = t.block_bits;
     for (int i = 0; i < count; ++i) {
-        const int j = rows[i];
-        const Line* base = t.table + t.row_base[j] * S;
-        // The entries of the set row after next lie in these blocks too:
+        const int key = keys[i];
+        const Line* base = t.table + t.row_base[key] * S;
+        // The entries of the row key after next lie in these column blocks too:
         // asking for them now keeps loads in flight across the ends of the
-        // rows' loops, whose exits the processor cannot predict.
-        const Line* next = t.table + t.row_base[rows[i + 2 < count ? i + 2 : count - 1]] * S;
-        int k = j / bits;
+        // row blocks' loops, whose exits the processor cannot predict.
+        const Line* next = t.table + t.row_base[keys[i + 2 < count ? i + 2 : count - 1]] * S;
+        int k = t.first_block[key];
         for (; k + 2 <= t.blocks; k += 2) {
             const std::int64_t ox = static_cast<std::int64_t>(offsets[k]) * S;
             const std::int64_t oy = static_cast<std::int64_t>(offsets[k + 1]) * S;
@@ -50,14 +49,14 @@ void run_fixed(const Tables& t, const std::int32_t* rows, int count, const std::
     for (int s = 0; s < S; ++s) _mm512_store_si512(out + 8 * s, _mm512_xor_si512(a[s], b[s]));
 }
 
-void run_any(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+void run_any(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
              std::uint64_t* out) {
     const int lines = t.slot_lines;
     for (int s = 0; s < lines; ++s) _mm512_store_si512(out + 8 * s, _mm512_load_si512(t.constant + s));
     for (int i = 0; i < count; ++i) {
-        const int j = rows[i];
-        const Line* base = t.table + t.row_base[j] * lines;
-        for (int k = j / t.block_bits; k < t.blocks; ++k) {
+        const int key = keys[i];
+        const Line* base = t.table + t.row_base[key] * lines;
+        for (int k = t.first_block[key]; k < t.blocks; ++k) {
             const Line* x = base + static_cast<std::int64_t>(offsets[k]) * lines;
             for (int s = 0; s < lines; ++s) {
                 const __m512i sum = _mm512_xor_si512(_mm512_load_si512(out + 8 * s), _mm512_load_si512(x + s));
@@ -69,12 +68,12 @@ void run_any(const Tables& t, const std::int32_t* rows, int count, const std::ui
 
 }  // namespace
 
-void evaluate_avx512(const Tables& t, const std::int32_t* rows, int count, const std::uint32_t* offsets,
+void evaluate_avx512(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
                      std::uint64_t* out) {
     switch (t.slot_lines) {
-        case 1: return run_fixed<1>(t, rows, count, offsets, out);
-        case 2: return run_fixed<2>(t, rows, count, offsets, out);
-        default: return run_any(t, rows, count, offsets, out);
+        case 1: return run_fixed<1>(t, keys, count, offsets, out);
+        case 2: return run_fixed<2>(t, keys, count, offsets, out);
+        default: return run_any(t, keys, count, offsets, out);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -17,11 +18,8 @@ namespace {
 
 constexpr std::array<Backend, 3> kBackends{Backend::avx512, Backend::avx2, Backend::portable};
 
-// Tables of one pair up to this size: the step is bound by the lines that reach
-// L1, and past about this size (two pairs per key, shared caches) larger blocks
-// were slower here (n = 160 chooses b = 5, n = 256 b = 4).
-constexpr std::size_t kTableBudget = (17u << 20) / 2;
-constexpr int kLargestBlock = 6;
+constexpr int kLargestRowBlock = 4;
+constexpr int kLargestColumnBlock = 8;
 
 Kernel kernel_of(Backend backend) {
     switch (backend) {
@@ -38,11 +36,36 @@ int slot_lines_of(int n) {
     return (words + 7) / 8;
 }
 
-std::int64_t slots_for(int n, int b) {
-    const std::int64_t blocks = (n + b - 1) / b;
+// Column blocks from the one that holds the row block's first row on.
+int first_block_of(int row_block, Blocks blocks) { return row_block * blocks.row_bits / blocks.column_bits; }
+
+int row_blocks_of(int n, Blocks blocks) { return (n + blocks.row_bits - 1) / blocks.row_bits; }
+
+int column_blocks_of(int n, Blocks blocks) { return (n + blocks.column_bits - 1) / blocks.column_bits; }
+
+// Slots of the tables: per row block, per non-zero row pattern, per column
+// block from the first one, 2^b entries.
+std::int64_t slots_for(int n, Blocks blocks) {
+    const int columns = column_blocks_of(n, blocks);
     std::int64_t total = 0;
-    for (int j = 0; j < n; ++j) total += blocks - j / b;
-    return total << b;
+    for (int I = 0; I < row_blocks_of(n, blocks); ++I) total += columns - first_block_of(I, blocks);
+    return total * ((std::int64_t{1} << blocks.row_bits) - 1) << blocks.column_bits;
+}
+
+// What a step is expected to cost at a random state, in table reads: the
+// reads, eight more per listed row key (its loop's exit is mispredicted),
+// each dearer as the tables outgrow the caches. Fitted here at n = 160 and
+// 256, where it ranks the measured block sizes in their measured order.
+double step_cost(int n, Blocks blocks, std::size_t table_bytes) {
+    const int columns = column_blocks_of(n, blocks);
+    double reads = 0, keys = 0;
+    for (int I = 0; I < row_blocks_of(n, blocks); ++I) {
+        const int rows = std::min(blocks.row_bits, n - I * blocks.row_bits);
+        const double listed = 1.0 - std::ldexp(1.0, -rows);
+        keys += listed;
+        reads += listed * (columns - first_block_of(I, blocks));
+    }
+    return (reads + 8 * keys) * (1.0 + static_cast<double>(table_bytes) / (4 << 20));
 }
 
 }  // namespace
@@ -52,8 +75,9 @@ struct Layout {
     Backend backend = Backend::portable;
     Kernel kernel = evaluate_portable;
     std::vector<Line> lines;  // the entries, then the constant slot
-    std::vector<std::int64_t> row_base;
-    std::vector<std::int32_t> rows;       // scratch: set rows of a state
+    std::vector<std::int64_t> row_base;   // per row key
+    std::vector<std::int32_t> first_block;  // per row key
+    std::vector<std::int32_t> keys;       // scratch: the row keys of a state
     std::vector<std::uint32_t> offsets;   // scratch: K * 2^b + pattern of block K
     std::vector<std::uint64_t> state;     // scratch: the state, one zero word after it
     std::vector<Line> out;                // scratch: one slot
@@ -96,32 +120,43 @@ std::int64_t monomial_count(std::int64_t n) { return n * (n + 1) / 2 + 1; }
 
 int state_words(int n) { return (n + 63) / 64; }
 
-std::size_t PairSystem::table_bytes_for(int n, int b) {
-    const std::size_t slots = static_cast<std::size_t>(slots_for(n, b)) + 1;
+std::size_t PairSystem::table_bytes_for(int n, Blocks blocks) {
+    const std::size_t slots = static_cast<std::size_t>(slots_for(n, blocks)) + 1;
+    const std::size_t keys = static_cast<std::size_t>(row_blocks_of(n, blocks)) << blocks.row_bits;
     return slots * static_cast<std::size_t>(slot_lines_of(n)) * sizeof(Line) +
-           static_cast<std::size_t>(n) * sizeof(std::int64_t);
+           keys * (sizeof(std::int64_t) + sizeof(std::int32_t));
 }
 
-int PairSystem::default_block_bits(int n) {
-    // The largest block whose tables stay in the budget: the step is bound by
-    // the lines that reach L1, and larger blocks mean fewer reads.
-    for (int b = kLargestBlock; b > 1; --b)
-        if (table_bytes_for(n, b) <= kTableBudget) return b;
-    return 1;
+Blocks PairSystem::default_blocks(int n) {
+    // Larger blocks mean fewer reads but larger tables, and a step is bound by
+    // the table lines that reach L1: the cheapest by step_cost, up to 3 x 6.
+    Blocks best{1, 1};
+    double lowest = 0;
+    for (int r = 1; r <= 3; ++r)
+        for (int b = 1; b <= 6; ++b) {
+            const Blocks blocks{r, b};
+            const double cost = step_cost(n, blocks, table_bytes_for(n, blocks));
+            if (lowest == 0 || cost < lowest) {
+                lowest = cost;
+                best = blocks;
+            }
+        }
+    return best;
 }
 
 PairSystem::PairSystem() : layout_(std::make_unique<Layout>()) {}
 PairSystem::~PairSystem() = default;
 
 int PairSystem::n() const { return layout_->tables.n; }
-int PairSystem::block_bits() const { return layout_->tables.block_bits; }
+Blocks PairSystem::blocks() const { return {layout_->tables.row_bits, layout_->tables.block_bits}; }
 Backend PairSystem::backend() const { return layout_->backend; }
 std::size_t PairSystem::table_bytes() const {
-    return layout_->lines.size() * sizeof(Line) + layout_->row_base.size() * sizeof(std::int64_t);
+    return layout_->lines.size() * sizeof(Line) +
+           layout_->row_base.size() * (sizeof(std::int64_t) + sizeof(std::int32_t));
 }
 
 std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRows second, Backend backend,
-                                               int block_bits, std::string& error) {
+                                               Blocks blocks, std::string& error) {
     if (n < 1 || n > 65535) {
         error = "the number of variables must be 1 ... 65535";
         return nullptr;
@@ -135,13 +170,19 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         error = "the backend " + std::string(backend_name(backend)) + " is not available here";
         return nullptr;
     }
-    if (block_bits == 0) block_bits = default_block_bits(n);
-    if (block_bits < 1 || block_bits > 8) {
+    const Blocks chosen = default_blocks(n);
+    if (blocks.row_bits == 0) blocks.row_bits = chosen.row_bits;
+    if (blocks.column_bits == 0) blocks.column_bits = chosen.column_bits;
+    if (blocks.column_bits < 1 || blocks.column_bits > kLargestColumnBlock) {
         error = "the block size must be 1 ... 8 bits";
         return nullptr;
     }
+    if (blocks.row_bits < 1 || blocks.row_bits > kLargestRowBlock) {
+        error = "the row block size must be 1 ... 4 bits";
+        return nullptr;
+    }
     // Sizes past the address space (32-bit builds, large n) would wrap.
-    const double lines_needed = (static_cast<double>(slots_for(n, block_bits)) + 1) * slot_lines_of(n);
+    const double lines_needed = (static_cast<double>(slots_for(n, blocks)) + 1) * slot_lines_of(n);
     if (lines_needed * sizeof(Line) > static_cast<double>(PTRDIFF_MAX) / 2) {
         error = "not enough memory for the tables";
         return nullptr;
@@ -150,21 +191,27 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         std::unique_ptr<PairSystem> result(new PairSystem());
         Layout& layout = *result->layout_;
         Tables& t = layout.tables;
-        const int b = block_bits;
+        const int r = blocks.row_bits;
+        const int b = blocks.column_bits;
         const int half = state_words(n);
         const int lines = slot_lines_of(n);
         const std::int64_t patterns = std::int64_t{1} << b;
+        const int row_patterns = 1 << r;
+        const int row_blocks = row_blocks_of(n, blocks);
         t.n = n;
+        t.row_bits = r;
         t.block_bits = b;
-        t.blocks = (n + b - 1) / b;
+        t.blocks = column_blocks_of(n, blocks);
         t.half_words = half;
         t.slot_lines = lines;
         layout.backend = backend;
         layout.kernel = kernel_of(backend);
 
-        const std::int64_t slots = slots_for(n, b);
+        const std::int64_t slots = slots_for(n, blocks);
         layout.lines.assign(static_cast<std::size_t>((slots + 1) * lines), Line{});
-        layout.row_base.resize(static_cast<std::size_t>(n));
+        const auto keys = static_cast<std::size_t>(row_blocks) << r;
+        layout.row_base.assign(keys, 0);
+        layout.first_block.assign(keys, 0);
         Line* table = layout.lines.data();
         auto slot = [&](std::int64_t index) { return table[index * lines].word; };
         const int used = 2 * half;
@@ -178,45 +225,60 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
                 words[half + w] = second[static_cast<std::size_t>(row)][w] & mask;
             }
         };
-        // The block's columns (zero where k < j or k >= n), then entry p =
-        // entry (p without its lowest bit) XOR the column of that bit.
-        std::vector<std::uint64_t> columns(static_cast<std::size_t>(b * used));
+        auto monomial_row = [&](std::int64_t j) { return j * n - j * (j - 1) / 2; };
+        // Per row pattern q and column i of a block: the sum over the set
+        // rows j of q of x_j x_k (k the column; zero where k < j or past n),
+        // built from q without its lowest row. Entry (q, p) is then entry
+        // (q, p without its lowest bit) XOR column (q, that bit).
+        std::vector<std::uint64_t> columns(static_cast<std::size_t>(row_patterns) * b * used, 0);
+        std::vector<std::uint64_t> monomial(static_cast<std::size_t>(used));
+        auto column = [&](int q, int i) { return columns.data() + (static_cast<std::size_t>(q) * b + i) * used; };
         std::int64_t next = 0;
-        for (int j = 0; j < n; ++j) {
-            const int first_block = j / b;
-            layout.row_base[static_cast<std::size_t>(j)] = next - first_block * patterns;
-            const std::int64_t row_start = static_cast<std::int64_t>(j) * n - static_cast<std::int64_t>(j) * (j - 1) / 2;
-            for (int K = first_block; K < t.blocks; ++K, next += patterns) {
-                for (int i = 0; i < b; ++i) {
-                    const int k = K * b + i;
-                    std::uint64_t* column = columns.data() + i * used;
-                    if (k >= j && k < n) {
-                        put_monomial(row_start + (k - j), column);
-                    } else {
-                        for (int w = 0; w < used; ++w) column[w] = 0;
+        for (int I = 0; I < row_blocks; ++I) {
+            const int first_row = I * r;
+            const int first_column_block = first_block_of(I, blocks);
+            const std::int64_t row_block_slots = (t.blocks - first_column_block) * patterns;
+            for (int q = 1; q < row_patterns; ++q) {
+                const auto key = (static_cast<std::size_t>(I) << r) | static_cast<std::size_t>(q);
+                layout.row_base[key] = next + (q - 1) * row_block_slots - first_column_block * patterns;
+                layout.first_block[key] = first_column_block;
+            }
+            for (int K = first_column_block; K < t.blocks; ++K) {
+                for (int q = 1; q < row_patterns; ++q) {
+                    const int j = first_row + __builtin_ctz(static_cast<unsigned>(q));
+                    for (int i = 0; i < b; ++i) {
+                        const int k = K * b + i;
+                        const bool present = j < n && k >= j && k < n;
+                        if (present) put_monomial(monomial_row(j) + (k - j), monomial.data());
+                        const std::uint64_t* rest = column(q & (q - 1), i);
+                        std::uint64_t* sum = column(q, i);
+                        for (int w = 0; w < used; ++w) sum[w] = rest[w] ^ (present ? monomial[w] : 0);
+                    }
+                    const std::int64_t entries = layout.row_base[(static_cast<std::size_t>(I) << r) | q] + K * patterns;
+                    for (std::int64_t p = 1; p < patterns; ++p) {
+                        const int low = __builtin_ctzll(static_cast<unsigned long long>(p));
+                        const std::uint64_t* add = column(q, low);
+                        std::uint64_t* entry = slot(entries + p);
+                        const std::uint64_t* rest = slot(entries + (p & (p - 1)));
+                        for (int w = 0; w < used; ++w) entry[w] = rest[w] ^ add[w];
                     }
                 }
-                for (std::int64_t p = 1; p < patterns; ++p) {
-                    const int low = __builtin_ctzll(static_cast<unsigned long long>(p));
-                    const std::uint64_t* column = columns.data() + low * used;
-                    std::uint64_t* entry = slot(next + p);
-                    const std::uint64_t* rest = slot(next + (p & (p - 1)));
-                    for (int w = 0; w < used; ++w) entry[w] = rest[w] ^ column[w];
-                }
             }
+            next += (row_patterns - 1) * row_block_slots;
         }
         put_monomial(D - 1, slot(slots));
         t.table = table;
         t.row_base = layout.row_base.data();
+        t.first_block = layout.first_block.data();
         t.constant = table + slots * lines;
 
-        layout.rows.resize(static_cast<std::size_t>(n));
+        layout.keys.resize(static_cast<std::size_t>(row_blocks));
         layout.offsets.resize(static_cast<std::size_t>(t.blocks));
         layout.state.resize(static_cast<std::size_t>(half) + 1);
         layout.out.resize(static_cast<std::size_t>(lines));
         return result;
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for the tables (" + std::to_string(table_bytes_for(n, block_bits)) + " bytes)";
+        error = "not enough memory for the tables (" + std::to_string(table_bytes_for(n, blocks)) + " bytes)";
         return nullptr;
     } catch (const std::length_error&) {
         error = "not enough memory for the tables";
@@ -224,39 +286,47 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
     }
 }
 
+namespace {
+
+// `count` bits of `words` from bit `position` on, across a word boundary by
+// shifts (the word after the last one read is zero).
+inline std::uint64_t bits_at(const std::uint64_t* words, int position, int count) {
+    const int shift = position & 63;
+    const int index = position >> 6;
+    const std::uint64_t bits = (words[index] >> shift) | ((words[index + 1] << 1) << (63 - shift));
+    return bits & ((std::uint64_t{1} << count) - 1);
+}
+
+}  // namespace
+
 void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, std::uint64_t* second_out) {
     Layout& layout = *layout_;
     const Tables& t = layout.tables;
     const int n = t.n;
     const int half = t.half_words;
     const int b = t.block_bits;
+    const int r = t.row_bits;
     std::uint64_t* words = layout.state.data();
     for (int w = 0; w < half; ++w) words[w] = state[w];
     if (n % 64 != 0) words[half - 1] &= (std::uint64_t{1} << (n % 64)) - 1;
     words[half] = 0;
 
-    // Block patterns: b bits from bit K*b on, across a word boundary by
-    // shifts (the word after the state is zero).
-    const std::uint64_t pattern_mask = (std::uint64_t{1} << b) - 1;
     std::uint32_t* offsets = layout.offsets.data();
-    for (int K = 0; K < t.blocks; ++K) {
-        const int position = K * b;
-        const int shift = position & 63;
-        const int index = position >> 6;
-        const std::uint64_t bits = (words[index] >> shift) | ((words[index + 1] << 1) << (63 - shift));
-        offsets[K] = static_cast<std::uint32_t>((static_cast<std::uint64_t>(K) << b) | (bits & pattern_mask));
-    }
-    // The set rows, listed without a branch per bit: every row is written and
-    // the count advances by the bit.
-    std::int32_t* rows = layout.rows.data();
+    for (int K = 0; K < t.blocks; ++K)
+        offsets[K] = static_cast<std::uint32_t>((static_cast<std::uint64_t>(K) << b) | bits_at(words, K * b, b));
+    // The row keys of the row blocks with a set bit, listed without a branch
+    // per block: every key is written and the count advances when it is set.
+    std::int32_t* keys = layout.keys.data();
+    const int row_blocks = static_cast<int>(layout.keys.size());
     int count = 0;
-    for (int j = 0; j < n; ++j) {
-        rows[count] = j;
-        count += static_cast<int>((words[j >> 6] >> (j & 63)) & 1);
+    for (int I = 0; I < row_blocks; ++I) {
+        const std::uint64_t pattern = bits_at(words, I * r, r);
+        keys[count] = static_cast<std::int32_t>((static_cast<std::uint64_t>(I) << r) | pattern);
+        count += static_cast<int>(pattern != 0);
     }
 
     std::uint64_t* out = layout.out.data()->word;
-    layout.kernel(t, rows, count, offsets, out);
+    layout.kernel(t, keys, count, offsets, out);
     for (int w = 0; w < half; ++w) {
         first_out[w] = out[w];
         second_out[w] = out[half + w];
@@ -266,10 +336,10 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
 // The cipher.
 
 std::unique_ptr<QuadKeystream> QuadKeystream::create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
-                                                     Backend backend, int block_bits, std::string& error) {
-    std::unique_ptr<PairSystem> pq = PairSystem::create(n, P, Q, backend, block_bits, error);
+                                                     Backend backend, Blocks blocks, std::string& error) {
+    std::unique_ptr<PairSystem> pq = PairSystem::create(n, P, Q, backend, blocks, error);
     if (!pq) return nullptr;
-    std::unique_ptr<PairSystem> s = PairSystem::create(n, S0, S1, backend, block_bits, error);
+    std::unique_ptr<PairSystem> s = PairSystem::create(n, S0, S1, backend, blocks, error);
     if (!s) return nullptr;
     try {
         std::unique_ptr<QuadKeystream> result(new QuadKeystream());

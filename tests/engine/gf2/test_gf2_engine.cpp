@@ -45,19 +45,30 @@ protected:
     }
 };
 
+// Every row block size, each with the column block sizes whose tables stay
+// within some tens of MB at n = 160.
+std::vector<gf2::Blocks> block_shapes() {
+    std::vector<gf2::Blocks> shapes;
+    for (int r = 1; r <= 4; ++r)
+        for (int b = 1; r + b <= 9; ++b) shapes.push_back({r, b});
+    return shapes;
+}
+
 // One evaluation of both systems at random states (garbage in the bits above
-// n included), for every block size.
+// n included), for every column block size and every row block size (row
+// blocks that straddle column blocks, or reach past n, included).
 TEST_P(Gf2Backend, PairEvaluationEqualsM4riProduct) {
     for (int n : {1, 2, 3, 5, 63, 64, 65, 127, 128, 130, 160}) {
-        for (int b = 1; b <= 8; ++b) {
-            const unsigned seed = static_cast<unsigned>(1000 * n + b);
+        for (const gf2::Blocks blocks : block_shapes()) {
+            const int r = blocks.row_bits, b = blocks.column_bits;
+            const unsigned seed = static_cast<unsigned>(1000 * n + 10 * r + b);
             std::mt19937_64 random(seed);
             const int D = static_cast<int>(gf2::monomial_count(n));
             Matrix first = gf2test::random_matrix(D, n, random);
             Matrix second = gf2test::random_matrix(D, n, random);
             std::string error;
             auto first_rows = gf2::rows_of(first.m), second_rows = gf2::rows_of(second.m);
-            auto pair = gf2::PairSystem::create(n, first_rows, second_rows, GetParam(), b, error);
+            auto pair = gf2::PairSystem::create(n, first_rows, second_rows, GetParam(), blocks, error);
             ASSERT_TRUE(pair) << error;
             for (int trial = 0; trial < 4; ++trial) {
                 Matrix state = gf2test::random_matrix(1, n, random);
@@ -67,8 +78,8 @@ TEST_P(Gf2Backend, PairEvaluationEqualsM4riProduct) {
                 pair->evaluate(words.data(), out_first.data(), out_second.data());
                 Matrix expect_first = gf2test::evaluate(first.m, state.m);
                 Matrix expect_second = gf2test::evaluate(second.m, state.m);
-                ASSERT_EQ(bits_of(out_first, n), bits_of(expect_first.m)) << "seed " << seed << " n " << n << " b " << b;
-                ASSERT_EQ(bits_of(out_second, n), bits_of(expect_second.m)) << "seed " << seed << " n " << n << " b " << b;
+                ASSERT_EQ(bits_of(out_first, n), bits_of(expect_first.m)) << "seed " << seed << " n " << n << " r " << r << " b " << b;
+                ASSERT_EQ(bits_of(out_second, n), bits_of(expect_second.m)) << "seed " << seed << " n " << n << " r " << r << " b " << b;
                 if (n % 64 != 0) {
                     ASSERT_EQ(out_first.back() >> (n % 64), 0u) << "seed " << seed << " n " << n;
                 }
@@ -86,7 +97,7 @@ TEST_P(Gf2Backend, ExtremeStates) {
         Matrix second = gf2test::random_matrix(D, n, random);
         std::string error;
         auto first_rows = gf2::rows_of(first.m), second_rows = gf2::rows_of(second.m);
-        auto pair = gf2::PairSystem::create(n, first_rows, second_rows, GetParam(), 0, error);
+        auto pair = gf2::PairSystem::create(n, first_rows, second_rows, GetParam(), {}, error);
         ASSERT_TRUE(pair) << error;
         for (int fill : {0, 1}) {
             Matrix state(mzd_init(1, n));
@@ -128,7 +139,7 @@ TEST_P(Gf2Backend, KeystreamEqualsM4riPath) {
 
             std::string error;
             auto p = gf2::rows_of(P.m), q = gf2::rows_of(Q.m), s0 = gf2::rows_of(S0.m), s1 = gf2::rows_of(S1.m);
-            auto engine = gf2::QuadKeystream::create(n, p, q, s0, s1, GetParam(), 0, error);
+            auto engine = gf2::QuadKeystream::create(n, p, q, s0, s1, GetParam(), {}, error);
             ASSERT_TRUE(engine) << error;
             const std::vector<std::uint64_t> key_words = words_of(key.m);
             auto run = [&] {
@@ -173,11 +184,13 @@ TEST(Gf2Engine, RefusesWhatItCannotConvert) {
     Matrix system = gf2test::random_matrix(4, 2, random);
     auto rows = gf2::rows_of(system.m);
     std::string error;
-    EXPECT_FALSE(gf2::PairSystem::create(2, rows, rows, gf2::Backend::portable, 9, error));
+    EXPECT_FALSE(gf2::PairSystem::create(2, rows, rows, gf2::Backend::portable, {1, 9}, error));
     EXPECT_EQ(error, "the block size must be 1 ... 8 bits");
-    EXPECT_FALSE(gf2::PairSystem::create(3, rows, rows, gf2::Backend::portable, 0, error));
+    EXPECT_FALSE(gf2::PairSystem::create(2, rows, rows, gf2::Backend::portable, {5, 0}, error));
+    EXPECT_EQ(error, "the row block size must be 1 ... 4 bits");
+    EXPECT_FALSE(gf2::PairSystem::create(3, rows, rows, gf2::Backend::portable, {}, error));
     EXPECT_EQ(error, "a system must have n(n+1)/2 + 1 rows");
-    EXPECT_FALSE(gf2::PairSystem::create(0, rows, rows, gf2::Backend::portable, 0, error));
+    EXPECT_FALSE(gf2::PairSystem::create(0, rows, rows, gf2::Backend::portable, {}, error));
     EXPECT_EQ(error, "the number of variables must be 1 ... 65535");
 }
 
