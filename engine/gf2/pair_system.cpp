@@ -79,7 +79,7 @@ struct Layout {
     std::vector<std::int32_t> first_block;  // per row key
     std::vector<std::int32_t> keys;       // scratch: the row keys of a state
     std::vector<std::uint32_t> offsets;   // scratch: K * 2^b + pattern of block K
-    std::vector<std::uint64_t> state;     // scratch: the state, one zero word after it
+    std::vector<std::uint8_t> state;      // scratch: the state's bytes, one zero byte after them
     std::vector<Line> out;                // scratch: one slot
 };
 
@@ -274,7 +274,7 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
 
         layout.keys.resize(static_cast<std::size_t>(row_blocks));
         layout.offsets.resize(static_cast<std::size_t>(t.blocks));
-        layout.state.resize(static_cast<std::size_t>(half) + 1);
+        layout.state.resize(8 * static_cast<std::size_t>(half) + 1);
         layout.out.resize(static_cast<std::size_t>(lines));
         return result;
     } catch (const std::bad_alloc&) {
@@ -288,13 +288,11 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
 
 namespace {
 
-// `count` bits of `words` from bit `position` on, across a word boundary by
-// shifts (the word after the last one read is zero).
-inline std::uint64_t bits_at(const std::uint64_t* words, int position, int count) {
-    const int shift = position & 63;
-    const int index = position >> 6;
-    const std::uint64_t bits = (words[index] >> shift) | ((words[index + 1] << 1) << (63 - shift));
-    return bits & ((std::uint64_t{1} << count) - 1);
+// `count` (at most 8) bits from bit `position` on of a bit string held as
+// bytes (bit i at bit i % 8 of byte i / 8, a zero byte after the last).
+inline unsigned field(const std::uint8_t* bytes, int position, int count) {
+    const unsigned pair = bytes[position >> 3] | (static_cast<unsigned>(bytes[(position >> 3) + 1]) << 8);
+    return (pair >> (position & 7)) & ((1u << count) - 1);
 }
 
 }  // namespace
@@ -306,22 +304,25 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
     const int half = t.half_words;
     const int b = t.block_bits;
     const int r = t.row_bits;
-    std::uint64_t* words = layout.state.data();
-    for (int w = 0; w < half; ++w) words[w] = state[w];
-    if (n % 64 != 0) words[half - 1] &= (std::uint64_t{1} << (n % 64)) - 1;
-    words[half] = 0;
+    // The state as bytes: every block's pattern is then one short read.
+    std::uint8_t* bytes = layout.state.data();
+    for (int w = 0; w < half; ++w) {
+        std::uint64_t word = state[w];
+        if (w == half - 1 && n % 64 != 0) word &= (std::uint64_t{1} << (n % 64)) - 1;
+        for (int i = 0; i < 8; ++i) bytes[8 * w + i] = static_cast<std::uint8_t>(word >> (8 * i));
+    }
+    bytes[8 * half] = 0;
 
     std::uint32_t* offsets = layout.offsets.data();
-    for (int K = 0; K < t.blocks; ++K)
-        offsets[K] = static_cast<std::uint32_t>((static_cast<std::uint64_t>(K) << b) | bits_at(words, K * b, b));
+    for (int K = 0; K < t.blocks; ++K) offsets[K] = (static_cast<std::uint32_t>(K) << b) | field(bytes, K * b, b);
     // The row keys of the row blocks with a set bit, listed without a branch
     // per block: every key is written and the count advances when it is set.
     std::int32_t* keys = layout.keys.data();
     const int row_blocks = static_cast<int>(layout.keys.size());
     int count = 0;
     for (int I = 0; I < row_blocks; ++I) {
-        const std::uint64_t pattern = bits_at(words, I * r, r);
-        keys[count] = static_cast<std::int32_t>((static_cast<std::uint64_t>(I) << r) | pattern);
+        const unsigned pattern = field(bytes, I * r, r);
+        keys[count] = static_cast<std::int32_t>((static_cast<unsigned>(I) << r) | pattern);
         count += static_cast<int>(pattern != 0);
     }
 
