@@ -9,44 +9,45 @@ namespace mqkit::engine::gf2 {
 
 namespace {
 
-// S lines a slot; two accumulators per line so that consecutive blocks do not
-// wait on one another's XOR.
+// S lines a slot; four accumulators per line, four column blocks a turn, so
+// that consecutive blocks do not wait on one another's XOR (fewer turns and
+// accumulators measured 2-4% slower here).
 template <int S>
 void run_fixed(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
                std::uint64_t* out) {
-    __m512i a[S], b[S];
+    __m512i a[S], b[S], c[S], d[S];
     for (int s = 0; s < S; ++s) {
         a[s] = _mm512_load_si512(t.constant + s);
-        b[s] = _mm512_setzero_si512();
+        b[s] = c[s] = d[s] = _mm512_setzero_si512();
     }
     for (int i = 0; i < count; ++i) {
         const int key = keys[i];
         const Line* base = t.table + t.row_base[key] * S;
-        // The entries of the row key after next lie in these column blocks too:
-        // asking for them now keeps loads in flight across the ends of the
-        // row blocks' loops, whose exits the processor cannot predict.
+        // The entries of the row key after next lie in these column blocks
+        // too: asking for them now keeps loads in flight across the ends of
+        // the row keys' loops.
         const Line* next = t.table + t.row_base[keys[i + 2 < count ? i + 2 : count - 1]] * S;
         int k = t.first_block[key];
-        for (; k + 2 <= t.blocks; k += 2) {
-            const std::int64_t ox = static_cast<std::int64_t>(offsets[k]) * S;
-            const std::int64_t oy = static_cast<std::int64_t>(offsets[k + 1]) * S;
-            _mm_prefetch(reinterpret_cast<const char*>(next + ox), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(next + oy), _MM_HINT_T0);
-            const Line* x = base + ox;
-            const Line* y = base + oy;
-            for (int s = 0; s < S; ++s) {
-                a[s] = _mm512_xor_si512(a[s], _mm512_load_si512(x + s));
-                b[s] = _mm512_xor_si512(b[s], _mm512_load_si512(y + s));
-            }
+        auto read = [&](__m512i* acc, int block) {
+            const std::int64_t o = static_cast<std::int64_t>(offsets[block]) * S;
+            _mm_prefetch(reinterpret_cast<const char*>(next + o), _MM_HINT_T0);
+            for (int s = 0; s < S; ++s) acc[s] = _mm512_xor_si512(acc[s], _mm512_load_si512(base + o + s));
+        };
+        for (; k + 4 <= t.blocks; k += 4) {
+            read(a, k);
+            read(b, k + 1);
+            read(c, k + 2);
+            read(d, k + 3);
         }
-        if (k < t.blocks) {
-            const std::int64_t ox = static_cast<std::int64_t>(offsets[k]) * S;
-            _mm_prefetch(reinterpret_cast<const char*>(next + ox), _MM_HINT_T0);
-            const Line* x = base + ox;
-            for (int s = 0; s < S; ++s) a[s] = _mm512_xor_si512(a[s], _mm512_load_si512(x + s));
+        if (k + 2 <= t.blocks) {
+            read(a, k);
+            read(b, k + 1);
+            k += 2;
         }
+        if (k < t.blocks) read(c, k);
     }
-    for (int s = 0; s < S; ++s) _mm512_store_si512(out + 8 * s, _mm512_xor_si512(a[s], b[s]));
+    for (int s = 0; s < S; ++s)
+        _mm512_store_si512(out + 8 * s, _mm512_xor_si512(_mm512_xor_si512(a[s], b[s]), _mm512_xor_si512(c[s], d[s])));
 }
 
 void run_any(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,

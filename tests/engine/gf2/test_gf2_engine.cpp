@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gf2/gf2.hpp"
@@ -85,6 +86,27 @@ TEST_P(Gf2Backend, PairEvaluationEqualsM4riProduct) {
                 }
             }
         }
+    }
+}
+
+// Slots of two lines (n > 256) and of more (n > 512), on small blocks.
+TEST_P(Gf2Backend, WideSlotsEqualM4riProduct) {
+    for (const auto& [n, blocks] : {std::pair{300, gf2::Blocks{2, 3}}, std::pair{513, gf2::Blocks{1, 1}}}) {
+        std::mt19937_64 random(static_cast<unsigned>(n));
+        const int D = static_cast<int>(gf2::monomial_count(n));
+        Matrix first = gf2test::random_matrix(D, n, random);
+        Matrix second = gf2test::random_matrix(D, n, random);
+        std::string error;
+        auto first_rows = gf2::rows_of(first.m), second_rows = gf2::rows_of(second.m);
+        auto pair = gf2::PairSystem::create(n, first_rows, second_rows, GetParam(), blocks, error);
+        ASSERT_TRUE(pair) << error;
+        Matrix state = gf2test::random_matrix(1, n, random);
+        std::vector<std::uint64_t> words = words_of(state.m), out_first(words.size()), out_second(words.size());
+        pair->evaluate(words.data(), out_first.data(), out_second.data());
+        Matrix expect_first = gf2test::evaluate(first.m, state.m);
+        Matrix expect_second = gf2test::evaluate(second.m, state.m);
+        ASSERT_EQ(bits_of(out_first, n), bits_of(expect_first.m)) << "n " << n;
+        ASSERT_EQ(bits_of(out_second, n), bits_of(expect_second.m)) << "n " << n;
     }
 }
 
