@@ -15,23 +15,22 @@ inline __m256i load(const Line* line, int half) {
 
 // S lines a slot, H = 2S registers; two accumulators per register.
 template <int S>
-void run_fixed(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
-               std::uint64_t* out) {
+void run_fixed(const Tables& t, const Step& step, std::uint64_t* out) {
     constexpr int H = 2 * S;
     __m256i a[H], b[H];
     for (int h = 0; h < H; ++h) {
         a[h] = load(t.constant, h);
         b[h] = _mm256_setzero_si256();
     }
-    for (int i = 0; i < count; ++i) {
-        const int key = keys[i];
+    for (int i = 0; i < step.count; ++i) {
+        const int key = step.keys[i];
         const Line* base = t.table + t.row_base[key] * S;
         // Entries of the row key after next, asked for ahead (see the AVX-512 kernel).
-        const Line* next = t.table + t.row_base[keys[i + 2 < count ? i + 2 : count - 1]] * S;
-        int k = t.first_block[key];
-        for (; k + 2 <= t.blocks; k += 2) {
-            const std::int64_t ox = static_cast<std::int64_t>(offsets[k]) * S;
-            const std::int64_t oy = static_cast<std::int64_t>(offsets[k + 1]) * S;
+        const Line* next = t.table + t.row_base[step.keys[i + 2 < step.count ? i + 2 : step.count - 1]] * S;
+        int k = step.begins[i];
+        for (; k + 2 <= step.columns; k += 2) {
+            const std::int64_t ox = static_cast<std::int64_t>(step.offsets[k]) * S;
+            const std::int64_t oy = static_cast<std::int64_t>(step.offsets[k + 1]) * S;
             _mm_prefetch(reinterpret_cast<const char*>(next + ox), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(next + oy), _MM_HINT_T0);
             const Line* x = base + ox;
@@ -41,8 +40,8 @@ void run_fixed(const Tables& t, const std::int32_t* keys, int count, const std::
                 b[h] = _mm256_xor_si256(b[h], load(y, h));
             }
         }
-        if (k < t.blocks) {
-            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * S;
+        if (k < step.columns) {
+            const Line* x = base + static_cast<std::int64_t>(step.offsets[k]) * S;
             for (int h = 0; h < H; ++h) a[h] = _mm256_xor_si256(a[h], load(x, h));
         }
     }
@@ -50,16 +49,15 @@ void run_fixed(const Tables& t, const std::int32_t* keys, int count, const std::
         _mm256_store_si256(reinterpret_cast<__m256i*>(out + 4 * h), _mm256_xor_si256(a[h], b[h]));
 }
 
-void run_any(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
-             std::uint64_t* out) {
+void run_any(const Tables& t, const Step& step, std::uint64_t* out) {
     const int halves = 2 * t.slot_lines;
     __m256i* acc = reinterpret_cast<__m256i*>(out);
     for (int h = 0; h < halves; ++h) _mm256_store_si256(acc + h, load(t.constant, h));
-    for (int i = 0; i < count; ++i) {
-        const int key = keys[i];
+    for (int i = 0; i < step.count; ++i) {
+        const int key = step.keys[i];
         const Line* base = t.table + t.row_base[key] * t.slot_lines;
-        for (int k = t.first_block[key]; k < t.blocks; ++k) {
-            const Line* x = base + static_cast<std::int64_t>(offsets[k]) * t.slot_lines;
+        for (int k = step.begins[i]; k < step.columns; ++k) {
+            const Line* x = base + static_cast<std::int64_t>(step.offsets[k]) * t.slot_lines;
             for (int h = 0; h < halves; ++h)
                 _mm256_store_si256(acc + h, _mm256_xor_si256(_mm256_load_si256(acc + h), load(x, h)));
         }
@@ -68,12 +66,11 @@ void run_any(const Tables& t, const std::int32_t* keys, int count, const std::ui
 
 }  // namespace
 
-void evaluate_avx2(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
-                   std::uint64_t* out) {
+void evaluate_avx2(const Tables& t, const Step& step, std::uint64_t* out) {
     switch (t.slot_lines) {
-        case 1: return run_fixed<1>(t, keys, count, offsets, out);
-        case 2: return run_fixed<2>(t, keys, count, offsets, out);
-        default: return run_any(t, keys, count, offsets, out);
+        case 1: return run_fixed<1>(t, step, out);
+        case 2: return run_fixed<2>(t, step, out);
+        default: return run_any(t, step, out);
     }
 }
 

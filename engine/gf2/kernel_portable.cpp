@@ -18,20 +18,18 @@ inline void prefetch(const void* address) {
 // in registers (each word is its own chain of XORs, so one accumulator is
 // enough).
 template <int W>
-void run_fixed(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
-               std::uint64_t* out) {
+void run_fixed(const Tables& t, const Step& step, std::uint64_t* out) {
     const int lines = t.slot_lines;
-    const int blocks = t.blocks;
     std::uint64_t a[W];
 #pragma GCC unroll 8
     for (int w = 0; w < W; ++w) a[w] = t.constant->word[w];
-    for (int i = 0; i < count; ++i) {
-        const int key = keys[i];
+    for (int i = 0; i < step.count; ++i) {
+        const int key = step.keys[i];
         const Line* base = t.table + t.row_base[key] * lines;
         // Entries of the row key after next, asked for ahead (see the AVX-512 kernel).
-        const Line* next = t.table + t.row_base[keys[i + 2 < count ? i + 2 : count - 1]] * lines;
-        for (int k = t.first_block[key]; k < blocks; ++k) {
-            const std::int64_t offset = static_cast<std::int64_t>(offsets[k]) * lines;
+        const Line* next = t.table + t.row_base[step.keys[i + 2 < step.count ? i + 2 : step.count - 1]] * lines;
+        for (int k = step.begins[i]; k < step.columns; ++k) {
+            const std::int64_t offset = static_cast<std::int64_t>(step.offsets[k]) * lines;
             prefetch(next + offset);
             const std::uint64_t* x = base[offset].word;
 #pragma GCC unroll 8
@@ -43,17 +41,16 @@ void run_fixed(const Tables& t, const std::int32_t* keys, int count, const std::
 }
 
 // Any width: the accumulator lives in `out`.
-void run_any(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
-             std::uint64_t* out) {
+void run_any(const Tables& t, const Step& step, std::uint64_t* out) {
     const int used = 2 * t.half_words;
     const int lines = t.slot_lines;
     const std::uint64_t* constant = t.constant->word;
     for (int w = 0; w < used; ++w) out[w] = constant[w];
-    for (int i = 0; i < count; ++i) {
-        const int key = keys[i];
+    for (int i = 0; i < step.count; ++i) {
+        const int key = step.keys[i];
         const Line* base = t.table + t.row_base[key] * lines;
-        for (int k = t.first_block[key]; k < t.blocks; ++k) {
-            const std::uint64_t* x = base[static_cast<std::int64_t>(offsets[k]) * lines].word;
+        for (int k = step.begins[i]; k < step.columns; ++k) {
+            const std::uint64_t* x = base[static_cast<std::int64_t>(step.offsets[k]) * lines].word;
             for (int w = 0; w < used; ++w) out[w] ^= x[w];
         }
     }
@@ -61,14 +58,13 @@ void run_any(const Tables& t, const std::int32_t* keys, int count, const std::ui
 
 }  // namespace
 
-void evaluate_portable(const Tables& t, const std::int32_t* keys, int count, const std::uint32_t* offsets,
-                       std::uint64_t* out) {
+void evaluate_portable(const Tables& t, const Step& step, std::uint64_t* out) {
     switch (t.half_words) {
-        case 1: return run_fixed<2>(t, keys, count, offsets, out);
-        case 2: return run_fixed<4>(t, keys, count, offsets, out);
-        case 3: return run_fixed<6>(t, keys, count, offsets, out);
-        case 4: return run_fixed<8>(t, keys, count, offsets, out);
-        default: return run_any(t, keys, count, offsets, out);
+        case 1: return run_fixed<2>(t, step, out);
+        case 2: return run_fixed<4>(t, step, out);
+        case 3: return run_fixed<6>(t, step, out);
+        case 4: return run_fixed<8>(t, step, out);
+        default: return run_any(t, step, out);
     }
 }
 

@@ -76,9 +76,11 @@ struct Layout {
     Kernel kernel = evaluate_portable;
     std::vector<Line> lines;  // the entries, then the constant slot
     std::vector<std::int64_t> row_base;   // per row key
-    std::vector<std::int32_t> first_block;  // per row key
+    std::vector<std::int32_t> first_block;  // per row block: the block of its first row
     std::vector<std::int32_t> keys;       // scratch: the row keys of a state
-    std::vector<std::uint32_t> offsets;   // scratch: K * 2^b + pattern of block K
+    std::vector<std::int32_t> begins;     // scratch: per key, its first column
+    std::vector<std::uint32_t> offsets;   // scratch: per column, K * 2^b + pattern of block K
+    std::vector<std::int32_t> column_of;  // scratch: per block K, the first column from K on
     std::vector<std::uint8_t> state;      // scratch: the state's bytes, one zero byte after them
     std::vector<Line> out;                // scratch: one slot
 };
@@ -124,7 +126,7 @@ std::size_t PairSystem::table_bytes_for(int n, Blocks blocks) {
     const std::size_t slots = static_cast<std::size_t>(slots_for(n, blocks)) + 1;
     const std::size_t keys = static_cast<std::size_t>(row_blocks_of(n, blocks)) << blocks.row_bits;
     return slots * static_cast<std::size_t>(slot_lines_of(n)) * sizeof(Line) +
-           keys * (sizeof(std::int64_t) + sizeof(std::int32_t));
+           keys * sizeof(std::int64_t);
 }
 
 Blocks PairSystem::default_blocks(int n) {
@@ -211,7 +213,7 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         layout.lines.assign(static_cast<std::size_t>((slots + 1) * lines), Line{});
         const auto keys = static_cast<std::size_t>(row_blocks) << r;
         layout.row_base.assign(keys, 0);
-        layout.first_block.assign(keys, 0);
+        layout.first_block.assign(static_cast<std::size_t>(row_blocks), 0);
         Line* table = layout.lines.data();
         auto slot = [&](std::int64_t index) { return table[index * lines].word; };
         const int used = 2 * half;
@@ -237,11 +239,11 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         for (int I = 0; I < row_blocks; ++I) {
             const int first_row = I * r;
             const int first_column_block = first_block_of(I, blocks);
+            layout.first_block[static_cast<std::size_t>(I)] = first_column_block;
             const std::int64_t row_block_slots = (t.blocks - first_column_block) * patterns;
             for (int q = 1; q < row_patterns; ++q) {
                 const auto key = (static_cast<std::size_t>(I) << r) | static_cast<std::size_t>(q);
                 layout.row_base[key] = next + (q - 1) * row_block_slots - first_column_block * patterns;
-                layout.first_block[key] = first_column_block;
             }
             for (int K = first_column_block; K < t.blocks; ++K) {
                 for (int q = 1; q < row_patterns; ++q) {
@@ -269,11 +271,12 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         put_monomial(D - 1, slot(slots));
         t.table = table;
         t.row_base = layout.row_base.data();
-        t.first_block = layout.first_block.data();
         t.constant = table + slots * lines;
 
         layout.keys.resize(static_cast<std::size_t>(row_blocks));
+        layout.begins.resize(static_cast<std::size_t>(row_blocks));
         layout.offsets.resize(static_cast<std::size_t>(t.blocks));
+        layout.column_of.resize(static_cast<std::size_t>(t.blocks));
         layout.state.resize(8 * static_cast<std::size_t>(half) + 1);
         layout.out.resize(static_cast<std::size_t>(lines));
         return result;
@@ -313,21 +316,33 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
     }
     bytes[8 * half] = 0;
 
+    // The column blocks with a set bit (the others' entries are zero), and
+    // the row keys of the row blocks with a set bit, each with its first
+    // column; listed without a branch per block: every entry is written and
+    // the count advances when it is set.
     std::uint32_t* offsets = layout.offsets.data();
-    for (int K = 0; K < t.blocks; ++K) offsets[K] = (static_cast<std::uint32_t>(K) << b) | field(bytes, K * b, b);
-    // The row keys of the row blocks with a set bit, listed without a branch
-    // per block: every key is written and the count advances when it is set.
+    std::int32_t* column_of = layout.column_of.data();
+    int columns = 0;
+    for (int K = 0; K < t.blocks; ++K) {
+        const unsigned pattern = field(bytes, K * b, b);
+        offsets[columns] = (static_cast<std::uint32_t>(K) << b) | pattern;
+        column_of[K] = columns;
+        columns += static_cast<int>(pattern != 0);
+    }
     std::int32_t* keys = layout.keys.data();
+    std::int32_t* begins = layout.begins.data();
+    const std::int32_t* first_block = layout.first_block.data();
     const int row_blocks = static_cast<int>(layout.keys.size());
     int count = 0;
     for (int I = 0; I < row_blocks; ++I) {
         const unsigned pattern = field(bytes, I * r, r);
         keys[count] = static_cast<std::int32_t>((static_cast<unsigned>(I) << r) | pattern);
+        begins[count] = column_of[first_block[I]];
         count += static_cast<int>(pattern != 0);
     }
 
     std::uint64_t* out = layout.out.data()->word;
-    layout.kernel(t, keys, count, offsets, out);
+    layout.kernel(t, Step{keys, begins, count, offsets, columns}, out);
     for (int w = 0; w < half; ++w) {
         first_out[w] = out[w];
         second_out[w] = out[half + w];
