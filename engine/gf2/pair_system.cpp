@@ -53,9 +53,11 @@ std::int64_t slots_for(int n, Blocks blocks) {
 }
 
 // What a step is expected to cost at a random state, in table reads: the
-// reads, eight more per listed row key (its loop's exit is mispredicted),
-// each dearer as the tables outgrow the caches. Fitted here at n = 160 and
-// 256, where it ranks the measured block sizes in their measured order.
+// reads (column blocks without a set bit counted too, though skipped: left
+// out, the model ranked the measured shapes worse), eight more per listed row
+// key (its loop's set-up and end), each dearer as the tables outgrow the
+// caches. Fitted here at n = 160 and 256, where it ranks the block shapes of
+// gf2_benchmarks' sweep about in their measured order.
 double step_cost(int n, Blocks blocks, std::size_t table_bytes) {
     const int columns = column_blocks_of(n, blocks);
     double reads = 0, keys = 0;
@@ -124,9 +126,9 @@ int state_words(int n) { return (n + 63) / 64; }
 
 std::size_t PairSystem::table_bytes_for(int n, Blocks blocks) {
     const std::size_t slots = static_cast<std::size_t>(slots_for(n, blocks)) + 1;
-    const std::size_t keys = static_cast<std::size_t>(row_blocks_of(n, blocks)) << blocks.row_bits;
+    const auto row_blocks = static_cast<std::size_t>(row_blocks_of(n, blocks));
     return slots * static_cast<std::size_t>(slot_lines_of(n)) * sizeof(Line) +
-           keys * sizeof(std::int64_t);
+           (row_blocks << blocks.row_bits) * sizeof(std::int64_t) + row_blocks * sizeof(std::int32_t);
 }
 
 Blocks PairSystem::default_blocks(int n) {
@@ -153,8 +155,8 @@ int PairSystem::n() const { return layout_->tables.n; }
 Blocks PairSystem::blocks() const { return {layout_->tables.row_bits, layout_->tables.block_bits}; }
 Backend PairSystem::backend() const { return layout_->backend; }
 std::size_t PairSystem::table_bytes() const {
-    return layout_->lines.size() * sizeof(Line) +
-           layout_->row_base.size() * (sizeof(std::int64_t) + sizeof(std::int32_t));
+    return layout_->lines.size() * sizeof(Line) + layout_->row_base.size() * sizeof(std::int64_t) +
+           layout_->first_block.size() * sizeof(std::int32_t);
 }
 
 std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRows second, Backend backend,

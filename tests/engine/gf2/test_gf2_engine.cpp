@@ -71,6 +71,8 @@ TEST_P(Gf2Backend, PairEvaluationEqualsM4riProduct) {
             auto first_rows = gf2::rows_of(first.m), second_rows = gf2::rows_of(second.m);
             auto pair = gf2::PairSystem::create(n, first_rows, second_rows, GetParam(), blocks, error);
             ASSERT_TRUE(pair) << error;
+            // The memory budget is checked against the predicted size.
+            ASSERT_EQ(pair->table_bytes(), gf2::PairSystem::table_bytes_for(n, blocks)) << "n " << n;
             for (int trial = 0; trial < 4; ++trial) {
                 Matrix state = gf2test::random_matrix(1, n, random);
                 std::vector<std::uint64_t> words = words_of(state.m);
