@@ -8,6 +8,8 @@
 //                        waiting for a processor on a busy machine left out)
 //   stream_cycles_per_bit - ticks per keystream bit of the blocks alone, after
 //                        the initial state (what a long stream costs per bit)
+//   core_cycles_per_tick - core clock cycles a counter tick was worth right
+//                        after the run (this host moves the core's clock)
 //   setup_cycles, setup_cpu_cycles, table_bytes, row_bits, block_bits - the
 //                        engine's per-key conversion (ticks, and from
 //                        processor time) and its row and column block sizes
@@ -181,6 +183,7 @@ void keystream(benchmark::State& state) {
     state.counters["cycles_per_bit"] = static_cast<double>(cycles) / runs / bits;
     state.counters["stream_cycles_per_bit"] = static_cast<double>(stream_cycles) / runs / bits;
     state.counters["cpu_cycles_per_bit"] = seconds * rate / runs / bits;
+    state.counters["core_cycles_per_tick"] = core_cycles_per_tick();
 }
 
 double minimum(const std::vector<double>& values) {

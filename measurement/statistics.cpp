@@ -21,6 +21,19 @@ std::uint64_t rdtsc() {
 #endif
 }
 
+double core_cycles_per_tick(std::uint64_t additions) {
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+    std::uint64_t chain = 0;
+    const std::uint64_t start = __rdtsc();
+    for (std::uint64_t i = 0; i < additions; ++i) asm volatile("add $1, %0" : "+r"(chain));
+    const std::uint64_t ticks = __rdtsc() - start;
+    return ticks == 0 ? 0.0 : static_cast<double>(chain) / static_cast<double>(ticks);
+#else
+    (void)additions;
+    return 0.0;
+#endif
+}
+
 double* ave_max_min(double* time, int number) {
     static double result_time[3];
     result_time[0] = 0.0;
