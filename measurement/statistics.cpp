@@ -23,9 +23,19 @@ std::uint64_t rdtsc() {
 
 double core_cycles_per_tick(std::uint64_t additions) {
 #if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+    // The loop in assembly, so that no register copy lengthens the chain.
     std::uint64_t chain = 0;
+    std::uint64_t turns = additions / 8 + 1;
     const std::uint64_t start = __rdtsc();
-    for (std::uint64_t i = 0; i < additions; ++i) asm volatile("add $1, %0" : "+r"(chain));
+    asm volatile(
+        "1:\n\t"
+        "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+        "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+        "sub $1, %1\n\t"
+        "jnz 1b"
+        : "+r"(chain), "+r"(turns)
+        :
+        : "cc");
     const std::uint64_t ticks = __rdtsc() - start;
     return ticks == 0 ? 0.0 : static_cast<double>(chain) / static_cast<double>(ticks);
 #else
