@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -293,11 +295,14 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
 
 namespace {
 
-// `count` (at most 8) bits from bit `position` on of a bit string held as
-// bytes (bit i at bit i % 8 of byte i / 8, a zero byte after the last).
-inline unsigned field(const std::uint8_t* bytes, int position, int count) {
-    const unsigned pair = bytes[position >> 3] | (static_cast<unsigned>(bytes[(position >> 3) + 1]) << 8);
-    return (pair >> (position & 7)) & ((1u << count) - 1);
+// The bits of `mask` (at most 8 of them) from bit `position` on of a bit
+// string held as bytes (bit i at bit i % 8 of byte i / 8, a zero byte after
+// the last): one 16-bit read.
+inline unsigned field(const std::uint8_t* bytes, unsigned position, unsigned mask) {
+    std::uint16_t pair;
+    std::memcpy(&pair, bytes + (position >> 3), sizeof pair);
+    if constexpr (std::endian::native == std::endian::big) pair = static_cast<std::uint16_t>((pair >> 8) | (pair << 8));
+    return (static_cast<unsigned>(pair) >> (position & 7)) & mask;
 }
 
 }  // namespace
@@ -325,9 +330,10 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
     std::uint32_t* offsets = layout.offsets.data();
     std::int32_t* column_of = layout.column_of.data();
     int columns = 0;
-    for (int K = 0; K < t.blocks; ++K) {
-        const unsigned pattern = field(bytes, K * b, b);
-        offsets[columns] = (static_cast<std::uint32_t>(K) << b) | pattern;
+    unsigned position = 0, block = 0;
+    for (int K = 0; K < t.blocks; ++K, position += b, block += 1u << b) {
+        const unsigned pattern = field(bytes, position, (1u << b) - 1);
+        offsets[columns] = block | pattern;
         column_of[K] = columns;
         columns += static_cast<int>(pattern != 0);
     }
@@ -336,9 +342,11 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
     const std::int32_t* first_block = layout.first_block.data();
     const int row_blocks = static_cast<int>(layout.keys.size());
     int count = 0;
-    for (int I = 0; I < row_blocks; ++I) {
-        const unsigned pattern = field(bytes, I * r, r);
-        keys[count] = static_cast<std::int32_t>((static_cast<unsigned>(I) << r) | pattern);
+    unsigned key = 0;
+    position = 0;
+    for (int I = 0; I < row_blocks; ++I, position += r, key += 1u << r) {
+        const unsigned pattern = field(bytes, position, (1u << r) - 1);
+        keys[count] = static_cast<std::int32_t>(key | pattern);
         begins[count] = column_of[first_block[I]];
         count += static_cast<int>(pattern != 0);
     }
