@@ -9,7 +9,8 @@
 //   stream_cycles_per_bit - ticks per keystream bit of the blocks alone, after
 //                        the initial state (what a long stream costs per bit)
 //   core_cycles_per_tick - core clock cycles a counter tick was worth right
-//                        after the run (this host moves the core's clock)
+//                        after the run (a neighbour on a shared core or
+//                        cache slows a run without showing here)
 //   setup_cycles, setup_cpu_cycles, table_bytes, row_bits, block_bits - the
 //                        engine's per-key conversion (ticks, and from
 //                        processor time) and its row and column block sizes

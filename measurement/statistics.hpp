@@ -22,7 +22,7 @@ double counter_ticks_per_second(int milliseconds = 200);
 // Core clock cycles per rdtsc() tick just now, from a chain of `additions`
 // dependent additions (one a cycle); 0 where the chain cannot be written (not
 // x86, or not GCC or Clang). The time-stamp counter ticks at a fixed rate
-// while a shared host moves the core's clock: this says what a tick was worth.
+// whatever the core's clock: this says what a tick was worth.
 double core_cycles_per_tick(std::uint64_t additions = 20000000);
 
 // Average, maximum, minimum of time[0..number-1] (microseconds), into an array
