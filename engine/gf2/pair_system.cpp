@@ -176,9 +176,11 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         error = "the backend " + std::string(backend_name(backend)) + " is not available here";
         return nullptr;
     }
-    const Blocks chosen = default_blocks(n);
-    if (blocks.row_bits == 0) blocks.row_bits = chosen.row_bits;
-    if (blocks.column_bits == 0) blocks.column_bits = chosen.column_bits;
+    if (blocks.row_bits == 0 || blocks.column_bits == 0) {
+        const Blocks chosen = default_blocks(n);
+        if (blocks.row_bits == 0) blocks.row_bits = chosen.row_bits;
+        if (blocks.column_bits == 0) blocks.column_bits = chosen.column_bits;
+    }
     if (blocks.column_bits < 1 || blocks.column_bits > kLargestColumnBlock) {
         error = "the block size must be 1 ... 8 bits";
         return nullptr;

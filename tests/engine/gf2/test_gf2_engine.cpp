@@ -46,55 +46,27 @@ protected:
     }
 };
 
-// Every row block size, each with the column block sizes whose tables stay
-// within some tens of MB at n = 160.
-std::vector<gf2::Blocks> block_shapes() {
-    std::vector<gf2::Blocks> shapes;
-    for (int r = 1; r <= 4; ++r)
-        for (int b = 1; r + b <= 9; ++b) shapes.push_back({r, b});
-    return shapes;
+// The sizes and block shapes checked: every row block size, each with the
+// column block sizes whose tables stay within some tens of MB at n = 160;
+// then slots of two lines (n > 256) and of more (n > 512), on small blocks.
+std::vector<std::pair<int, gf2::Blocks>> pair_cases() {
+    std::vector<std::pair<int, gf2::Blocks>> cases;
+    for (int n : {1, 2, 3, 5, 63, 64, 65, 127, 128, 130, 160})
+        for (int r = 1; r <= 4; ++r)
+            for (int b = 1; r + b <= 9; ++b) cases.push_back({n, {r, b}});
+    cases.push_back({300, {2, 3}});
+    cases.push_back({513, {1, 1}});
+    return cases;
 }
 
 // One evaluation of both systems at random states (garbage in the bits above
-// n included), for every column block size and every row block size (row
-// blocks that straddle column blocks, or reach past n, included).
+// n included), for every case (row blocks that straddle column blocks, or
+// reach past n, included).
 TEST_P(Gf2Backend, PairEvaluationEqualsM4riProduct) {
-    for (int n : {1, 2, 3, 5, 63, 64, 65, 127, 128, 130, 160}) {
-        for (const gf2::Blocks blocks : block_shapes()) {
-            const int r = blocks.row_bits, b = blocks.column_bits;
-            const unsigned seed = static_cast<unsigned>(1000 * n + 10 * r + b);
-            std::mt19937_64 random(seed);
-            const int D = static_cast<int>(gf2::monomial_count(n));
-            Matrix first = gf2test::random_matrix(D, n, random);
-            Matrix second = gf2test::random_matrix(D, n, random);
-            std::string error;
-            auto first_rows = gf2::rows_of(first.m), second_rows = gf2::rows_of(second.m);
-            auto pair = gf2::PairSystem::create(n, first_rows, second_rows, GetParam(), blocks, error);
-            ASSERT_TRUE(pair) << error;
-            // The memory budget is checked against the predicted size.
-            ASSERT_EQ(pair->table_bytes(), gf2::PairSystem::table_bytes_for(n, blocks)) << "n " << n;
-            for (int trial = 0; trial < 4; ++trial) {
-                Matrix state = gf2test::random_matrix(1, n, random);
-                std::vector<std::uint64_t> words = words_of(state.m);
-                if (n % 64 != 0) words.back() |= ~std::uint64_t{0} << (n % 64);  // ignored
-                std::vector<std::uint64_t> out_first(words.size()), out_second(words.size());
-                pair->evaluate(words.data(), out_first.data(), out_second.data());
-                Matrix expect_first = gf2test::evaluate(first.m, state.m);
-                Matrix expect_second = gf2test::evaluate(second.m, state.m);
-                ASSERT_EQ(bits_of(out_first, n), bits_of(expect_first.m)) << "seed " << seed << " n " << n << " r " << r << " b " << b;
-                ASSERT_EQ(bits_of(out_second, n), bits_of(expect_second.m)) << "seed " << seed << " n " << n << " r " << r << " b " << b;
-                if (n % 64 != 0) {
-                    ASSERT_EQ(out_first.back() >> (n % 64), 0u) << "seed " << seed << " n " << n;
-                }
-            }
-        }
-    }
-}
-
-// Slots of two lines (n > 256) and of more (n > 512), on small blocks.
-TEST_P(Gf2Backend, WideSlotsEqualM4riProduct) {
-    for (const auto& [n, blocks] : {std::pair{300, gf2::Blocks{2, 3}}, std::pair{513, gf2::Blocks{1, 1}}}) {
-        std::mt19937_64 random(static_cast<unsigned>(n));
+    for (const auto& [n, blocks] : pair_cases()) {
+        const int r = blocks.row_bits, b = blocks.column_bits;
+        const unsigned seed = static_cast<unsigned>(1000 * n + 10 * r + b);
+        std::mt19937_64 random(seed);
         const int D = static_cast<int>(gf2::monomial_count(n));
         Matrix first = gf2test::random_matrix(D, n, random);
         Matrix second = gf2test::random_matrix(D, n, random);
@@ -102,13 +74,22 @@ TEST_P(Gf2Backend, WideSlotsEqualM4riProduct) {
         auto first_rows = gf2::rows_of(first.m), second_rows = gf2::rows_of(second.m);
         auto pair = gf2::PairSystem::create(n, first_rows, second_rows, GetParam(), blocks, error);
         ASSERT_TRUE(pair) << error;
-        Matrix state = gf2test::random_matrix(1, n, random);
-        std::vector<std::uint64_t> words = words_of(state.m), out_first(words.size()), out_second(words.size());
-        pair->evaluate(words.data(), out_first.data(), out_second.data());
-        Matrix expect_first = gf2test::evaluate(first.m, state.m);
-        Matrix expect_second = gf2test::evaluate(second.m, state.m);
-        ASSERT_EQ(bits_of(out_first, n), bits_of(expect_first.m)) << "n " << n;
-        ASSERT_EQ(bits_of(out_second, n), bits_of(expect_second.m)) << "n " << n;
+        // The memory budget is checked against the predicted size.
+        ASSERT_EQ(pair->table_bytes(), gf2::PairSystem::table_bytes_for(n, blocks)) << "n " << n;
+        for (int trial = 0; trial < 4; ++trial) {
+            Matrix state = gf2test::random_matrix(1, n, random);
+            std::vector<std::uint64_t> words = words_of(state.m);
+            if (n % 64 != 0) words.back() |= ~std::uint64_t{0} << (n % 64);  // ignored
+            std::vector<std::uint64_t> out_first(words.size()), out_second(words.size());
+            pair->evaluate(words.data(), out_first.data(), out_second.data());
+            Matrix expect_first = gf2test::evaluate(first.m, state.m);
+            Matrix expect_second = gf2test::evaluate(second.m, state.m);
+            ASSERT_EQ(bits_of(out_first, n), bits_of(expect_first.m)) << "seed " << seed << " n " << n << " r " << r << " b " << b;
+            ASSERT_EQ(bits_of(out_second, n), bits_of(expect_second.m)) << "seed " << seed << " n " << n << " r " << r << " b " << b;
+            if (n % 64 != 0) {
+                ASSERT_EQ(out_first.back() >> (n % 64), 0u) << "seed " << seed << " n " << n;
+            }
+        }
     }
 }
 
