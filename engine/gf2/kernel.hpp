@@ -46,10 +46,32 @@ struct Step {
 // receives at least the 2 * half_words used words.
 using Kernel = void (*)(const Tables& tables, const Step& step, std::uint64_t* out);
 
+// Where a step's lists are written, and what listing them needs besides the
+// state: per row block the column block of its first row, and the state's
+// n bits as a mask.
+struct Lists {
+    std::int32_t* keys = nullptr;        // per row block
+    std::int32_t* begins = nullptr;      // per row block
+    std::uint32_t* offsets = nullptr;    // per column block
+    std::int32_t* column_of = nullptr;   // per column block: the first column from it on
+    std::uint8_t* bytes = nullptr;       // state_words(n) * 8 + 1 bytes
+    const std::int32_t* first_block = nullptr;
+    int row_blocks = 0;
+    const Line* state_mask = nullptr;    // ones at bits 0 ... n - 1 of a whole slot
+};
+
+// The lists of `state` (state_words(n) words, bits at n and above ignored).
+using Prepare = Step (*)(const Tables& tables, const Lists& lists, const std::uint64_t* state);
+
+Step prepare_scalar(const Tables&, const Lists&, const std::uint64_t*);
+
 void evaluate_portable(const Tables&, const Step&, std::uint64_t*);
 #if defined(MQKIT_GF2_X86)
 void evaluate_avx2(const Tables&, const Step&, std::uint64_t*);
 void evaluate_avx512(const Tables&, const Step&, std::uint64_t*);
+// Whole vectors of blocks at once; for n up to 512 (the state in one register).
+Step prepare_avx512(const Tables&, const Lists&, const std::uint64_t*);
+constexpr int kVectorPrepareBits = 512;
 #endif
 
 }  // namespace mqkit::engine::gf2

@@ -49,6 +49,35 @@ void run_fixed(const Tables& t, const Step& step, std::uint64_t* out) {
         _mm512_store_si512(out + 8 * s, _mm512_xor_si512(_mm512_xor_si512(a[s], b[s]), _mm512_xor_si512(c[s], d[s])));
 }
 
+// Every lane. The unmasked forms of the shifts and permutes start from an
+// undefined register in GCC 12's headers, which -Wmaybe-uninitialized flags.
+constexpr __mmask16 kAll = 0xFFFF;
+
+// Lane i: the `mask` bits of the state from bit pos[i] on (pos[i] < 512).
+inline __m512i fields(__m512i state, __m512i pos, __m512i mask) {
+    const __m512i word = _mm512_maskz_srli_epi32(kAll, pos, 5);
+    const __m512i shift = _mm512_and_si512(pos, _mm512_set1_epi32(31));
+    const __m512i low = _mm512_maskz_permutexvar_epi32(kAll, word, state);
+    // The word after the last reads as zero rather than wrapping round.
+    const __mmask16 inside = _mm512_cmplt_epi32_mask(word, _mm512_set1_epi32(15));
+    const __m512i high = _mm512_maskz_permutexvar_epi32(inside, _mm512_add_epi32(word, _mm512_set1_epi32(1)), state);
+    const __m512i bits =
+        _mm512_or_si512(_mm512_maskz_srlv_epi32(kAll, low, shift),
+                        _mm512_maskz_sllv_epi32(kAll, high, _mm512_sub_epi32(_mm512_set1_epi32(32), shift)));
+    return _mm512_and_si512(bits, mask);
+}
+
+// Per lane, the number of set lanes of `set` below it.
+inline __m512i lanes_below(__mmask16 set) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_maskz_mov_epi32(set, _mm512_set1_epi32(1));
+    __m512i sum = _mm512_add_epi32(one, _mm512_maskz_alignr_epi32(0xFFFE, one, zero, 15));
+    sum = _mm512_add_epi32(sum, _mm512_maskz_alignr_epi32(0xFFFC, sum, zero, 14));
+    sum = _mm512_add_epi32(sum, _mm512_maskz_alignr_epi32(0xFFF0, sum, zero, 12));
+    sum = _mm512_add_epi32(sum, _mm512_maskz_alignr_epi32(0xFF00, sum, zero, 8));
+    return _mm512_sub_epi32(sum, one);
+}
+
 void run_any(const Tables& t, const Step& step, std::uint64_t* out) {
     const int lines = t.slot_lines;
     for (int s = 0; s < lines; ++s) _mm512_store_si512(out + 8 * s, _mm512_load_si512(t.constant + s));
@@ -66,6 +95,46 @@ void run_any(const Tables& t, const Step& step, std::uint64_t* out) {
 }
 
 }  // namespace
+
+// The lists of prepare_scalar, sixteen blocks at a time: patterns by
+// permutes and shifts of the state in one register, the set ones stored by
+// compression. Runs on the critical path of every step (each state is the
+// previous step's output), where the scalar loops took a tenth of a step.
+Step prepare_avx512(const Tables& t, const Lists& lists, const std::uint64_t* state) {
+    const __mmask8 words = static_cast<__mmask8>((1u << t.half_words) - 1);
+    const __m512i x = _mm512_and_si512(_mm512_maskz_loadu_epi64(words, state), _mm512_load_si512(lists.state_mask));
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+
+    int columns = 0;
+    const __m512i column_mask = _mm512_set1_epi32((1 << t.block_bits) - 1);
+    for (int K = 0; K < t.blocks; K += 16) {
+        const __m512i block = _mm512_add_epi32(lane, _mm512_set1_epi32(K));
+        const __mmask16 valid = _mm512_cmplt_epi32_mask(block, _mm512_set1_epi32(t.blocks));
+        const __m512i pattern = fields(x, _mm512_mullo_epi32(block, _mm512_set1_epi32(t.block_bits)), column_mask);
+        const __mmask16 set = _mm512_mask_test_epi32_mask(valid, pattern, pattern);
+        const __m512i offset = _mm512_or_si512(_mm512_maskz_sll_epi32(kAll, block, _mm_cvtsi32_si128(t.block_bits)), pattern);
+        _mm512_mask_compressstoreu_epi32(lists.offsets + columns, set, offset);
+        const __m512i first = _mm512_add_epi32(lanes_below(set), _mm512_set1_epi32(columns));
+        _mm512_mask_storeu_epi32(lists.column_of + K, valid, first);
+        columns += __builtin_popcount(set);
+    }
+
+    int count = 0;
+    const __m512i row_mask = _mm512_set1_epi32((1 << t.row_bits) - 1);
+    for (int I = 0; I < lists.row_blocks; I += 16) {
+        const __m512i block = _mm512_add_epi32(lane, _mm512_set1_epi32(I));
+        const __mmask16 valid = _mm512_cmplt_epi32_mask(block, _mm512_set1_epi32(lists.row_blocks));
+        const __m512i pattern = fields(x, _mm512_mullo_epi32(block, _mm512_set1_epi32(t.row_bits)), row_mask);
+        const __mmask16 set = _mm512_mask_test_epi32_mask(valid, pattern, pattern);
+        const __m512i key = _mm512_or_si512(_mm512_maskz_sll_epi32(kAll, block, _mm_cvtsi32_si128(t.row_bits)), pattern);
+        const __m512i first_block = _mm512_maskz_loadu_epi32(set, lists.first_block + I);
+        const __m512i begin = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), set, first_block, lists.column_of, 4);
+        _mm512_mask_compressstoreu_epi32(lists.keys + count, set, key);
+        _mm512_mask_compressstoreu_epi32(lists.begins + count, set, begin);
+        count += __builtin_popcount(set);
+    }
+    return Step{lists.keys, lists.begins, count, lists.offsets, columns};
+}
 
 void evaluate_avx512(const Tables& t, const Step& step, std::uint64_t* out) {
     switch (t.slot_lines) {

@@ -78,6 +78,7 @@ struct Layout {
     Tables tables;
     Backend backend = Backend::portable;
     Kernel kernel = evaluate_portable;
+    Prepare prepare = prepare_scalar;
     std::vector<Line> lines;  // the entries, then the constant slot
     std::vector<std::int64_t> row_base;   // per row key
     std::vector<std::int32_t> first_block;  // per row block: the block of its first row
@@ -87,6 +88,8 @@ struct Layout {
     std::vector<std::int32_t> column_of;  // scratch: per block K, the first column from K on
     std::vector<std::uint8_t> state;      // scratch: the state's bytes, one zero byte after them
     std::vector<Line> out;                // scratch: one slot
+    Line state_mask{};                    // ones at the state's bits (the first 512)
+    Lists lists;                          // the scratch above, for the preparation
 };
 
 std::string_view backend_name(Backend backend) {
@@ -285,6 +288,12 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         layout.column_of.resize(static_cast<std::size_t>(t.blocks));
         layout.state.resize(8 * static_cast<std::size_t>(half) + 1);
         layout.out.resize(static_cast<std::size_t>(lines));
+        for (int i = 0; i < n && i < 512; ++i) layout.state_mask.word[i / 64] |= std::uint64_t{1} << (i % 64);
+        layout.lists = Lists{layout.keys.data(), layout.begins.data(), layout.offsets.data(), layout.column_of.data(),
+                             layout.state.data(), layout.first_block.data(), row_blocks, &layout.state_mask};
+#if defined(MQKIT_GF2_X86)
+        if (backend == Backend::avx512 && n <= kVectorPrepareBits) layout.prepare = prepare_avx512;
+#endif
         return result;
     } catch (const std::bad_alloc&) {
         error = "not enough memory for the tables (" + std::to_string(table_bytes_for(n, blocks)) + " bytes)";
@@ -309,15 +318,17 @@ inline unsigned field(const std::uint8_t* bytes, unsigned position, unsigned mas
 
 }  // namespace
 
-void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, std::uint64_t* second_out) {
-    Layout& layout = *layout_;
-    const Tables& t = layout.tables;
+// The column blocks with a set bit (the others' entries are zero), and the
+// row keys of the row blocks with a set bit, each with its first column;
+// listed without a branch per block: every entry is written and the count
+// advances when it is set.
+Step prepare_scalar(const Tables& t, const Lists& lists, const std::uint64_t* state) {
     const int n = t.n;
     const int half = t.half_words;
     const int b = t.block_bits;
     const int r = t.row_bits;
     // The state as bytes: every block's pattern is then one short read.
-    std::uint8_t* bytes = layout.state.data();
+    std::uint8_t* bytes = lists.bytes;
     for (int w = 0; w < half; ++w) {
         std::uint64_t word = state[w];
         if (w == half - 1 && n % 64 != 0) word &= (std::uint64_t{1} << (n % 64)) - 1;
@@ -325,12 +336,8 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
     }
     bytes[8 * half] = 0;
 
-    // The column blocks with a set bit (the others' entries are zero), and
-    // the row keys of the row blocks with a set bit, each with its first
-    // column; listed without a branch per block: every entry is written and
-    // the count advances when it is set.
-    std::uint32_t* offsets = layout.offsets.data();
-    std::int32_t* column_of = layout.column_of.data();
+    std::uint32_t* offsets = lists.offsets;
+    std::int32_t* column_of = lists.column_of;
     int columns = 0;
     unsigned position = 0, block = 0;
     for (int K = 0; K < t.blocks; ++K, position += b, block += 1u << b) {
@@ -339,22 +346,26 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
         column_of[K] = columns;
         columns += static_cast<int>(pattern != 0);
     }
-    std::int32_t* keys = layout.keys.data();
-    std::int32_t* begins = layout.begins.data();
-    const std::int32_t* first_block = layout.first_block.data();
-    const int row_blocks = static_cast<int>(layout.keys.size());
+    std::int32_t* keys = lists.keys;
+    std::int32_t* begins = lists.begins;
     int count = 0;
     unsigned key = 0;
     position = 0;
-    for (int I = 0; I < row_blocks; ++I, position += r, key += 1u << r) {
+    for (int I = 0; I < lists.row_blocks; ++I, position += r, key += 1u << r) {
         const unsigned pattern = field(bytes, position, (1u << r) - 1);
         keys[count] = static_cast<std::int32_t>(key | pattern);
-        begins[count] = column_of[first_block[I]];
+        begins[count] = column_of[lists.first_block[I]];
         count += static_cast<int>(pattern != 0);
     }
+    return Step{keys, begins, count, offsets, columns};
+}
 
+void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, std::uint64_t* second_out) {
+    Layout& layout = *layout_;
+    const Tables& t = layout.tables;
+    const int half = t.half_words;
     std::uint64_t* out = layout.out.data()->word;
-    layout.kernel(t, Step{keys, begins, count, offsets, columns}, out);
+    layout.kernel(t, layout.prepare(t, layout.lists, state), out);
     for (int w = 0; w < half; ++w) {
         first_out[w] = out[w];
         second_out[w] = out[half + w];
