@@ -13,8 +13,12 @@
 //                        cache slows a run without showing here)
 //   setup_cycles, setup_cpu_cycles, table_bytes, row_bits, block_bits - the
 //                        engine's per-key conversion (ticks, and from
-//                        processor time) and its row and column block sizes
+//                        processor time), both pairs' tables, and the row and
+//                        column block sizes of P and Q (of S0 and S1 in the
+//                        loading pair's sweep)
 // The engine's conversion is outside the measured keystream, as a per-key cost.
+// keystream_block_size sweeps the block sizes of P and Q, and
+// keystream_loading_block_size those of S0 and S1, the other pair's chosen.
 //
 //   ./gf2_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -53,11 +57,11 @@ double counter_rate() {
 struct Material {
     int n;
     std::vector<mzd_t*> systems;  // P, Q, S0, S1
-    mzd_t* key;
+    mzd_t* key = nullptr;
     bool iv[80];
+    std::mt19937_64 random{20240607};
 
     explicit Material(int variables) : n(variables) {
-        std::mt19937_64 random(20240607);
         const int D = static_cast<int>(gf2::monomial_count(n));
         for (int s = 0; s < 4; ++s) {
             mzd_t* m = mzd_init(D, n);
@@ -68,6 +72,12 @@ struct Material {
             systems.push_back(m);
         }
         key = mzd_init(1, n);
+        draw_key_iv();
+    }
+    // A new key and IV for the same systems (the tables are per system), so
+    // that every run reads the table lines of new states, as a new key does,
+    // and not the lines the same states left in the caches the run before.
+    void draw_key_iv() {
         for (wi_t w = 0; w < key->width; ++w) mzd_row(key, 0)[w] = random();
         mzd_row(key, 0)[key->width - 1] &= key->high_bitmask;
         for (bool& bit : iv) bit = (random() & 1) != 0;
@@ -116,17 +126,20 @@ std::string engine_label(int engine) {
     return engine == 0 ? "m4ri" : std::string(gf2::backend_name(gf2::all_backends()[engine - 1]));
 }
 
-void keystream(benchmark::State& state) {
+// Arguments: engine, n, L, then the column and row block sizes (0: chosen) of
+// the update and output pair (P, Q), or of the loading pair (S0, S1) when
+// `loading`; the other pair's are chosen.
+void run_keystream(benchmark::State& state, bool loading) {
     const int engine = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
     const int blocks = static_cast<int>(state.range(2));
-    const gf2::Blocks shape{static_cast<int>(state.range(4)), static_cast<int>(state.range(3))};
+    const gf2::Blocks given{static_cast<int>(state.range(4)), static_cast<int>(state.range(3))};
+    const gf2::KeystreamBlocks shape = loading ? gf2::KeystreamBlocks{{}, given} : gf2::KeystreamBlocks{given, {}};
     state.SetLabel(engine_label(engine));
     Material m(n);
     std::unique_ptr<gf2::QuadKeystream> fast;
     std::vector<std::uint64_t> keystream_words;
     std::vector<std::uint64_t> key_words(static_cast<std::size_t>(gf2::state_words(n)));
-    for (std::size_t w = 0; w < key_words.size(); ++w) key_words[w] = mzd_row(m.key, 0)[w];
     // Every run has every counter (the CSV reporter requires it); M4RI's
     // product has no per-key conversion.
     for (const char* name : {"setup_cycles", "setup_cpu_cycles", "table_bytes", "row_bits", "block_bits"})
@@ -150,14 +163,17 @@ void keystream(benchmark::State& state) {
             return;
         }
         state.counters["table_bytes"] = static_cast<double>(fast->table_bytes());
-        state.counters["row_bits"] = fast->update_output().blocks().row_bits;
-        state.counters["block_bits"] = fast->update_output().blocks().column_bits;
+        const gf2::PairSystem& swept = loading ? fast->loading() : fast->update_output();
+        state.counters["row_bits"] = swept.blocks().row_bits;
+        state.counters["block_bits"] = swept.blocks().column_bits;
         keystream_words.resize(key_words.size() * static_cast<std::size_t>(blocks));
     }
     const double rate = counter_rate();
     std::uint64_t cycles = 0, stream_cycles = 0;
     double seconds = 0.0;
     for (auto _ : state) {
+        m.draw_key_iv();
+        for (std::size_t w = 0; w < key_words.size(); ++w) key_words[w] = mzd_row(m.key, 0)[w];
         const double processor_start = thread_seconds();
         const std::uint64_t start = rdtsc();
         std::uint64_t loaded = 0;
@@ -186,6 +202,9 @@ void keystream(benchmark::State& state) {
     state.counters["cpu_cycles_per_bit"] = seconds * rate / runs / bits;
     state.counters["core_cycles_per_tick"] = core_cycles_per_tick();
 }
+
+void keystream(benchmark::State& state) { run_keystream(state, false); }
+void keystream_loading(benchmark::State& state) { run_keystream(state, true); }
 
 double minimum(const std::vector<double>& values) {
     double low = values.empty() ? 0.0 : values.front();
@@ -219,6 +238,13 @@ BENCHMARK(keystream)
     ->ComputeStatistics("min", minimum);
 BENCHMARK(keystream)
     ->Name("keystream_block_size")
+    ->ArgNames({"engine", "n", "L", "b", "r"})
+    ->Apply(block_sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+
+BENCHMARK(keystream_loading)
+    ->Name("keystream_loading_block_size")
     ->ArgNames({"engine", "n", "L", "b", "r"})
     ->Apply(block_sizes)
     ->Unit(benchmark::kMillisecond)

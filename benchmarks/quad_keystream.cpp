@@ -111,6 +111,9 @@ void keystream(benchmark::State& state) {
     std::uint64_t cycles = 0;
     double seconds = 0.0;
     for (auto _ : state) {
+        // A new key and IV each run (the tables are per system), so that a run
+        // reads the table lines of new states, not those the last run cached.
+        mqkit::quad::draw_key_iv(context);
         const double processor_start = thread_seconds();
         const std::uint64_t start = rdtsc();
         mqkit::quad::derive_initial_state(context, internal_state);

@@ -21,7 +21,7 @@ std::uint64_t quad_bytes(int n, int L, const std::string& engine) {
     const std::uint64_t row_bytes = (bits + 63) / 64 * 8;
     std::uint64_t bytes = 4 * rows * row_bytes + 2 * bits * static_cast<std::uint64_t>(L) / 8 + 4096;
     if (engine != "m4ri")  // the engine's tables of both pairs
-        bytes += 2 * engine::gf2::PairSystem::table_bytes_for(n, engine::gf2::PairSystem::default_blocks(n));
+        bytes += engine::gf2::QuadKeystream::table_bytes_for(n, {});
     return bytes;
 }
 
@@ -44,7 +44,10 @@ Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std
         quad::derive_initial_state(context, state);
         quad::generate_blocks(context, state, keystream);
     };
-    const Summary summary = timed(reps, warmup, [&](long long) { run(); });
+    // A new key and IV each run (the tables are per system): a run reads the
+    // table lines of new states, not those the same states left cached.
+    const Summary summary = timed(
+        reps, warmup, [&](long long) { quad::draw_key_iv(context); }, [&](long long) { run(); });
     if (state) mzd_free(state);
     if (keystream) mzd_free(keystream);
 

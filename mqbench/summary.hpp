@@ -19,17 +19,27 @@ struct Summary {
 Summary summarize(std::vector<std::uint64_t>& samples);
 
 // `warmup` unmeasured runs of body(i), then `reps` runs each timed with
-// rdtsc(); the summary of the measured ones. Precondition: reps >= 1.
-template <class Body>
-Summary timed(long long reps, long long warmup, Body&& body) {
-    for (long long i = 0; i < warmup; ++i) body(i);
+// rdtsc(), each after an untimed prepare(i); the summary of the measured
+// ones. Precondition: reps >= 1.
+template <class Prepare, class Body>
+Summary timed(long long reps, long long warmup, Prepare&& prepare, Body&& body) {
+    for (long long i = 0; i < warmup; ++i) {
+        prepare(i);
+        body(i);
+    }
     std::vector<std::uint64_t> ticks(static_cast<std::size_t>(reps));
     for (long long i = 0; i < reps; ++i) {
+        prepare(i);
         const std::uint64_t start = rdtsc();
         body(i);
         ticks[static_cast<std::size_t>(i)] = rdtsc() - start;
     }
     return summarize(ticks);
+}
+
+template <class Body>
+Summary timed(long long reps, long long warmup, Body&& body) {
+    return timed(reps, warmup, [](long long) {}, body);
 }
 
 }  // namespace mqkit::mqbench

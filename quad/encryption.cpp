@@ -51,7 +51,12 @@ void draw_systems_key_iv(Context& context) {
         replace_vector(*system, mzd_init(rows, cols));
     }
     replace_vector(context.key, mzd_init(1, cols));
-    for (mzd_t* matrix : {context.P, context.Q, context.S0, context.S1, context.key}) mzd_randomize(matrix);
+    for (mzd_t* matrix : {context.P, context.Q, context.S0, context.S1}) mzd_randomize(matrix);
+    draw_key_iv(context);
+}
+
+void draw_key_iv(Context& context) {
+    mzd_randomize(context.key);
     for (bool& bit : context.iv) bit = (std::rand() & 1) != 0;
 }
 

@@ -47,6 +47,10 @@ namespace mqkit::quad {
 // bits with rand()); matrices held before are freed. Requires context.n >= 1.
 void draw_systems_key_iv(Context& context);
 
+// Draws a new key and new IV bits for the systems held (as the end of
+// draw_systems_key_iv does). Requires the key drawn once before.
+void draw_key_iv(Context& context);
+
 // A random message of n*L bits as a new vector. Requires n, L >= 1.
 mzd_t* draw_message(const Context& context);
 

@@ -58,15 +58,16 @@ std::string use_engine(Context& context, std::string_view name, const MemoryBudg
     if (context.P == nullptr || context.Q == nullptr || context.S0 == nullptr || context.S1 == nullptr)
         return "the systems are not drawn yet";
     const int n = context.n;
-    const std::size_t bytes = 2 * gf2::PairSystem::table_bytes_for(n, gf2::PairSystem::default_blocks(n));
+    const gf2::KeystreamBlocks blocks = gf2::QuadKeystream::default_blocks(n);
+    const std::size_t bytes = gf2::QuadKeystream::table_bytes_for(n, blocks);
     if (!budget.allows(bytes)) return budget.problem("the engine's tables", bytes);
     std::string error;
     try {
         auto forms = std::make_unique<EngineForms>();
         const auto P = gf2::rows_of(context.P), Q = gf2::rows_of(context.Q);
         const auto S0 = gf2::rows_of(context.S0), S1 = gf2::rows_of(context.S1);
-        forms->pq = gf2::PairSystem::create(n, P, Q, *backend, {}, error);
-        if (forms->pq) forms->s = gf2::PairSystem::create(n, S0, S1, *backend, {}, error);
+        forms->pq = gf2::PairSystem::create(n, P, Q, *backend, blocks.update_output, error);
+        if (forms->pq) forms->s = gf2::PairSystem::create(n, S0, S1, *backend, blocks.loading, error);
         if (!forms->pq || !forms->s) return error;
         const auto words = static_cast<std::size_t>(gf2::state_words(n));
         for (auto* vector : {&forms->first, &forms->second, &forms->state}) vector->assign(words, 0);

@@ -92,13 +92,28 @@ private:
     std::unique_ptr<Layout> layout_;
 };
 
+// The blocks of the cipher's two pairs: P with Q, which serve every step
+// after the loading, and S0 with S1, which serve the 80 loading steps of
+// each start. A size given as 0 is chosen.
+struct KeystreamBlocks {
+    Blocks update_output;
+    Blocks loading;
+    bool operator==(const KeystreamBlocks&) const = default;
+};
+
 // The cipher on the engine: P and Q as one pair, S0 and S1 as another.
 //   state = key; 80 times state = S_IV[i](state); 80 times state = P(state);
 //   then block t = Q(x_t), x_(t+1) = P(x_t).
 class QuadKeystream {
 public:
     static std::unique_ptr<QuadKeystream> create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
-                                                 Backend backend, Blocks blocks, std::string& error);
+                                                 Backend backend, KeystreamBlocks blocks, std::string& error);
+
+    // The blocks that `create` chooses for n: P and Q in default_blocks(n);
+    // S0 and S1 in smaller tables (see the definition).
+    static KeystreamBlocks default_blocks(int n);
+    // Bytes of both pairs' tables (every size given, or chosen as `create` does).
+    static std::size_t table_bytes_for(int n, KeystreamBlocks blocks);
 
     // Derives the initial state from `key` (state_words(n) words) and the
     // 80 IV bits. The IV is public: its bit selects S0 or S1 by a mask.

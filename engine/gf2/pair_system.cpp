@@ -33,6 +33,13 @@ Kernel kernel_of(Backend backend) {
     }
 }
 
+// Each size given as 0 taken from `chosen`.
+Blocks completed(Blocks blocks, Blocks chosen) {
+    if (blocks.row_bits == 0) blocks.row_bits = chosen.row_bits;
+    if (blocks.column_bits == 0) blocks.column_bits = chosen.column_bits;
+    return blocks;
+}
+
 int slot_lines_of(int n) {
     const int words = 2 * state_words(n);
     return (words + 7) / 8;
@@ -179,11 +186,7 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         error = "the backend " + std::string(backend_name(backend)) + " is not available here";
         return nullptr;
     }
-    if (blocks.row_bits == 0 || blocks.column_bits == 0) {
-        const Blocks chosen = default_blocks(n);
-        if (blocks.row_bits == 0) blocks.row_bits = chosen.row_bits;
-        if (blocks.column_bits == 0) blocks.column_bits = chosen.column_bits;
-    }
+    if (blocks.row_bits == 0 || blocks.column_bits == 0) blocks = completed(blocks, default_blocks(n));
     if (blocks.column_bits < 1 || blocks.column_bits > kLargestColumnBlock) {
         error = "the block size must be 1 ... 8 bits";
         return nullptr;
@@ -374,11 +377,31 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
 
 // The cipher.
 
+KeystreamBlocks QuadKeystream::default_blocks(int n) {
+    // The loading pair's tables are read in 80 steps of each start, after
+    // the other pair's steps have pushed them out of the caches, so there
+    // a step is bound by misses to memory: one bit less a column block
+    // halves those tables (n = 160: 3.4 MB against 5.0 MB) for about a
+    // third more reads, and made the loading steps 15-30 % faster here.
+    const Blocks update_output = PairSystem::default_blocks(n);
+    Blocks loading = update_output;
+    if (loading.column_bits > 1) --loading.column_bits;
+    return {update_output, loading};
+}
+
+std::size_t QuadKeystream::table_bytes_for(int n, KeystreamBlocks blocks) {
+    const KeystreamBlocks chosen = default_blocks(n);
+    return PairSystem::table_bytes_for(n, completed(blocks.update_output, chosen.update_output)) +
+           PairSystem::table_bytes_for(n, completed(blocks.loading, chosen.loading));
+}
+
 std::unique_ptr<QuadKeystream> QuadKeystream::create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
-                                                     Backend backend, Blocks blocks, std::string& error) {
-    std::unique_ptr<PairSystem> pq = PairSystem::create(n, P, Q, backend, blocks, error);
+                                                     Backend backend, KeystreamBlocks blocks, std::string& error) {
+    const KeystreamBlocks chosen = default_blocks(n);
+    blocks = {completed(blocks.update_output, chosen.update_output), completed(blocks.loading, chosen.loading)};
+    std::unique_ptr<PairSystem> pq = PairSystem::create(n, P, Q, backend, blocks.update_output, error);
     if (!pq) return nullptr;
-    std::unique_ptr<PairSystem> s = PairSystem::create(n, S0, S1, backend, blocks, error);
+    std::unique_ptr<PairSystem> s = PairSystem::create(n, S0, S1, backend, blocks.loading, error);
     if (!s) return nullptr;
     try {
         std::unique_ptr<QuadKeystream> result(new QuadKeystream());

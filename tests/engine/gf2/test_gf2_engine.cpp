@@ -146,6 +146,8 @@ TEST_P(Gf2Backend, KeystreamEqualsM4riPath) {
             auto p = gf2::rows_of(P.m), q = gf2::rows_of(Q.m), s0 = gf2::rows_of(S0.m), s1 = gf2::rows_of(S1.m);
             auto engine = gf2::QuadKeystream::create(n, p, q, s0, s1, GetParam(), {}, error);
             ASSERT_TRUE(engine) << error;
+            // The memory budget is checked against the predicted size.
+            ASSERT_EQ(engine->table_bytes(), gf2::QuadKeystream::table_bytes_for(n, {})) << "n " << n;
             const std::vector<std::uint64_t> key_words = words_of(key.m);
             auto run = [&] {
                 engine->start(key_words.data(), iv);
