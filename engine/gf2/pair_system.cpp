@@ -378,11 +378,11 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
 // The cipher.
 
 KeystreamBlocks QuadKeystream::default_blocks(int n) {
-    // The loading pair's tables are read in 80 steps of each start, after
-    // the other pair's steps have pushed them out of the caches, so there
-    // a step is bound by misses to memory: one bit less a column block
-    // halves those tables (n = 160: 3.4 MB against 5.0 MB) for about a
-    // third more reads, and made the loading steps 15-30 % faster here.
+    // The loading pair's tables are read in the 80 steps of each start,
+    // after the other pair's steps have pushed them out of the caches, so
+    // there a step waits on memory more than on its reads: a column block
+    // one bit smaller (n = 160: 3.4 MB against 5.0 MB, about 30 % more
+    // reads) made the loading steps 15-35 % faster here.
     const Blocks update_output = PairSystem::default_blocks(n);
     Blocks loading = update_output;
     if (loading.column_bits > 1) --loading.column_bits;
