@@ -96,6 +96,32 @@ void run_any(const Tables& t, const Step& step, std::uint64_t* out) {
 
 }  // namespace
 
+namespace {
+
+// Sixteen blocks of `bits` state bits from block `first` on (of `total`):
+// their indices, their patterns, and which of them are set.
+struct Lanes {
+    __m512i block;
+    __m512i pattern;
+    __mmask16 set;
+};
+
+Lanes lanes_of(__m512i state, int first, int total, int bits) {
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i block = _mm512_add_epi32(lane, _mm512_set1_epi32(first));
+    const __mmask16 valid = _mm512_cmplt_epi32_mask(block, _mm512_set1_epi32(total));
+    const __m512i pattern =
+        fields(state, _mm512_mullo_epi32(block, _mm512_set1_epi32(bits)), _mm512_set1_epi32((1 << bits) - 1));
+    return {block, pattern, _mm512_mask_test_epi32_mask(valid, pattern, pattern)};
+}
+
+// block << bits | pattern: a column block's offset, or a row key.
+__m512i key_of(const Lanes& lanes, int bits) {
+    return _mm512_or_si512(_mm512_maskz_sll_epi32(kAll, lanes.block, _mm_cvtsi32_si128(bits)), lanes.pattern);
+}
+
+}  // namespace
+
 // The lists of prepare_scalar, sixteen blocks at a time: patterns by
 // permutes and shifts of the state in one register, the set ones stored by
 // compression. Runs on the critical path of every step (each state is the
@@ -103,35 +129,26 @@ void run_any(const Tables& t, const Step& step, std::uint64_t* out) {
 Step prepare_avx512(const Tables& t, const Lists& lists, const std::uint64_t* state) {
     const __mmask8 words = static_cast<__mmask8>((1u << t.half_words) - 1);
     const __m512i x = _mm512_and_si512(_mm512_maskz_loadu_epi64(words, state), _mm512_load_si512(lists.state_mask));
-    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 
     int columns = 0;
-    const __m512i column_mask = _mm512_set1_epi32((1 << t.block_bits) - 1);
     for (int K = 0; K < t.blocks; K += 16) {
-        const __m512i block = _mm512_add_epi32(lane, _mm512_set1_epi32(K));
-        const __mmask16 valid = _mm512_cmplt_epi32_mask(block, _mm512_set1_epi32(t.blocks));
-        const __m512i pattern = fields(x, _mm512_mullo_epi32(block, _mm512_set1_epi32(t.block_bits)), column_mask);
-        const __mmask16 set = _mm512_mask_test_epi32_mask(valid, pattern, pattern);
-        const __m512i offset = _mm512_or_si512(_mm512_maskz_sll_epi32(kAll, block, _mm_cvtsi32_si128(t.block_bits)), pattern);
-        _mm512_mask_compressstoreu_epi32(lists.offsets + columns, set, offset);
-        const __m512i first = _mm512_add_epi32(lanes_below(set), _mm512_set1_epi32(columns));
+        const Lanes lanes = lanes_of(x, K, t.blocks, t.block_bits);
+        _mm512_mask_compressstoreu_epi32(lists.offsets + columns, lanes.set, key_of(lanes, t.block_bits));
+        const __mmask16 valid = static_cast<__mmask16>(t.blocks - K >= 16 ? 0xFFFF : (1u << (t.blocks - K)) - 1);
+        const __m512i first = _mm512_add_epi32(lanes_below(lanes.set), _mm512_set1_epi32(columns));
         _mm512_mask_storeu_epi32(lists.column_of + K, valid, first);
-        columns += __builtin_popcount(set);
+        columns += __builtin_popcount(lanes.set);
     }
 
     int count = 0;
-    const __m512i row_mask = _mm512_set1_epi32((1 << t.row_bits) - 1);
     for (int I = 0; I < lists.row_blocks; I += 16) {
-        const __m512i block = _mm512_add_epi32(lane, _mm512_set1_epi32(I));
-        const __mmask16 valid = _mm512_cmplt_epi32_mask(block, _mm512_set1_epi32(lists.row_blocks));
-        const __m512i pattern = fields(x, _mm512_mullo_epi32(block, _mm512_set1_epi32(t.row_bits)), row_mask);
-        const __mmask16 set = _mm512_mask_test_epi32_mask(valid, pattern, pattern);
-        const __m512i key = _mm512_or_si512(_mm512_maskz_sll_epi32(kAll, block, _mm_cvtsi32_si128(t.row_bits)), pattern);
-        const __m512i first_block = _mm512_maskz_loadu_epi32(set, lists.first_block + I);
-        const __m512i begin = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), set, first_block, lists.column_of, 4);
-        _mm512_mask_compressstoreu_epi32(lists.keys + count, set, key);
-        _mm512_mask_compressstoreu_epi32(lists.begins + count, set, begin);
-        count += __builtin_popcount(set);
+        const Lanes lanes = lanes_of(x, I, lists.row_blocks, t.row_bits);
+        const __m512i first_block = _mm512_maskz_loadu_epi32(lanes.set, lists.first_block + I);
+        const __m512i begin =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes.set, first_block, lists.column_of, 4);
+        _mm512_mask_compressstoreu_epi32(lists.keys + count, lanes.set, key_of(lanes, t.row_bits));
+        _mm512_mask_compressstoreu_epi32(lists.begins + count, lanes.set, begin);
+        count += __builtin_popcount(lanes.set);
     }
     return Step{lists.keys, lists.begins, count, lists.offsets, columns};
 }
