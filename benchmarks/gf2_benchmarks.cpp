@@ -229,25 +229,15 @@ void block_sizes(benchmark::internal::Benchmark* b) {
                 if (gf2::PairSystem::table_bytes_for(n, {r, bits}) <= (24u << 20)) b->Args({1, n, 160, bits, r});
 }
 
+// What every keystream run reports alike.
+void keystream_options(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"engine", "n", "L", "b", "r"})->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+}
+
 }  // namespace
 
-BENCHMARK(keystream)
-    ->ArgNames({"engine", "n", "L", "b", "r"})
-    ->Apply(engines)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum);
-BENCHMARK(keystream)
-    ->Name("keystream_block_size")
-    ->ArgNames({"engine", "n", "L", "b", "r"})
-    ->Apply(block_sizes)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum);
-
-BENCHMARK(keystream_loading)
-    ->Name("keystream_loading_block_size")
-    ->ArgNames({"engine", "n", "L", "b", "r"})
-    ->Apply(block_sizes)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum);
+BENCHMARK(keystream)->Apply(keystream_options)->Apply(engines);
+BENCHMARK(keystream)->Name("keystream_block_size")->Apply(keystream_options)->Apply(block_sizes);
+BENCHMARK(keystream_loading)->Name("keystream_loading_block_size")->Apply(keystream_options)->Apply(block_sizes);
 
 BENCHMARK_MAIN();

@@ -98,7 +98,6 @@ private:
 struct KeystreamBlocks {
     Blocks update_output;
     Blocks loading;
-    bool operator==(const KeystreamBlocks&) const = default;
 };
 
 // The cipher on the engine: P and Q as one pair, S0 and S1 as another.

@@ -389,16 +389,24 @@ KeystreamBlocks QuadKeystream::default_blocks(int n) {
     return {update_output, loading};
 }
 
+namespace {
+
+// Both pairs' sizes given as 0 chosen, as `create` chooses them.
+KeystreamBlocks completed(int n, KeystreamBlocks blocks) {
+    const KeystreamBlocks chosen = QuadKeystream::default_blocks(n);
+    return {completed(blocks.update_output, chosen.update_output), completed(blocks.loading, chosen.loading)};
+}
+
+}  // namespace
+
 std::size_t QuadKeystream::table_bytes_for(int n, KeystreamBlocks blocks) {
-    const KeystreamBlocks chosen = default_blocks(n);
-    return PairSystem::table_bytes_for(n, completed(blocks.update_output, chosen.update_output)) +
-           PairSystem::table_bytes_for(n, completed(blocks.loading, chosen.loading));
+    blocks = completed(n, blocks);
+    return PairSystem::table_bytes_for(n, blocks.update_output) + PairSystem::table_bytes_for(n, blocks.loading);
 }
 
 std::unique_ptr<QuadKeystream> QuadKeystream::create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
                                                      Backend backend, KeystreamBlocks blocks, std::string& error) {
-    const KeystreamBlocks chosen = default_blocks(n);
-    blocks = {completed(blocks.update_output, chosen.update_output), completed(blocks.loading, chosen.loading)};
+    blocks = completed(n, blocks);
     std::unique_ptr<PairSystem> pq = PairSystem::create(n, P, Q, backend, blocks.update_output, error);
     if (!pq) return nullptr;
     std::unique_ptr<PairSystem> s = PairSystem::create(n, S0, S1, backend, blocks.loading, error);
