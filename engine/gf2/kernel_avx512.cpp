@@ -4,61 +4,27 @@
 #include <immintrin.h>
 
 #include "engine/gf2/kernel.hpp"
+#include "engine/gf2/walk.hpp"
 
 namespace mqkit::engine::gf2 {
 
 namespace {
 
-// S lines a slot. Row keys go two at a time: both read the same column
-// blocks from the later key's first one on, so one offset serves two reads
-// and a step has half as many loop ends to mispredict (6 % less per
-// keystream at n = 160 than one key at a time; three or four keys a turn
-// were slower). Four accumulators per line, so that consecutive reads do not
-// wait on one another's XOR.
+// S lines a slot, four accumulators per line.
 template <int S>
 void run_fixed(const Tables& t, const Step& step, std::uint64_t* out) {
-    __m512i a[S], b[S], c[S], d[S];
+    __m512i acc[4][S];
     for (int s = 0; s < S; ++s) {
-        a[s] = _mm512_load_si512(t.constant + s);
-        b[s] = c[s] = d[s] = _mm512_setzero_si512();
+        acc[0][s] = _mm512_load_si512(t.constant + s);
+        acc[1][s] = acc[2][s] = acc[3][s] = _mm512_setzero_si512();
     }
-    const int last = step.count - 1;
-    auto base_of = [&](int i) { return t.table + t.row_base[step.keys[i < last ? i : last]] * S; };
-    auto offset = [&](int column) { return static_cast<std::int64_t>(step.offsets[column]) * S; };
-    // Each key also asks for the entries of the key three on (in the same
-    // column blocks), so loads stay in flight across the loops' ends; two
-    // or four on measured slower.
-    auto read = [&](__m512i* acc, const Line* base, const Line* ahead, std::int64_t o) {
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + o), _MM_HINT_T0);
-        for (int s = 0; s < S; ++s) acc[s] = _mm512_xor_si512(acc[s], _mm512_load_si512(base + o + s));
-    };
-    int i = 0;
-    for (; i + 2 <= step.count; i += 2) {
-        const Line* first = base_of(i);
-        const Line* second = base_of(i + 1);
-        const Line* first_ahead = base_of(i + 3);
-        const Line* second_ahead = base_of(i + 4);
-        int k = step.begins[i];
-        for (; k < step.begins[i + 1]; ++k) read(c, first, first_ahead, offset(k));
-        for (; k + 2 <= step.columns; k += 2) {
-            const std::int64_t o = offset(k), p = offset(k + 1);
-            read(a, first, first_ahead, o);
-            read(b, second, second_ahead, o);
-            read(c, first, first_ahead, p);
-            read(d, second, second_ahead, p);
-        }
-        if (k < step.columns) {
-            const std::int64_t o = offset(k);
-            read(a, first, first_ahead, o);
-            read(b, second, second_ahead, o);
-        }
-    }
-    if (i < step.count) {
-        const Line* only = base_of(i);
-        for (int k = step.begins[i]; k < step.columns; ++k) read(a, only, only, offset(k));
-    }
+    for_each_entry(t, step, S, [&](auto lane, const Line* base, const Line* ahead, std::int64_t slot) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + slot), _MM_HINT_T0);
+        for (int s = 0; s < S; ++s) acc[lane][s] = _mm512_xor_si512(acc[lane][s], _mm512_load_si512(base + slot + s));
+    });
     for (int s = 0; s < S; ++s)
-        _mm512_store_si512(out + 8 * s, _mm512_xor_si512(_mm512_xor_si512(a[s], b[s]), _mm512_xor_si512(c[s], d[s])));
+        _mm512_store_si512(out + 8 * s, _mm512_xor_si512(_mm512_xor_si512(acc[0][s], acc[1][s]),
+                                                          _mm512_xor_si512(acc[2][s], acc[3][s])));
 }
 
 // Every lane. The unmasked forms of the shifts and permutes start from an

@@ -1,6 +1,7 @@
 // The portable backend: 64-bit words, no instruction set assumed.
 
 #include "engine/gf2/kernel.hpp"
+#include "engine/gf2/walk.hpp"
 
 namespace mqkit::engine::gf2 {
 
@@ -16,42 +17,18 @@ inline void prefetch(const void* address) {
 
 // W used words a slot; fixed W and unrolled word loops keep the accumulator
 // in registers (each word is its own chain of XORs, so one accumulator is
-// enough). Row keys two at a time, as in the AVX-512 kernel: one offset
-// serves both keys' reads.
+// enough).
 template <int W>
 void run_fixed(const Tables& t, const Step& step, std::uint64_t* out) {
-    const int lines = t.slot_lines;
     std::uint64_t a[W];
 #pragma GCC unroll 8
     for (int w = 0; w < W; ++w) a[w] = t.constant->word[w];
-    const int last = step.count - 1;
-    auto base_of = [&](int i) { return t.table + t.row_base[step.keys[i < last ? i : last]] * lines; };
-    auto offset = [&](int column) { return static_cast<std::int64_t>(step.offsets[column]) * lines; };
-    // Entries of the key three on, asked for ahead (see the AVX-512 kernel).
-    auto read = [&](const Line* base, const Line* ahead, std::int64_t o) {
-        prefetch(ahead + o);
-        const std::uint64_t* x = base[o].word;
+    for_each_entry(t, step, t.slot_lines, [&](auto, const Line* base, const Line* ahead, std::int64_t slot) {
+        prefetch(ahead + slot);
+        const std::uint64_t* x = base[slot].word;
 #pragma GCC unroll 8
         for (int w = 0; w < W; ++w) a[w] ^= x[w];
-    };
-    int i = 0;
-    for (; i + 2 <= step.count; i += 2) {
-        const Line* first = base_of(i);
-        const Line* second = base_of(i + 1);
-        const Line* first_ahead = base_of(i + 3);
-        const Line* second_ahead = base_of(i + 4);
-        int k = step.begins[i];
-        for (; k < step.begins[i + 1]; ++k) read(first, first_ahead, offset(k));
-        for (; k < step.columns; ++k) {
-            const std::int64_t o = offset(k);
-            read(first, first_ahead, o);
-            read(second, second_ahead, o);
-        }
-    }
-    if (i < step.count) {
-        const Line* only = base_of(i);
-        for (int k = step.begins[i]; k < step.columns; ++k) read(only, only, offset(k));
-    }
+    });
 #pragma GCC unroll 8
     for (int w = 0; w < W; ++w) out[w] = a[w];
 }
