@@ -1,6 +1,9 @@
 #include "measurement/statistics.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <thread>
 
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
@@ -24,8 +27,10 @@ std::uint64_t rdtsc() {
 double core_cycles_per_tick(std::uint64_t additions) {
 #if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
     // The loop in assembly, so that no register copy lengthens the chain.
-    std::uint64_t chain = 0;
-    std::uint64_t turns = additions / 8 + 1;
+    // Counters of the register's width (a 32-bit build has no 64-bit
+    // register), so at most SIZE_MAX / 8 turns.
+    std::size_t chain = 0;
+    std::size_t turns = static_cast<std::size_t>(std::min<std::uint64_t>(additions / 8 + 1, SIZE_MAX / 8));
     const std::uint64_t start = __rdtsc();
     asm volatile(
         "1:\n\t"
