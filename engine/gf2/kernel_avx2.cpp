@@ -37,15 +37,10 @@ void run_any(const Tables& t, const Step& step, std::uint64_t* out) {
     const int halves = 2 * t.slot_lines;
     __m256i* acc = reinterpret_cast<__m256i*>(out);
     for (int h = 0; h < halves; ++h) _mm256_store_si256(acc + h, load(t.constant, h));
-    for (int i = 0; i < step.count; ++i) {
-        const int key = step.keys[i];
-        const Line* base = t.table + t.row_base[key] * t.slot_lines;
-        for (int k = step.begins[i]; k < step.columns; ++k) {
-            const Line* x = base + static_cast<std::int64_t>(step.offsets[k]) * t.slot_lines;
-            for (int h = 0; h < halves; ++h)
-                _mm256_store_si256(acc + h, _mm256_xor_si256(_mm256_load_si256(acc + h), load(x, h)));
-        }
-    }
+    for_each_entry(t, step, t.slot_lines, [&](auto, const Line* base, const Line*, std::int64_t slot) {
+        for (int h = 0; h < halves; ++h)
+            _mm256_store_si256(acc + h, _mm256_xor_si256(_mm256_load_si256(acc + h), load(base + slot, h)));
+    });
 }
 
 }  // namespace

@@ -59,28 +59,20 @@ inline __m512i lanes_below(__mmask16 set) {
 void run_any(const Tables& t, const Step& step, std::uint64_t* out) {
     const int lines = t.slot_lines;
     for (int s = 0; s < lines; ++s) _mm512_store_si512(out + 8 * s, _mm512_load_si512(t.constant + s));
-    for (int i = 0; i < step.count; ++i) {
-        const int key = step.keys[i];
-        const Line* base = t.table + t.row_base[key] * lines;
-        for (int k = step.begins[i]; k < step.columns; ++k) {
-            const Line* x = base + static_cast<std::int64_t>(step.offsets[k]) * lines;
-            for (int s = 0; s < lines; ++s) {
-                const __m512i sum = _mm512_xor_si512(_mm512_load_si512(out + 8 * s), _mm512_load_si512(x + s));
-                _mm512_store_si512(out + 8 * s, sum);
-            }
+    for_each_entry(t, step, lines, [&](auto, const Line* base, const Line*, std::int64_t slot) {
+        for (int s = 0; s < lines; ++s) {
+            const __m512i sum = _mm512_xor_si512(_mm512_load_si512(out + 8 * s), _mm512_load_si512(base + slot + s));
+            _mm512_store_si512(out + 8 * s, sum);
         }
-    }
+    });
 }
-
-}  // namespace
-
-namespace {
 
 // Sixteen blocks of `bits` state bits from block `first` on (of `total`):
 // their indices, their patterns, and which of them are set.
 struct Lanes {
     __m512i block;
     __m512i pattern;
+    __mmask16 valid;  // the blocks below `total`
     __mmask16 set;
 };
 
@@ -90,7 +82,7 @@ Lanes lanes_of(__m512i state, int first, int total, int bits) {
     const __mmask16 valid = _mm512_cmplt_epi32_mask(block, _mm512_set1_epi32(total));
     const __m512i pattern =
         fields(state, _mm512_mullo_epi32(block, _mm512_set1_epi32(bits)), _mm512_set1_epi32((1 << bits) - 1));
-    return {block, pattern, _mm512_mask_test_epi32_mask(valid, pattern, pattern)};
+    return {block, pattern, valid, _mm512_mask_test_epi32_mask(valid, pattern, pattern)};
 }
 
 // block << bits | pattern: a column block's offset, or a row key.
@@ -112,9 +104,8 @@ Step prepare_avx512(const Tables& t, const Lists& lists, const std::uint64_t* st
     for (int K = 0; K < t.blocks; K += 16) {
         const Lanes lanes = lanes_of(x, K, t.blocks, t.block_bits);
         _mm512_mask_compressstoreu_epi32(lists.offsets + columns, lanes.set, key_of(lanes, t.block_bits));
-        const __mmask16 valid = static_cast<__mmask16>(t.blocks - K >= 16 ? 0xFFFF : (1u << (t.blocks - K)) - 1);
         const __m512i first = _mm512_add_epi32(lanes_below(lanes.set), _mm512_set1_epi32(columns));
-        _mm512_mask_storeu_epi32(lists.column_of + K, valid, first);
+        _mm512_mask_storeu_epi32(lists.column_of + K, lanes.valid, first);
         columns += __builtin_popcount(lanes.set);
     }
 

@@ -39,14 +39,10 @@ void run_any(const Tables& t, const Step& step, std::uint64_t* out) {
     const int lines = t.slot_lines;
     const std::uint64_t* constant = t.constant->word;
     for (int w = 0; w < used; ++w) out[w] = constant[w];
-    for (int i = 0; i < step.count; ++i) {
-        const int key = step.keys[i];
-        const Line* base = t.table + t.row_base[key] * lines;
-        for (int k = step.begins[i]; k < step.columns; ++k) {
-            const std::uint64_t* x = base[static_cast<std::int64_t>(step.offsets[k]) * lines].word;
-            for (int w = 0; w < used; ++w) out[w] ^= x[w];
-        }
-    }
+    for_each_entry(t, step, lines, [&](auto, const Line* base, const Line*, std::int64_t slot) {
+        const std::uint64_t* x = base[slot].word;
+        for (int w = 0; w < used; ++w) out[w] ^= x[w];
+    });
 }
 
 }  // namespace
