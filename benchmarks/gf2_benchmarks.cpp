@@ -224,7 +224,7 @@ void engines(benchmark::internal::Benchmark* b) {
 // Row and column block sizes at the cipher's sizes, on the fastest backend.
 void block_sizes(benchmark::internal::Benchmark* b) {
     for (int n : {160, 256})
-        for (int r = 1; r <= 3; ++r)
+        for (int r = 1; r <= 4; ++r)
             for (int bits = 2; bits <= 6; ++bits)
                 if (gf2::PairSystem::table_bytes_for(n, {r, bits}) <= (24u << 20)) b->Args({1, n, 160, bits, r});
 }
