@@ -61,22 +61,13 @@ std::int64_t slots_for(int n, Blocks blocks) {
     return total * ((std::int64_t{1} << blocks.row_bits) - 1) << blocks.column_bits;
 }
 
-// step_cost's capacity for tables read at every step, fitted here (AMD EPYC:
-// 1 MiB of L2 a core, L3 shared with the host's other guests). In quiet
-// minutes a step's time per modelled read stayed within 10 % from 5 to 13 MB
-// a pair and doubled from 20 MB on, while busier minutes favoured smaller
-// tables; 12 MiB picks r = 3, b = 4 at n = 160 (7.9 MB), 10 % faster per
-// keystream than r = 2, b = 4 in alternating runs and no slower in busy ones,
-// and keeps r = 2, b = 3 at n = 256, which larger shapes did not beat.
-constexpr double kCapacity = 12 << 20;
-
 // What a step is expected to cost at a random state, in table reads: the
 // reads (column blocks without a set bit counted too, though skipped: left
 // out, the model ranked the measured shapes worse), eight more per listed row
 // key (its loop's set-up and end), each dearer as the tables outgrow the
-// share of the caches they keep (kCapacity). A read's time stays about flat
+// share of the caches they keep (`capacity`). A read's time stays about flat
 // while they fit and climbs steeply past it, hence the square.
-double step_cost(int n, Blocks blocks, std::size_t table_bytes) {
+double step_cost(int n, Blocks blocks, std::size_t table_bytes, double capacity) {
     const int columns = column_blocks_of(n, blocks);
     double reads = 0, keys = 0;
     for (int I = 0; I < row_blocks_of(n, blocks); ++I) {
@@ -85,7 +76,7 @@ double step_cost(int n, Blocks blocks, std::size_t table_bytes) {
         keys += listed;
         reads += listed * (columns - first_block_of(I, blocks));
     }
-    const double fill = static_cast<double>(table_bytes) / kCapacity;
+    const double fill = static_cast<double>(table_bytes) / capacity;
     return (reads + 8 * keys) * (1.0 + fill * fill);
 }
 
@@ -153,16 +144,28 @@ std::size_t PairSystem::table_bytes_for(int n, Blocks blocks) {
            (row_blocks << blocks.row_bits) * sizeof(std::int64_t) + row_blocks * sizeof(std::int32_t);
 }
 
-Blocks PairSystem::default_blocks(int n) {
-    // Larger blocks mean fewer reads and fewer row keys to walk, but larger
-    // tables, which stay less in the caches: the cheapest by step_cost, rows
-    // in up to 4 bits and columns in up to 6.
+namespace {
+
+// step_cost's capacities, fitted here (AMD EPYC: 1 MiB of L2 a core, L3
+// shared with the host's other guests). Tables read at every step: in quiet
+// minutes a step's time per modelled read stayed within 10 % from 5 to 13 MB
+// a pair and doubled from 20 MB on, while busier minutes favoured smaller
+// ones; 12 MiB picks r = 3, b = 4 at n = 160 (7.9 MB), 10 % faster per
+// keystream than r = 2, b = 4 in alternating runs and no slower in busy ones,
+// and keeps r = 2, b = 3 at n = 256, which larger shapes did not beat. Tables
+// read only at each start, after the other pair's steps pushed them out: half
+// that (QuadKeystream::default_blocks).
+constexpr double kWarmCapacity = 12 << 20;
+constexpr double kColdCapacity = 6 << 20;
+
+// The cheapest blocks by step_cost, rows in up to 4 bits and columns in up to 6.
+Blocks cheapest_blocks(int n, double capacity) {
     Blocks best{1, 1};
     double lowest = 0;
     for (int r = 1; r <= 4; ++r)
         for (int b = 1; b <= 6; ++b) {
             const Blocks blocks{r, b};
-            const double cost = step_cost(n, blocks, table_bytes_for(n, blocks));
+            const double cost = step_cost(n, blocks, PairSystem::table_bytes_for(n, blocks), capacity);
             if (lowest == 0 || cost < lowest) {
                 lowest = cost;
                 best = blocks;
@@ -170,6 +173,12 @@ Blocks PairSystem::default_blocks(int n) {
         }
     return best;
 }
+
+}  // namespace
+
+// Larger blocks mean fewer reads and fewer row keys to walk, but larger
+// tables, which stay less in the caches.
+Blocks PairSystem::default_blocks(int n) { return cheapest_blocks(n, kWarmCapacity); }
 
 PairSystem::PairSystem() : layout_(std::make_unique<Layout>()) {}
 PairSystem::~PairSystem() = default;
@@ -391,15 +400,10 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
 KeystreamBlocks QuadKeystream::default_blocks(int n) {
     // The loading pair's tables are read in the 80 steps of each start,
     // after the other pair's steps have pushed them out of the caches, so
-    // there a step waits on memory more than on its reads: a column block
-    // one bit smaller. At n = 160 (r = 3, b = 3, 5.3 MB) the whole keystream
-    // took 4 % less than with the other pair's shape and 6 % less than with
-    // r = 2, b = 3 (3.4 MB) in alternating runs at a quiet hour; at busier
-    // ones, with the other pair at r = 2, b = 4, the smaller tables had won.
-    const Blocks update_output = PairSystem::default_blocks(n);
-    Blocks loading = update_output;
-    if (loading.column_bits > 1) --loading.column_bits;
-    return {update_output, loading};
+    // there a step waits on memory more than on its reads: smaller tables
+    // (n = 160: r = 2, b = 3, 3.4 MB for about 1,470 reads a step) made the
+    // loading steps 15-35 % faster here than the other pair's shape did.
+    return {PairSystem::default_blocks(n), cheapest_blocks(n, kColdCapacity)};
 }
 
 namespace {
