@@ -150,11 +150,11 @@ namespace {
 // shared with the host's other guests). Tables read at every step: in quiet
 // minutes a step's time per modelled read stayed within 10 % from 5 to 13 MB
 // a pair and doubled from 20 MB on, while busier minutes favoured smaller
-// ones; 12 MiB picks r = 3, b = 4 at n = 160 (7.9 MB), 10 % faster per
-// keystream than r = 2, b = 4 in alternating runs and no slower in busy ones,
-// and keeps r = 2, b = 3 at n = 256, which larger shapes did not beat. Tables
-// read only at each start, after the other pair's steps pushed them out: half
-// that (QuadKeystream::default_blocks).
+// ones; 12 MiB picks r = 3, b = 4 at n = 160 (7.9 MB), a median 10 % faster
+// per keystream than r = 2, b = 4 in twelve alternating rounds (slower in
+// one), and keeps r = 2, b = 3 at n = 256, which larger shapes did not beat.
+// Tables read only at each start, after the other pair's steps pushed them
+// out: half that (QuadKeystream::default_blocks).
 constexpr double kWarmCapacity = 12 << 20;
 constexpr double kColdCapacity = 6 << 20;
 
@@ -400,9 +400,10 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
 KeystreamBlocks QuadKeystream::default_blocks(int n) {
     // The loading pair's tables are read in the 80 steps of each start,
     // after the other pair's steps have pushed them out of the caches, so
-    // there a step waits on memory more than on its reads: smaller tables
-    // (n = 160: r = 2, b = 3, 3.4 MB for about 1,470 reads a step) made the
-    // loading steps 15-35 % faster here than the other pair's shape did.
+    // there a step waits on memory more than on its reads, and smaller tables
+    // are steadier when neighbours take the shared cache: at n = 160, r = 2,
+    // b = 3 (3.4 MB) lost 3-8 % to r = 3, b = 3 (5.3 MB) in quiet minutes and
+    // won by up to 25 % in busy ones.
     return {PairSystem::default_blocks(n), cheapest_blocks(n, kColdCapacity)};
 }
 
