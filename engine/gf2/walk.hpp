@@ -20,8 +20,8 @@ using Lane = std::integral_constant<int, N>;
 // Calls read(lane, base, ahead, slot) for every entry of `step`, slots of
 // `lines` lines: the entry is at base + slot, and ahead + slot is the entry of
 // the row key three on in the same column block, to be asked for early (its
-// lines then arrive while the loops end and start; two or four on measured
-// slower).
+// lines then arrive while the loops end and start; four on measured slower,
+// two on no faster).
 //
 // Row keys go two at a time: both read the same column blocks from the later
 // key's first one on, so one offset serves two reads and a step has half as
