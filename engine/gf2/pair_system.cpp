@@ -151,8 +151,9 @@ namespace {
 // minutes a step's time per modelled read stayed within 10 % from 5 to 13 MB
 // a pair and doubled from 20 MB on, while busier minutes favoured smaller
 // ones; 12 MiB picks r = 3, b = 4 at n = 160 (7.9 MB), a median 10 % faster
-// per keystream than r = 2, b = 4 in twelve alternating rounds (slower in
-// one), and keeps r = 2, b = 3 at n = 256, which larger shapes did not beat.
+// per keystream than r = 2, b = 4 in twelve alternating rounds at a quiet
+// hour and even with it at a busier one, and keeps r = 2, b = 3 at n = 256,
+// which larger shapes did not beat.
 // Tables read only at each start, after the other pair's steps pushed them
 // out: half that (QuadKeystream::default_blocks).
 constexpr double kWarmCapacity = 12 << 20;
