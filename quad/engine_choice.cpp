@@ -14,12 +14,13 @@ namespace gf2 = engine::gf2;
 
 namespace {
 
-// The tables of the systems they were built from, and the last step's
-// outputs: the pair evaluated, at which state, both systems' outputs.
+// The tables of the systems they were built from (P with Q, S0 and S1 each
+// alone), and the last step's outputs: the tables evaluated, at which state,
+// their outputs.
 struct EngineForms : Prepared {
     const mzd_t* systems[4] = {};  // P, Q, S0, S1 as built
-    std::unique_ptr<gf2::PairSystem> pq, s;
-    const gf2::PairSystem* cached_pair = nullptr;
+    std::unique_ptr<gf2::PairSystem> pq, s0, s1;
+    const gf2::PairSystem* cached_tables = nullptr;
     std::vector<std::uint64_t> cached_state, first, second, state;
 };
 
@@ -30,19 +31,19 @@ mzd_t* evaluate_with_gf2(const Context& context, System which, const mzd_t* stat
     if (forms == nullptr || forms->systems[0] != context.P || forms->systems[1] != context.Q ||
         forms->systems[2] != context.S0 || forms->systems[3] != context.S1 || state->ncols != context.n)
         return evaluate_with_m4ri(context, which, state);
-    const bool update_output = which == System::P || which == System::Q;
-    gf2::PairSystem* pair = update_output ? forms->pq.get() : forms->s.get();
+    gf2::PairSystem* tables = which == System::S0   ? forms->s0.get()
+                              : which == System::S1 ? forms->s1.get()
+                                                    : forms->pq.get();
     const std::size_t words = forms->state.size();
     const word* row = mzd_row(state, 0);
     for (std::size_t w = 0; w < words; ++w) forms->state[w] = row[w];
     forms->state[words - 1] &= state->high_bitmask;
-    if (forms->cached_pair != pair || forms->cached_state != forms->state) {
-        pair->evaluate(forms->state.data(), forms->first.data(), forms->second.data());
-        forms->cached_pair = pair;
+    if (forms->cached_tables != tables || forms->cached_state != forms->state) {
+        tables->evaluate(forms->state.data(), forms->first.data(), forms->second.data());
+        forms->cached_tables = tables;
         forms->cached_state = forms->state;
     }
-    const bool second = which == System::Q || which == System::S1;
-    const std::vector<std::uint64_t>& output = second ? forms->second : forms->first;
+    const std::vector<std::uint64_t>& output = which == System::Q ? forms->second : forms->first;
     mzd_t* result = mzd_init(1, context.n);
     for (std::size_t w = 0; w < words; ++w) mzd_row(result, 0)[w] = output[w];
     return result;
@@ -67,8 +68,9 @@ std::string use_engine(Context& context, std::string_view name, const MemoryBudg
         const auto P = gf2::rows_of(context.P), Q = gf2::rows_of(context.Q);
         const auto S0 = gf2::rows_of(context.S0), S1 = gf2::rows_of(context.S1);
         forms->pq = gf2::PairSystem::create(n, P, Q, *backend, blocks.update_output, error);
-        if (forms->pq) forms->s = gf2::PairSystem::create(n, S0, S1, *backend, blocks.loading, error);
-        if (!forms->pq || !forms->s) return error;
+        if (forms->pq) forms->s0 = gf2::PairSystem::create(n, S0, {}, *backend, blocks.loading, error);
+        if (forms->s0) forms->s1 = gf2::PairSystem::create(n, S1, {}, *backend, blocks.loading, error);
+        if (!forms->s1) return error;
         const auto words = static_cast<std::size_t>(gf2::state_words(n));
         for (auto* vector : {&forms->first, &forms->second, &forms->state}) vector->assign(words, 0);
         forms->systems[0] = context.P;

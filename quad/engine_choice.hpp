@@ -10,9 +10,10 @@
 
 namespace mqkit::quad {
 
-// The engine's evaluator: P and Q are evaluated together (and S0 with S1) and
-// the other system's output is kept for the next call at the same state, so a
-// block costs one engine step. Falls back to M4RI when the context holds no
+// The engine's evaluator: P and Q are evaluated together and the other
+// system's output is kept for the next call at the same state, so a block
+// costs one engine step; S0 and S1 have tables of their own, since a loading
+// step needs only one of them. Falls back to M4RI when the context holds no
 // tables for its current systems.
 mzd_t* evaluate_with_gf2(const Context& context, System which, const mzd_t* state);
 

@@ -57,13 +57,14 @@ struct Blocks {
     bool operator==(const Blocks&) const = default;
 };
 
-// Two systems in n variables, converted for one backend.
+// Two systems in n variables (or one), converted for one backend.
 class PairSystem {
 public:
-    // Converts `first` and `second` (D rows each) in tables of `blocks`.
-    // nullptr and `error` set when n is out of range (1 ... 65535), a span
-    // has the wrong size, a block size is out of range, the backend is not
-    // available, or the tables cannot be allocated.
+    // Converts `first` and `second` (D rows each) in tables of `blocks`; an
+    // empty `second` converts `first` alone (entries half as wide, so more of
+    // them to a cache line). nullptr and `error` set when n is out of range
+    // (1 ... 65535), a span has the wrong size, a block size is out of range,
+    // the backend is not available, or the tables cannot be allocated.
     static std::unique_ptr<PairSystem> create(int n, SystemRows first, SystemRows second, Backend backend,
                                               Blocks blocks, std::string& error);
     ~PairSystem();
@@ -71,7 +72,8 @@ public:
     PairSystem& operator=(const PairSystem&) = delete;
 
     // first(state) into `first_out`, second(state) into `second_out`
-    // (state_words(n) words each, bits at n and above zero). `state` holds
+    // (state_words(n) words each, bits at n and above zero; `second_out` is
+    // not written when there is one system). `state` holds
     // state_words(n) words; its bits at n and above are ignored. Either output
     // may alias `state`. Not for concurrent calls on one object (scratch).
     void evaluate(const std::uint64_t* state, std::uint64_t* first_out, std::uint64_t* second_out);
@@ -84,23 +86,25 @@ public:
 
     // The blocks that `create` chooses for n (for each size given as 0).
     static Blocks default_blocks(int n);
-    // Bytes of the tables of n variables in these blocks (both sizes given).
-    static std::size_t table_bytes_for(int n, Blocks blocks);
+    // Bytes of the tables of n variables in these blocks (both sizes given),
+    // for two systems or one.
+    static std::size_t table_bytes_for(int n, Blocks blocks, int systems = 2);
 
 private:
     PairSystem();
     std::unique_ptr<Layout> layout_;
 };
 
-// The blocks of the cipher's two pairs: P with Q, which serve every step
-// after the loading, and S0 with S1, which serve the 80 loading steps of
-// each start. A size given as 0 is chosen.
+// The blocks of the cipher's tables: P with Q, which serve every step after
+// the loading, and those of S0 and of S1 (one system each, the same blocks),
+// which serve the 80 loading steps of each start. A size given as 0 is chosen.
 struct KeystreamBlocks {
     Blocks update_output;
     Blocks loading;
 };
 
-// The cipher on the engine: P and Q as one pair, S0 and S1 as another.
+// The cipher on the engine: P and Q as one pair, S0 and S1 each alone (a
+// loading step needs only the one its IV bit names).
 //   state = key; 80 times state = S_IV[i](state); 80 times state = P(state);
 //   then block t = Q(x_t), x_(t+1) = P(x_t).
 class QuadKeystream {
@@ -111,11 +115,11 @@ public:
     // The blocks that `create` chooses for n: P and Q in default_blocks(n);
     // S0 and S1 in smaller tables (see the definition).
     static KeystreamBlocks default_blocks(int n);
-    // Bytes of both pairs' tables (every size given, or chosen as `create` does).
+    // Bytes of all three tables (every size given, or chosen as `create` does).
     static std::size_t table_bytes_for(int n, KeystreamBlocks blocks);
 
     // Derives the initial state from `key` (state_words(n) words) and the
-    // 80 IV bits. The IV is public: its bit selects S0 or S1 by a mask.
+    // 80 IV bits. The IV is public: its bit chooses the tables of S0 or S1.
     void start(const std::uint64_t* key, const bool iv[80]);
     // The next block, state_words(n) words (bits at n and above zero).
     void next_block(std::uint64_t* block);
@@ -125,13 +129,14 @@ public:
 
     int n() const { return n_; }
     const PairSystem& update_output() const { return *pq_; }
-    const PairSystem& loading() const { return *s_; }
-    std::size_t table_bytes() const { return pq_->table_bytes() + s_->table_bytes(); }
+    // S0's tables (S1's have the same blocks).
+    const PairSystem& loading() const { return *s0_; }
+    std::size_t table_bytes() const { return pq_->table_bytes() + s0_->table_bytes() + s1_->table_bytes(); }
 
 private:
     int n_ = 0;
     std::unique_ptr<PairSystem> pq_;
-    std::unique_ptr<PairSystem> s_;
+    std::unique_ptr<PairSystem> s0_, s1_;
     std::vector<std::uint64_t> current_, next_, scratch_;
     bool fresh_ = true;  // the next block is Q(current_) without an update
 };

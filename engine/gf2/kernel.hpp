@@ -8,26 +8,41 @@
 
 namespace mqkit::engine::gf2 {
 
-// One table line; a slot is `slot_lines` of them.
+// One table line; an entry is `slot_lines` of them, or in packed tables a
+// part of one.
 struct alignas(64) Line {
     std::uint64_t word[8];
 };
 
 // The tables. A row key is (row block << row_bits) | the pattern of the row
-// block's bits. Table entry (row key, column block K, pattern p) is slot
-// row_base[key] + K * 2^b + p, for K from the block holding the row block's
-// first row on: the XOR of the slots of x_j x_k for the set bits of the row
-// pattern (j) and of p (k = K*b + i), j <= k < n. Entries of p = 0 are zero.
+// block's bits. Table entry (row key, column block K, pattern p), for K from
+// the block holding the row block's first row on, is the XOR of the
+// coefficients of x_j x_k for the set bits of the row pattern (j) and of p
+// (k = K*b + i), j <= k < n; entries of p = 0 are zero. Addresses count in
+// units of `unit` bytes from `table`: the entry is at
+// row_base[key] + K * group + position(p), with
+//   position(p) = (p / per_line) * line_units + (p % per_line) * entry_units.
+// Entries of whole lines (per_line = 1) are slots: unit = slot_lines * 64,
+// group = 2^b, position(p) = p. Entries of at most 32 bytes are packed
+// per_line to a line, in units of 4 bytes, none across a line's end.
 struct Tables {
     int n = 0;
     int row_bits = 0;
     int block_bits = 0;    // b: state bits of a column block
     int blocks = 0;        // ceil(n / b)
     int half_words = 0;    // ceil(n / 64): words of one system's output
-    int slot_lines = 0;    // 64-byte lines of a slot
+    int systems = 2;       // systems side by side in an entry (1 or 2)
+    int slot_lines = 0;    // lines of an unpacked entry; 1 in packed tables
+    int entry_dwords = 0;  // 32-bit words of an entry that hold coefficients
+    int unit = 0;          // bytes
+    int group = 0;         // units of one (row key, column block)
+    int per_line = 1;
+    int line_units = 1;
+    int entry_units = 0;
+    std::uint32_t divide = 0;  // p / per_line = (p * divide) >> 16 for p < 256
     const Line* table = nullptr;
-    const std::int64_t* row_base = nullptr;  // per row key, in slots
-    const Line* constant = nullptr;          // one slot: the constant terms
+    const std::int64_t* row_base = nullptr;  // per row key, in units
+    const Line* constant = nullptr;          // the constant terms, from a line's start
 };
 
 // What one evaluation reads, from the state: the row keys of the row blocks
@@ -36,14 +51,15 @@ struct Step {
     const std::int32_t* keys = nullptr;    // `count` of them
     const std::int32_t* begins = nullptr;  // per key: its first column
     int count = 0;
-    const std::uint32_t* offsets = nullptr;  // per column: K * 2^b + pattern of block K
+    const std::uint32_t* offsets = nullptr;  // per column: K * group + position(pattern of block K)
     int columns = 0;
 };
 
 // acc = constant XOR the entries (keys[i], column c) for every i < count and
-// c from begins[i] to columns - 1 (slot row_base[keys[i]] + offsets[c]).
+// c from begins[i] to columns - 1 (unit row_base[keys[i]] + offsets[c]).
 // begins never decreases with i. `out` (a whole slot, 64-byte aligned)
-// receives at least the 2 * half_words used words.
+// receives at least the entry's words (bits past the entry's dwords may hold
+// anything).
 using Kernel = void (*)(const Tables& tables, const Step& step, std::uint64_t* out);
 
 // Where a step's lists are written, and what listing them needs besides the

@@ -18,9 +18,10 @@ void run_fixed(const Tables& t, const Step& step, std::uint64_t* out) {
         acc[0][s] = _mm512_load_si512(t.constant + s);
         acc[1][s] = acc[2][s] = acc[3][s] = _mm512_setzero_si512();
     }
-    for_each_entry(t, step, S, [&](auto lane, const Line* base, const Line* ahead, std::int64_t slot) {
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + slot), _MM_HINT_T0);
-        for (int s = 0; s < S; ++s) acc[lane][s] = _mm512_xor_si512(acc[lane][s], _mm512_load_si512(base + slot + s));
+    for_each_entry(t, step, 64 * S, [&](auto lane, const char* base, const char* ahead, std::int64_t offset) {
+        _mm_prefetch(ahead + offset, _MM_HINT_T0);
+        const Line* entry = reinterpret_cast<const Line*>(base + offset);
+        for (int s = 0; s < S; ++s) acc[lane][s] = _mm512_xor_si512(acc[lane][s], _mm512_load_si512(entry + s));
     });
     for (int s = 0; s < S; ++s)
         _mm512_store_si512(out + 8 * s, _mm512_xor_si512(_mm512_xor_si512(acc[0][s], acc[1][s]),
@@ -59,9 +60,10 @@ inline __m512i lanes_below(__mmask16 set) {
 void run_any(const Tables& t, const Step& step, std::uint64_t* out) {
     const int lines = t.slot_lines;
     for (int s = 0; s < lines; ++s) _mm512_store_si512(out + 8 * s, _mm512_load_si512(t.constant + s));
-    for_each_entry(t, step, lines, [&](auto, const Line* base, const Line*, std::int64_t slot) {
+    for_each_entry(t, step, 64 * lines, [&](auto, const char* base, const char*, std::int64_t offset) {
+        const Line* entry = reinterpret_cast<const Line*>(base + offset);
         for (int s = 0; s < lines; ++s) {
-            const __m512i sum = _mm512_xor_si512(_mm512_load_si512(out + 8 * s), _mm512_load_si512(base + slot + s));
+            const __m512i sum = _mm512_xor_si512(_mm512_load_si512(out + 8 * s), _mm512_load_si512(entry + s));
             _mm512_store_si512(out + 8 * s, sum);
         }
     });
@@ -85,9 +87,20 @@ Lanes lanes_of(__m512i state, int first, int total, int bits) {
     return {block, pattern, valid, _mm512_mask_test_epi32_mask(valid, pattern, pattern)};
 }
 
-// block << bits | pattern: a column block's offset, or a row key.
+// block << bits | pattern: a row key.
 __m512i key_of(const Lanes& lanes, int bits) {
     return _mm512_or_si512(_mm512_maskz_sll_epi32(kAll, lanes.block, _mm_cvtsi32_si128(bits)), lanes.pattern);
+}
+
+// A column block's offset: block * group + position(pattern) (Tables).
+__m512i offset_of(const Tables& t, const Lanes& lanes) {
+    const __m512i pattern = lanes.pattern;
+    const __m512i line =
+        _mm512_maskz_srli_epi32(kAll, _mm512_mullo_epi32(pattern, _mm512_set1_epi32(static_cast<int>(t.divide))), 16);
+    const __m512i within = _mm512_sub_epi32(pattern, _mm512_mullo_epi32(line, _mm512_set1_epi32(t.per_line)));
+    const __m512i position = _mm512_add_epi32(_mm512_mullo_epi32(line, _mm512_set1_epi32(t.line_units)),
+                                              _mm512_mullo_epi32(within, _mm512_set1_epi32(t.entry_units)));
+    return _mm512_add_epi32(_mm512_mullo_epi32(lanes.block, _mm512_set1_epi32(t.group)), position);
 }
 
 }  // namespace
@@ -103,7 +116,7 @@ Step prepare_avx512(const Tables& t, const Lists& lists, const std::uint64_t* st
     int columns = 0;
     for (int K = 0; K < t.blocks; K += 16) {
         const Lanes lanes = lanes_of(x, K, t.blocks, t.block_bits);
-        _mm512_mask_compressstoreu_epi32(lists.offsets + columns, lanes.set, key_of(lanes, t.block_bits));
+        _mm512_mask_compressstoreu_epi32(lists.offsets + columns, lanes.set, offset_of(t, lanes));
         const __m512i first = _mm512_add_epi32(lanes_below(lanes.set), _mm512_set1_epi32(columns));
         _mm512_mask_storeu_epi32(lists.column_of + K, lanes.valid, first);
         columns += __builtin_popcount(lanes.set);

@@ -23,10 +23,12 @@ constexpr std::array<Backend, 3> kBackends{Backend::avx512, Backend::avx2, Backe
 constexpr int kLargestRowBlock = 4;
 constexpr int kLargestColumnBlock = 8;
 
-Kernel kernel_of(Backend backend) {
+Kernel kernel_of(Backend backend, const Tables& t) {
     switch (backend) {
 #if defined(MQKIT_GF2_X86)
-        case Backend::avx512: return evaluate_avx512;
+        // Packed entries fit one 256-bit register (and a wider load would
+        // reach into the next line).
+        case Backend::avx512: return t.per_line > 1 ? evaluate_avx2 : evaluate_avx512;
         case Backend::avx2: return evaluate_avx2;
 #endif
         default: return evaluate_portable;
@@ -40,11 +42,6 @@ Blocks completed(Blocks blocks, Blocks chosen) {
     return blocks;
 }
 
-int slot_lines_of(int n) {
-    const int words = 2 * state_words(n);
-    return (words + 7) / 8;
-}
-
 // Column blocks from the one that holds the row block's first row on.
 int first_block_of(int row_block, Blocks blocks) { return row_block * blocks.row_bits / blocks.column_bits; }
 
@@ -52,13 +49,59 @@ int row_blocks_of(int n, Blocks blocks) { return (n + blocks.row_bits - 1) / blo
 
 int column_blocks_of(int n, Blocks blocks) { return (n + blocks.column_bits - 1) / blocks.column_bits; }
 
-// Slots of the tables: per row block, per non-zero row pattern, per column
-// block from the first one, 2^b entries.
-std::int64_t slots_for(int n, Blocks blocks) {
-    const int columns = column_blocks_of(n, blocks);
+// The tables' geometry (Tables without the pointers). An entry holds both
+// systems a whole number of words apart, or one system in 32-bit words.
+// Entries of at most 32 bytes are packed as many to a line as can be read a
+// whole word at a time without passing the line's end; n = 160: one system in
+// 20 bytes, three to a line.
+Tables shape_of(int n, Blocks blocks, int systems) {
+    Tables t;
+    t.n = n;
+    t.row_bits = blocks.row_bits;
+    t.block_bits = blocks.column_bits;
+    t.blocks = column_blocks_of(n, blocks);
+    t.half_words = state_words(n);
+    t.systems = systems;
+    t.entry_dwords = systems == 2 ? 4 * t.half_words : (n + 31) / 32;
+    const int patterns = 1 << blocks.column_bits;
+    const int read_dwords = 2 * ((t.entry_dwords + 1) / 2);
+    if (read_dwords <= 8) {
+        t.per_line = 1;
+        while (t.per_line * t.entry_dwords + read_dwords <= 16) ++t.per_line;
+        t.slot_lines = 1;
+        t.unit = 4;
+        t.line_units = 16;
+        t.entry_units = t.entry_dwords;
+        t.group = (patterns + t.per_line - 1) / t.per_line * 16;
+    } else {
+        t.slot_lines = (read_dwords + 15) / 16;
+        t.unit = 64 * t.slot_lines;
+        t.group = patterns;
+    }
+    t.divide = (65536u + static_cast<unsigned>(t.per_line) - 1) / static_cast<unsigned>(t.per_line);
+    return t;
+}
+
+// Units of the entries: per row block, per non-zero row pattern, per column
+// block from the first one, a group.
+std::int64_t units_for(const Tables& t) {
+    const Blocks blocks{t.row_bits, t.block_bits};
     std::int64_t total = 0;
-    for (int I = 0; I < row_blocks_of(n, blocks); ++I) total += columns - first_block_of(I, blocks);
-    return total * ((std::int64_t{1} << blocks.row_bits) - 1) << blocks.column_bits;
+    for (int I = 0; I < row_blocks_of(t.n, blocks); ++I) total += t.blocks - first_block_of(I, blocks);
+    return total * ((std::int64_t{1} << t.row_bits) - 1) * t.group;
+}
+
+// Lines of the entries (rounded up to whole slots) and of the constant's slot.
+std::int64_t lines_for(const Tables& t) {
+    const std::int64_t entry_lines = (units_for(t) * t.unit + 63) / 64;
+    return entry_lines + t.slot_lines;
+}
+
+// position(p) of Tables.
+std::uint32_t position_of(const Tables& t, std::uint32_t p) {
+    const std::uint32_t line = (p * t.divide) >> 16;
+    return line * static_cast<std::uint32_t>(t.line_units) +
+           (p - line * static_cast<std::uint32_t>(t.per_line)) * static_cast<std::uint32_t>(t.entry_units);
 }
 
 // What a step is expected to cost at a random state, in table reads: the
@@ -67,7 +110,7 @@ std::int64_t slots_for(int n, Blocks blocks) {
 // key (its loop's set-up and end), each dearer as the tables outgrow the
 // share of the caches they keep (`capacity`). A read's time stays about flat
 // while they fit and climbs steeply past it, hence the square.
-double step_cost(int n, Blocks blocks, std::size_t table_bytes, double capacity) {
+double step_cost(int n, Blocks blocks, double table_bytes, double capacity) {
     const int columns = column_blocks_of(n, blocks);
     double reads = 0, keys = 0;
     for (int I = 0; I < row_blocks_of(n, blocks); ++I) {
@@ -76,7 +119,7 @@ double step_cost(int n, Blocks blocks, std::size_t table_bytes, double capacity)
         keys += listed;
         reads += listed * (columns - first_block_of(I, blocks));
     }
-    const double fill = static_cast<double>(table_bytes) / capacity;
+    const double fill = table_bytes / capacity;
     return (reads + 8 * keys) * (1.0 + fill * fill);
 }
 
@@ -137,10 +180,10 @@ std::int64_t monomial_count(std::int64_t n) { return n * (n + 1) / 2 + 1; }
 
 int state_words(int n) { return (n + 63) / 64; }
 
-std::size_t PairSystem::table_bytes_for(int n, Blocks blocks) {
-    const std::size_t slots = static_cast<std::size_t>(slots_for(n, blocks)) + 1;
+std::size_t PairSystem::table_bytes_for(int n, Blocks blocks, int systems) {
+    const Tables t = shape_of(n, blocks, systems);
     const auto row_blocks = static_cast<std::size_t>(row_blocks_of(n, blocks));
-    return slots * static_cast<std::size_t>(slot_lines_of(n)) * sizeof(Line) +
+    return static_cast<std::size_t>(lines_for(t)) * sizeof(Line) +
            (row_blocks << blocks.row_bits) * sizeof(std::int64_t) + row_blocks * sizeof(std::int32_t);
 }
 
@@ -159,14 +202,16 @@ namespace {
 constexpr double kWarmCapacity = 12 << 20;
 constexpr double kColdCapacity = 6 << 20;
 
-// The cheapest blocks by step_cost, rows in up to 4 bits and columns in up to 6.
-Blocks cheapest_blocks(int n, double capacity) {
+// The cheapest blocks by step_cost for `tables` tables of `systems` systems
+// each, rows in up to 4 bits and columns in up to 6.
+Blocks cheapest_blocks(int n, double capacity, int systems, int tables) {
     Blocks best{1, 1};
     double lowest = 0;
     for (int r = 1; r <= 4; ++r)
         for (int b = 1; b <= 6; ++b) {
             const Blocks blocks{r, b};
-            const double cost = step_cost(n, blocks, PairSystem::table_bytes_for(n, blocks), capacity);
+            const double bytes = static_cast<double>(tables) * PairSystem::table_bytes_for(n, blocks, systems);
+            const double cost = step_cost(n, blocks, bytes, capacity);
             if (lowest == 0 || cost < lowest) {
                 lowest = cost;
                 best = blocks;
@@ -179,7 +224,7 @@ Blocks cheapest_blocks(int n, double capacity) {
 
 // Larger blocks mean fewer reads and fewer row keys to walk, but larger
 // tables, which stay less in the caches.
-Blocks PairSystem::default_blocks(int n) { return cheapest_blocks(n, kWarmCapacity); }
+Blocks PairSystem::default_blocks(int n) { return cheapest_blocks(n, kWarmCapacity, 2, 1); }
 
 PairSystem::PairSystem() : layout_(std::make_unique<Layout>()) {}
 PairSystem::~PairSystem() = default;
@@ -199,7 +244,8 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         return nullptr;
     }
     const std::int64_t D = monomial_count(n);
-    if (static_cast<std::int64_t>(first.size()) != D || static_cast<std::int64_t>(second.size()) != D) {
+    const int systems = second.empty() ? 1 : 2;
+    if (static_cast<std::int64_t>(first.size()) != D || (systems == 2 && static_cast<std::int64_t>(second.size()) != D)) {
         error = "a system must have n(n+1)/2 + 1 rows";
         return nullptr;
     }
@@ -216,9 +262,9 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         error = "the row block size must be 1 ... 4 bits";
         return nullptr;
     }
+    const Tables shape = shape_of(n, blocks, systems);
     // Sizes past the address space (32-bit builds, large n) would wrap.
-    const double lines_needed = (static_cast<double>(slots_for(n, blocks)) + 1) * slot_lines_of(n);
-    if (lines_needed * sizeof(Line) > static_cast<double>(PTRDIFF_MAX) / 2) {
+    if (static_cast<double>(lines_for(shape)) * sizeof(Line) > static_cast<double>(PTRDIFF_MAX) / 2) {
         error = "not enough memory for the tables";
         return nullptr;
     }
@@ -226,38 +272,34 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         std::unique_ptr<PairSystem> result(new PairSystem());
         Layout& layout = *result->layout_;
         Tables& t = layout.tables;
+        t = shape;
         const int r = blocks.row_bits;
         const int b = blocks.column_bits;
-        const int half = state_words(n);
-        const int lines = slot_lines_of(n);
-        const std::int64_t patterns = std::int64_t{1} << b;
+        const int half = t.half_words;
+        const int patterns = 1 << b;
         const int row_patterns = 1 << r;
         const int row_blocks = row_blocks_of(n, blocks);
-        t.n = n;
-        t.row_bits = r;
-        t.block_bits = b;
-        t.blocks = column_blocks_of(n, blocks);
-        t.half_words = half;
-        t.slot_lines = lines;
         layout.backend = backend;
-        layout.kernel = kernel_of(backend);
+        layout.kernel = kernel_of(backend, t);
 
-        const std::int64_t slots = slots_for(n, blocks);
-        layout.lines.assign(static_cast<std::size_t>((slots + 1) * lines), Line{});
+        const std::int64_t entry_lines = lines_for(t) - t.slot_lines;
+        layout.lines.assign(static_cast<std::size_t>(lines_for(t)), Line{});
         const auto keys = static_cast<std::size_t>(row_blocks) << r;
         layout.row_base.assign(keys, 0);
         layout.first_block.assign(static_cast<std::size_t>(row_blocks), 0);
-        Line* table = layout.lines.data();
-        auto slot = [&](std::int64_t index) { return table[index * lines].word; };
-        const int used = 2 * half;
-        // The coefficients of monomial `row` into a slot, the bits at n and
-        // above of each system's row cleared.
+        char* table = reinterpret_cast<char*>(layout.lines.data());
+        // An entry's words: each system's n bits from a word's start (the
+        // second from word `half`); 32-bit words of them go to the table.
+        const int used = systems * half;
+        const auto entry_bytes = static_cast<std::size_t>(4 * t.entry_dwords);
+        // The coefficients of monomial `row`, the bits at n and above of each
+        // system's row cleared.
         const std::uint64_t top = (n % 64 == 0) ? ~std::uint64_t{0} : (std::uint64_t{1} << (n % 64)) - 1;
         auto put_monomial = [&](std::int64_t row, std::uint64_t* words) {
             for (int w = 0; w < half; ++w) {
                 const std::uint64_t mask = (w == half - 1) ? top : ~std::uint64_t{0};
                 words[w] = first[static_cast<std::size_t>(row)][w] & mask;
-                words[half + w] = second[static_cast<std::size_t>(row)][w] & mask;
+                if (systems == 2) words[half + w] = second[static_cast<std::size_t>(row)][w] & mask;
             }
         };
         auto monomial_row = [&](std::int64_t j) { return j * n - j * (j - 1) / 2; };
@@ -267,16 +309,18 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         // (q, p without its lowest bit) XOR column (q, that bit).
         std::vector<std::uint64_t> columns(static_cast<std::size_t>(row_patterns) * b * used, 0);
         std::vector<std::uint64_t> monomial(static_cast<std::size_t>(used));
+        std::vector<std::uint64_t> entries(static_cast<std::size_t>(patterns) * used, 0);
         auto column = [&](int q, int i) { return columns.data() + (static_cast<std::size_t>(q) * b + i) * used; };
+        auto entry = [&](int p) { return entries.data() + static_cast<std::size_t>(p) * used; };
         std::int64_t next = 0;
         for (int I = 0; I < row_blocks; ++I) {
             const int first_row = I * r;
             const int first_column_block = first_block_of(I, blocks);
             layout.first_block[static_cast<std::size_t>(I)] = first_column_block;
-            const std::int64_t row_block_slots = (t.blocks - first_column_block) * patterns;
+            const std::int64_t row_block_units = std::int64_t{t.blocks - first_column_block} * t.group;
             for (int q = 1; q < row_patterns; ++q) {
                 const auto key = (static_cast<std::size_t>(I) << r) | static_cast<std::size_t>(q);
-                layout.row_base[key] = next + (q - 1) * row_block_slots - first_column_block * patterns;
+                layout.row_base[key] = next + (q - 1) * row_block_units - std::int64_t{first_column_block} * t.group;
             }
             for (int K = first_column_block; K < t.blocks; ++K) {
                 for (int q = 1; q < row_patterns; ++q) {
@@ -289,29 +333,32 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
                         std::uint64_t* sum = column(q, i);
                         for (int w = 0; w < used; ++w) sum[w] = rest[w] ^ (present ? monomial[w] : 0);
                     }
-                    const std::int64_t entries = layout.row_base[(static_cast<std::size_t>(I) << r) | q] + K * patterns;
-                    for (std::int64_t p = 1; p < patterns; ++p) {
-                        const int low = __builtin_ctzll(static_cast<unsigned long long>(p));
-                        const std::uint64_t* add = column(q, low);
-                        std::uint64_t* entry = slot(entries + p);
-                        const std::uint64_t* rest = slot(entries + (p & (p - 1)));
-                        for (int w = 0; w < used; ++w) entry[w] = rest[w] ^ add[w];
+                    const std::int64_t group = layout.row_base[(static_cast<std::size_t>(I) << r) | q] + K * t.group;
+                    for (int p = 1; p < patterns; ++p) {
+                        const std::uint64_t* add = column(q, __builtin_ctz(static_cast<unsigned>(p)));
+                        const std::uint64_t* rest = entry(p & (p - 1));
+                        std::uint64_t* sum = entry(p);
+                        for (int w = 0; w < used; ++w) sum[w] = rest[w] ^ add[w];
+                        const std::int64_t at = (group + position_of(t, static_cast<std::uint32_t>(p))) * t.unit;
+                        std::memcpy(table + at, sum, entry_bytes);
                     }
                 }
             }
-            next += (row_patterns - 1) * row_block_slots;
+            next += (row_patterns - 1) * row_block_units;
         }
-        put_monomial(D - 1, slot(slots));
-        t.table = table;
+        std::vector<std::uint64_t> constant(static_cast<std::size_t>(used));
+        put_monomial(D - 1, constant.data());
+        std::memcpy(table + entry_lines * 64, constant.data(), entry_bytes);
+        t.table = layout.lines.data();
         t.row_base = layout.row_base.data();
-        t.constant = table + slots * lines;
+        t.constant = layout.lines.data() + entry_lines;
 
         layout.keys.resize(static_cast<std::size_t>(row_blocks));
         layout.begins.resize(static_cast<std::size_t>(row_blocks));
         layout.offsets.resize(static_cast<std::size_t>(t.blocks));
         layout.column_of.resize(static_cast<std::size_t>(t.blocks));
         layout.state.resize(8 * static_cast<std::size_t>(half) + 1);
-        layout.out.resize(static_cast<std::size_t>(lines));
+        layout.out.resize(static_cast<std::size_t>(t.slot_lines));
         for (int i = 0; i < n && i < 512; ++i) layout.state_mask.word[i / 64] |= std::uint64_t{1} << (i % 64);
         layout.lists = Lists{layout.keys.data(), layout.begins.data(), layout.offsets.data(), layout.column_of.data(),
                              layout.state.data(), layout.first_block.data(), row_blocks, &layout.state_mask};
@@ -320,7 +367,7 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
 #endif
         return result;
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for the tables (" + std::to_string(table_bytes_for(n, blocks)) + " bytes)";
+        error = "not enough memory for the tables (" + std::to_string(table_bytes_for(n, blocks, systems)) + " bytes)";
         return nullptr;
     } catch (const std::length_error&) {
         error = "not enough memory for the tables";
@@ -364,9 +411,9 @@ Step prepare_scalar(const Tables& t, const Lists& lists, const std::uint64_t* st
     std::int32_t* column_of = lists.column_of;
     int columns = 0;
     unsigned position = 0, block = 0;
-    for (int K = 0; K < t.blocks; ++K, position += b, block += 1u << b) {
+    for (int K = 0; K < t.blocks; ++K, position += b, block += static_cast<unsigned>(t.group)) {
         const unsigned pattern = field(bytes, position, (1u << b) - 1);
-        offsets[columns] = block | pattern;
+        offsets[columns] = block + position_of(t, pattern);
         column_of[K] = columns;
         columns += static_cast<int>(pattern != 0);
     }
@@ -390,10 +437,11 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
     const int half = t.half_words;
     std::uint64_t* out = layout.out.data()->word;
     layout.kernel(t, layout.prepare(t, layout.lists, state), out);
-    for (int w = 0; w < half; ++w) {
-        first_out[w] = out[w];
-        second_out[w] = out[half + w];
-    }
+    // Packed entries of one system leave the next entry's bits past n.
+    const std::uint64_t top = (t.n % 64 == 0) ? ~std::uint64_t{0} : (std::uint64_t{1} << (t.n % 64)) - 1;
+    for (int w = 0; w < half; ++w) first_out[w] = out[w] & (w == half - 1 ? top : ~std::uint64_t{0});
+    if (t.systems == 2)
+        for (int w = 0; w < half; ++w) second_out[w] = out[half + w];
 }
 
 // The cipher.
@@ -405,7 +453,7 @@ KeystreamBlocks QuadKeystream::default_blocks(int n) {
     // are steadier when neighbours take the shared cache: at n = 160, r = 2,
     // b = 3 (3.4 MB) lost 3-8 % to r = 3, b = 3 (5.3 MB) in quiet minutes and
     // won by up to 25 % in busy ones.
-    return {PairSystem::default_blocks(n), cheapest_blocks(n, kColdCapacity)};
+    return {PairSystem::default_blocks(n), cheapest_blocks(n, kColdCapacity, 1, 2)};
 }
 
 namespace {
@@ -420,7 +468,7 @@ KeystreamBlocks completed(int n, KeystreamBlocks blocks) {
 
 std::size_t QuadKeystream::table_bytes_for(int n, KeystreamBlocks blocks) {
     blocks = completed(n, blocks);
-    return PairSystem::table_bytes_for(n, blocks.update_output) + PairSystem::table_bytes_for(n, blocks.loading);
+    return PairSystem::table_bytes_for(n, blocks.update_output) + 2 * PairSystem::table_bytes_for(n, blocks.loading, 1);
 }
 
 std::unique_ptr<QuadKeystream> QuadKeystream::create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
@@ -428,17 +476,20 @@ std::unique_ptr<QuadKeystream> QuadKeystream::create(int n, SystemRows P, System
     blocks = completed(n, blocks);
     std::unique_ptr<PairSystem> pq = PairSystem::create(n, P, Q, backend, blocks.update_output, error);
     if (!pq) return nullptr;
-    std::unique_ptr<PairSystem> s = PairSystem::create(n, S0, S1, backend, blocks.loading, error);
-    if (!s) return nullptr;
+    std::unique_ptr<PairSystem> s0 = PairSystem::create(n, S0, {}, backend, blocks.loading, error);
+    if (!s0) return nullptr;
+    std::unique_ptr<PairSystem> s1 = PairSystem::create(n, S1, {}, backend, blocks.loading, error);
+    if (!s1) return nullptr;
     try {
         std::unique_ptr<QuadKeystream> result(new QuadKeystream());
         result->n_ = n;
         result->pq_ = std::move(pq);
-        result->s_ = std::move(s);
+        result->s0_ = std::move(s0);
+        result->s1_ = std::move(s1);
         const auto words = static_cast<std::size_t>(state_words(n));
         result->current_.assign(words, 0);
         result->next_.assign(words, 0);
-        result->scratch_.assign(2 * words, 0);
+        result->scratch_.assign(words, 0);
         return result;
     } catch (const std::bad_alloc&) {
         error = "not enough memory for the cipher's state";
@@ -449,16 +500,10 @@ std::unique_ptr<QuadKeystream> QuadKeystream::create(int n, SystemRows P, System
 void QuadKeystream::start(const std::uint64_t* key, const bool iv[80]) {
     const int words = state_words(n_);
     std::uint64_t* state = current_.data();
-    std::uint64_t* zero = scratch_.data();
-    std::uint64_t* one = scratch_.data() + words;
     for (int w = 0; w < words; ++w) state[w] = key[w];
     if (n_ % 64 != 0) state[words - 1] &= (std::uint64_t{1} << (n_ % 64)) - 1;
-    for (int i = 0; i < 80; ++i) {
-        s_->evaluate(state, zero, one);
-        const std::uint64_t take_one = std::uint64_t{0} - static_cast<std::uint64_t>(iv[i]);
-        for (int w = 0; w < words; ++w) state[w] = (zero[w] & ~take_one) | (one[w] & take_one);
-    }
-    for (int i = 0; i < 80; ++i) pq_->evaluate(state, state, zero);
+    for (int i = 0; i < 80; ++i) (iv[i] ? *s1_ : *s0_).evaluate(state, state, nullptr);
+    for (int i = 0; i < 80; ++i) pq_->evaluate(state, state, scratch_.data());
     fresh_ = true;
 }
 

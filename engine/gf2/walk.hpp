@@ -17,9 +17,9 @@ namespace {
 template <int N>
 using Lane = std::integral_constant<int, N>;
 
-// Calls read(lane, base, ahead, slot) for every entry of `step`, slots of
-// `lines` lines: the entry is at base + slot, and ahead + slot is the entry of
-// the row key three on in the same column block, to be asked for early (its
+// Calls read(lane, base, ahead, offset) for every entry of `step`, addresses
+// in units of `unit` bytes (Tables): the entry is at base + offset bytes, and
+// ahead + offset is the entry of the row key three on in the same column block, to be asked for early (its
 // lines then arrive while the loops end and start; four on measured slower,
 // two on no faster).
 //
@@ -29,16 +29,17 @@ using Lane = std::integral_constant<int, N>;
 // keystream on avx512, 7-13 % on avx2, 10-20 % on portable; three or four
 // keys a turn were slower).
 template <class Read>
-inline void for_each_entry(const Tables& t, const Step& step, int lines, Read&& read) {
+inline void for_each_entry(const Tables& t, const Step& step, int unit, Read&& read) {
     const int last = step.count - 1;
-    auto base_of = [&](int i) { return t.table + t.row_base[step.keys[i < last ? i : last]] * lines; };
-    auto offset = [&](int column) { return static_cast<std::int64_t>(step.offsets[column]) * lines; };
+    const char* table = reinterpret_cast<const char*>(t.table);
+    auto base_of = [&](int i) { return table + t.row_base[step.keys[i < last ? i : last]] * unit; };
+    auto offset = [&](int column) { return static_cast<std::int64_t>(step.offsets[column]) * unit; };
     int i = 0;
     for (; i + 2 <= step.count; i += 2) {
-        const Line* first = base_of(i);
-        const Line* second = base_of(i + 1);
-        const Line* first_ahead = base_of(i + 3);
-        const Line* second_ahead = base_of(i + 4);
+        const char* first = base_of(i);
+        const char* second = base_of(i + 1);
+        const char* first_ahead = base_of(i + 3);
+        const char* second_ahead = base_of(i + 4);
         int k = step.begins[i];
         for (; k < step.begins[i + 1]; ++k) read(Lane<2>{}, first, first_ahead, offset(k));
         for (; k + 2 <= step.columns; k += 2) {
@@ -55,7 +56,7 @@ inline void for_each_entry(const Tables& t, const Step& step, int lines, Read&& 
         }
     }
     if (i < step.count) {
-        const Line* only = base_of(i);
+        const char* only = base_of(i);
         for (int k = step.begins[i]; k < step.columns; ++k) read(Lane<0>{}, only, only, offset(k));
     }
 }

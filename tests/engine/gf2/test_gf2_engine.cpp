@@ -48,20 +48,24 @@ protected:
 
 // The sizes and block shapes checked: every row block size, each with the
 // column block sizes whose tables stay within some tens of MB at n = 160;
-// then slots of two lines (n > 256) and of more (n > 512), on small blocks.
+// then one system's entries of 7 and 8 32-bit words (two to a line), slots of
+// two lines (n > 256) and of more (n > 512), on small blocks.
 std::vector<std::pair<int, gf2::Blocks>> pair_cases() {
     std::vector<std::pair<int, gf2::Blocks>> cases;
     for (int n : {1, 2, 3, 5, 63, 64, 65, 127, 128, 130, 160})
         for (int r = 1; r <= 4; ++r)
             for (int b = 1; r + b <= 9; ++b) cases.push_back({n, {r, b}});
+    cases.push_back({200, {2, 3}});
+    cases.push_back({256, {1, 3}});
     cases.push_back({300, {2, 3}});
     cases.push_back({513, {1, 1}});
     return cases;
 }
 
-// One evaluation of both systems at random states (garbage in the bits above
-// n included), for every case (row blocks that straddle column blocks, or
-// reach past n, included).
+// One evaluation of both systems, and of the first alone (entries packed
+// several to a line up to n = 256, pairs up to n = 128), at random states
+// (garbage in the bits above n included), for every case (row blocks that
+// straddle column blocks, or reach past n, included).
 TEST_P(Gf2Backend, PairEvaluationEqualsM4riProduct) {
     for (const auto& [n, blocks] : pair_cases()) {
         const int r = blocks.row_bits, b = blocks.column_bits;
@@ -74,26 +78,33 @@ TEST_P(Gf2Backend, PairEvaluationEqualsM4riProduct) {
         auto first_rows = gf2::rows_of(first.m), second_rows = gf2::rows_of(second.m);
         auto pair = gf2::PairSystem::create(n, first_rows, second_rows, GetParam(), blocks, error);
         ASSERT_TRUE(pair) << error;
+        auto alone = gf2::PairSystem::create(n, first_rows, {}, GetParam(), blocks, error);
+        ASSERT_TRUE(alone) << error;
         // The memory budget is checked against the predicted size.
         ASSERT_EQ(pair->table_bytes(), gf2::PairSystem::table_bytes_for(n, blocks)) << "n " << n;
+        ASSERT_EQ(alone->table_bytes(), gf2::PairSystem::table_bytes_for(n, blocks, 1)) << "n " << n;
         for (int trial = 0; trial < 4; ++trial) {
             Matrix state = gf2test::random_matrix(1, n, random);
             std::vector<std::uint64_t> words = words_of(state.m);
             if (n % 64 != 0) words.back() |= ~std::uint64_t{0} << (n % 64);  // ignored
-            std::vector<std::uint64_t> out_first(words.size()), out_second(words.size());
+            std::vector<std::uint64_t> out_first(words.size()), out_second(words.size()), out_alone(words.size());
             pair->evaluate(words.data(), out_first.data(), out_second.data());
+            alone->evaluate(words.data(), out_alone.data(), nullptr);
             Matrix expect_first = gf2test::evaluate(first.m, state.m);
             Matrix expect_second = gf2test::evaluate(second.m, state.m);
             ASSERT_EQ(bits_of(out_first, n), bits_of(expect_first.m)) << "seed " << seed << " n " << n << " r " << r << " b " << b;
             ASSERT_EQ(bits_of(out_second, n), bits_of(expect_second.m)) << "seed " << seed << " n " << n << " r " << r << " b " << b;
+            ASSERT_EQ(bits_of(out_alone, n), bits_of(expect_first.m)) << "seed " << seed << " n " << n << " r " << r << " b " << b;
             if (n % 64 != 0) {
                 ASSERT_EQ(out_first.back() >> (n % 64), 0u) << "seed " << seed << " n " << n;
+                ASSERT_EQ(out_alone.back() >> (n % 64), 0u) << "seed " << seed << " n " << n;
             }
         }
     }
 }
 
-// All-zero and all-one states: the constant alone, and every table read.
+// All-zero and all-one states: the constant alone, and every table read
+// (both systems' tables, and the second's alone).
 TEST_P(Gf2Backend, ExtremeStates) {
     for (int n : {1, 64, 65, 160, 256}) {
         std::mt19937_64 random(static_cast<unsigned>(n));
@@ -104,13 +115,18 @@ TEST_P(Gf2Backend, ExtremeStates) {
         auto first_rows = gf2::rows_of(first.m), second_rows = gf2::rows_of(second.m);
         auto pair = gf2::PairSystem::create(n, first_rows, second_rows, GetParam(), {}, error);
         ASSERT_TRUE(pair) << error;
+        auto alone = gf2::PairSystem::create(n, second_rows, {}, GetParam(), {}, error);
+        ASSERT_TRUE(alone) << error;
         for (int fill : {0, 1}) {
             Matrix state(mzd_init(1, n));
             for (int c = 0; c < n; ++c) mzd_write_bit(state.m, 0, c, fill);
             std::vector<std::uint64_t> words = words_of(state.m), out_first(words.size()), out_second(words.size());
+            std::vector<std::uint64_t> out_alone(words.size());
             pair->evaluate(words.data(), out_first.data(), out_second.data());
+            alone->evaluate(words.data(), out_alone.data(), nullptr);
             Matrix expect = gf2test::evaluate(second.m, state.m);
             ASSERT_EQ(bits_of(out_second, n), bits_of(expect.m)) << "n " << n << " fill " << fill;
+            ASSERT_EQ(bits_of(out_alone, n), bits_of(expect.m)) << "n " << n << " fill " << fill;
         }
     }
 }
