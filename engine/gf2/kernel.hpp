@@ -18,13 +18,13 @@ struct alignas(64) Line {
 // block's bits. Table entry (row key, column block K, pattern p), for K from
 // the block holding the row block's first row on, is the XOR of the
 // coefficients of x_j x_k for the set bits of the row pattern (j) and of p
-// (k = K*b + i), j <= k < n; entries of p = 0 are zero. Addresses count in
-// units of `unit` bytes from `table`: the entry is at
-// row_base[key] + K * group + position(p), with
-//   position(p) = (p / per_line) * line_units + (p % per_line) * entry_units.
+// (k = K*b + i), j <= k < n, for p > 0 (those of p = 0 are zero, never read,
+// and not stored). Addresses count in units of `unit` bytes from `table`: the
+// entry is at row_base[key] + K * group + position(p), with
+//   position(p) = ((p - 1) / per_line) * line_units + ((p - 1) % per_line) * entry_units.
 // Entries of whole lines (per_line = 1) are slots: unit = slot_lines * 64,
-// group = 2^b, position(p) = p. Entries of at most 32 bytes are packed
-// per_line to a line, in units of 4 bytes, none across a line's end.
+// group = 2^b - 1, position(p) = p - 1. Entries of at most 32 bytes are
+// packed per_line to a line, in units of 4 bytes, none across a line's end.
 struct Tables {
     int n = 0;
     int row_bits = 0;
@@ -39,7 +39,7 @@ struct Tables {
     int per_line = 1;
     int line_units = 1;
     int entry_units = 0;
-    std::uint32_t divide = 0;  // p / per_line = (p * divide) >> 16 for p < 256
+    std::uint32_t divide = 0;  // i / per_line = (i * divide) >> 16 for i < 256
     const Line* table = nullptr;
     const std::int64_t* row_base = nullptr;  // per row key, in units
     const Line* constant = nullptr;          // the constant terms, from a line's start

@@ -92,9 +92,10 @@ __m512i key_of(const Lanes& lanes, int bits) {
     return _mm512_or_si512(_mm512_maskz_sll_epi32(kAll, lanes.block, _mm_cvtsi32_si128(bits)), lanes.pattern);
 }
 
-// A column block's offset: block * group + position(pattern) (Tables).
+// A column block's offset: block * group + position(pattern) (Tables); any
+// value for a pattern of zero, which is not read.
 __m512i offset_of(const Tables& t, const Lanes& lanes) {
-    const __m512i pattern = lanes.pattern;
+    const __m512i pattern = _mm512_sub_epi32(lanes.pattern, _mm512_set1_epi32(1));
     const __m512i line =
         _mm512_maskz_srli_epi32(kAll, _mm512_mullo_epi32(pattern, _mm512_set1_epi32(static_cast<int>(t.divide))), 16);
     const __m512i within = _mm512_sub_epi32(pattern, _mm512_mullo_epi32(line, _mm512_set1_epi32(t.per_line)));

@@ -72,11 +72,11 @@ Tables shape_of(int n, Blocks blocks, int systems) {
         t.unit = 4;
         t.line_units = 16;
         t.entry_units = t.entry_dwords;
-        t.group = (patterns + t.per_line - 1) / t.per_line * 16;
+        t.group = (patterns - 1 + t.per_line - 1) / t.per_line * 16;
     } else {
         t.slot_lines = (read_dwords + 15) / 16;
         t.unit = 64 * t.slot_lines;
-        t.group = patterns;
+        t.group = patterns - 1;
     }
     t.divide = (65536u + static_cast<unsigned>(t.per_line) - 1) / static_cast<unsigned>(t.per_line);
     return t;
@@ -99,9 +99,10 @@ std::int64_t lines_for(const Tables& t) {
 
 // position(p) of Tables.
 std::uint32_t position_of(const Tables& t, std::uint32_t p) {
-    const std::uint32_t line = (p * t.divide) >> 16;
+    const std::uint32_t index = p - 1;
+    const std::uint32_t line = (index * t.divide) >> 16;
     return line * static_cast<std::uint32_t>(t.line_units) +
-           (p - line * static_cast<std::uint32_t>(t.per_line)) * static_cast<std::uint32_t>(t.entry_units);
+           (index - line * static_cast<std::uint32_t>(t.per_line)) * static_cast<std::uint32_t>(t.entry_units);
 }
 
 // What a step is expected to cost at a random state, in table reads: the
