@@ -1,14 +1,16 @@
 #pragma once
 // A fast evaluation engine for QUAD over GF(2): two quadratic systems in n
-// variables evaluated together at one state, on tables built once per key.
+// variables evaluated together at one state (or one alone), on tables built
+// once per key.
 //
 // Layout: per monomial x_j x_k the two systems' coefficients side by side in
-// one slot of whole 64-byte lines (the first system's n bits from word 0, the
-// second's from word ceil(n/64)). The rows j go in blocks of r state bits and
-// the columns k in blocks of b; per (row block, column block) and per pattern
-// of both blocks' bits the sum of the matching slots is stored (method of four
-// Russians on both indices), so a step is one table read per (row block with a
-// set bit, column block).
+// one entry (the first system's n bits from word 0, the second's from word
+// ceil(n/64)); entries of more than 32 bytes take whole 64-byte lines, smaller
+// ones are packed several to a line. The rows j go in blocks of r state bits
+// and the columns k in blocks of b; per (row block, column block) and per
+// pattern of both blocks' bits the sum of the matching entries is stored
+// (method of four Russians on both indices), so a step is one table read per
+// (row block with a set bit, column block with a set bit).
 //
 // No M4RI here: systems come in as row pointers (m4ri_rows.hpp adapts mzd_t),
 // so the engine builds where the cipher does not (MinGW).
