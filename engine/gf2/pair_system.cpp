@@ -23,7 +23,7 @@ constexpr std::array<Backend, 3> kBackends{Backend::avx512, Backend::avx2, Backe
 constexpr int kLargestRowBlock = 4;
 constexpr int kLargestColumnBlock = 8;
 
-Kernel kernel_of(Backend backend, const Tables& t) {
+Kernel kernel_of(Backend backend, [[maybe_unused]] const Tables& t) {
     switch (backend) {
 #if defined(MQKIT_GF2_X86)
         // Packed entries fit one 256-bit register (and a wider load would
@@ -63,6 +63,9 @@ Tables shape_of(int n, Blocks blocks, int systems) {
     t.half_words = state_words(n);
     t.systems = systems;
     t.entry_dwords = systems == 2 ? 4 * t.half_words : (n + 31) / 32;
+    // An odd count would leave a word's wrong half out where the high half
+    // comes first.
+    if constexpr (std::endian::native == std::endian::big) t.entry_dwords += t.entry_dwords % 2;
     const int patterns = 1 << blocks.column_bits;
     const int read_dwords = 2 * ((t.entry_dwords + 1) / 2);
     if (read_dwords <= 8) {

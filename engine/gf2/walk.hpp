@@ -19,9 +19,9 @@ using Lane = std::integral_constant<int, N>;
 
 // Calls read(lane, base, ahead, offset) for every entry of `step`, addresses
 // in units of `unit` bytes (Tables): the entry is at base + offset bytes, and
-// ahead + offset is the entry of the row key three on in the same column block, to be asked for early (its
-// lines then arrive while the loops end and start; four on measured slower,
-// two on no faster).
+// ahead + offset is the entry of the row key three on in the same column
+// block, to be asked for early (its lines then arrive while the loops end and
+// start; four on measured slower, two on no faster).
 //
 // Row keys go two at a time: both read the same column blocks from the later
 // key's first one on, so one offset serves two reads and a step has half as
