@@ -42,6 +42,9 @@ Blocks completed(Blocks blocks, Blocks chosen) {
     return blocks;
 }
 
+// Ones at the bits of an n-bit vector's last word that belong to it.
+std::uint64_t top_word_mask(int n) { return (n % 64 == 0) ? ~std::uint64_t{0} : (std::uint64_t{1} << (n % 64)) - 1; }
+
 // Column blocks from the one that holds the row block's first row on.
 int first_block_of(int row_block, Blocks blocks) { return row_block * blocks.row_bits / blocks.column_bits; }
 
@@ -197,7 +200,8 @@ namespace {
 // shared with the host's other guests). Tables read at every step: in quiet
 // minutes a step's time per modelled read stayed within 10 % from 5 to 13 MB
 // a pair and doubled from 20 MB on, while busier minutes favoured smaller
-// ones; 12 MiB picks r = 3, b = 4 at n = 160 (7.9 MB), a median 10 % faster
+// ones; 12 MiB picks r = 3, b = 4 at n = 160 (7.9 MB with the zero entries
+// then stored, 7.4 MB without), a median 10 % faster
 // per keystream than r = 2, b = 4 in twelve alternating rounds at a quiet
 // hour and even with it at a busier one, and keeps r = 2, b = 3 at n = 256,
 // which larger shapes did not beat.
@@ -298,7 +302,7 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         const auto entry_bytes = static_cast<std::size_t>(4 * t.entry_dwords);
         // The coefficients of monomial `row`, the bits at n and above of each
         // system's row cleared.
-        const std::uint64_t top = (n % 64 == 0) ? ~std::uint64_t{0} : (std::uint64_t{1} << (n % 64)) - 1;
+        const std::uint64_t top = top_word_mask(n);
         auto put_monomial = [&](std::int64_t row, std::uint64_t* words) {
             for (int w = 0; w < half; ++w) {
                 const std::uint64_t mask = (w == half - 1) ? top : ~std::uint64_t{0};
@@ -406,7 +410,7 @@ Step prepare_scalar(const Tables& t, const Lists& lists, const std::uint64_t* st
     std::uint8_t* bytes = lists.bytes;
     for (int w = 0; w < half; ++w) {
         std::uint64_t word = state[w];
-        if (w == half - 1 && n % 64 != 0) word &= (std::uint64_t{1} << (n % 64)) - 1;
+        if (w == half - 1) word &= top_word_mask(n);
         for (int i = 0; i < 8; ++i) bytes[8 * w + i] = static_cast<std::uint8_t>(word >> (8 * i));
     }
     bytes[8 * half] = 0;
@@ -442,7 +446,7 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
     std::uint64_t* out = layout.out.data()->word;
     layout.kernel(t, layout.prepare(t, layout.lists, state), out);
     // Packed entries of one system leave the next entry's bits past n.
-    const std::uint64_t top = (t.n % 64 == 0) ? ~std::uint64_t{0} : (std::uint64_t{1} << (t.n % 64)) - 1;
+    const std::uint64_t top = top_word_mask(t.n);
     for (int w = 0; w < half; ++w) first_out[w] = out[w] & (w == half - 1 ? top : ~std::uint64_t{0});
     if (t.systems == 2)
         for (int w = 0; w < half; ++w) second_out[w] = out[half + w];
@@ -451,12 +455,13 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
 // The cipher.
 
 KeystreamBlocks QuadKeystream::default_blocks(int n) {
-    // The loading pair's tables are read in the 80 steps of each start,
-    // after the other pair's steps have pushed them out of the caches, so
-    // there a step waits on memory more than on its reads, and smaller tables
-    // are steadier when neighbours take the shared cache: at n = 160, r = 2,
-    // b = 3 (3.4 MB) lost 3-8 % to r = 3, b = 3 (5.3 MB) in quiet minutes and
-    // won by up to 25 % in busy ones.
+    // S0's and S1's tables are read in the 80 steps of each start, after the
+    // other pair's steps have pushed them out of the caches, so there a step
+    // waits on memory more than on its reads, and smaller tables are steadier
+    // when neighbours take the shared cache (when S0 and S1 were one pair at
+    // n = 160, r = 2, b = 3 at 3.4 MB lost 3-8 % to r = 3, b = 3 at 5.3 MB in
+    // quiet minutes and won by up to 25 % in busy ones). Both tables' bytes
+    // count against the capacity: n = 160 gets r = 2, b = 4, 1.6 MB each.
     return {PairSystem::default_blocks(n), cheapest_blocks(n, kColdCapacity, 1, 2)};
 }
 
@@ -505,7 +510,7 @@ void QuadKeystream::start(const std::uint64_t* key, const bool iv[80]) {
     const int words = state_words(n_);
     std::uint64_t* state = current_.data();
     for (int w = 0; w < words; ++w) state[w] = key[w];
-    if (n_ % 64 != 0) state[words - 1] &= (std::uint64_t{1} << (n_ % 64)) - 1;
+    state[words - 1] &= top_word_mask(n_);
     for (int i = 0; i < 80; ++i) (iv[i] ? *s1_ : *s0_).evaluate(state, state, nullptr);
     for (int i = 0; i < 80; ++i) pq_->evaluate(state, state, scratch_.data());
     fresh_ = true;
