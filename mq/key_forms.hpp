@@ -19,6 +19,7 @@
 #include "mq/key_arrays.hpp"
 #include "mq/monomial_index.hpp"
 #include "mq/shape.hpp"
+#include "mq/structure.hpp"
 
 namespace mqkit::mq {
 
@@ -36,23 +37,15 @@ void fill_random(int** P, int r0, int r1, int c0, int c1) {
 // The region rows [0, row_limit), columns i .. col_end-1 of `cur`, as the run of
 // the same region of `prev` rotated right by one.
 inline void rotate_region(int* const* prev, int** cur, int row_limit, int col_end) {
-    cur[0][0] = prev[row_limit - 1][col_end - 1];
-    for (int j = 1; j < col_end; ++j) cur[0][j] = prev[0][j - 1];
-    for (int i = 1; i < row_limit; ++i) {
-        cur[i][i] = prev[i - 1][col_end - 1];
-        for (int j = i + 1; j < col_end; ++j) cur[i][j] = prev[i][j - 1];
-    }
+    rotate_region_run(
+        row_limit, col_end, [&](int r, int c) { return prev[r][c]; }, [&](int r, int c, int x) { cur[r][c] = x; });
 }
 
 // The same region as the run 1, g, g^2, ...
 template <class F>
 void fill_lrs_region(int** P, int g, int row_limit, int col_end) {
-    P[0][0] = 1;
-    for (int j = 1; j < col_end; ++j) P[0][j] = F::mul(P[0][j - 1], g);
-    for (int i = 1; i < row_limit; ++i) {
-        P[i][i] = F::mul(P[i - 1][col_end - 1], g);
-        for (int j = i + 1; j < col_end; ++j) P[i][j] = F::mul(P[i][j - 1], g);
-    }
+    geometric_region_run(
+        row_limit, col_end, g, [](int a, int b) { return F::mul(a, b); }, [&](int r, int c, int x) { P[r][c] = x; });
 }
 
 // sums[j] += P[i][j]*s[i] over rows [r0, r1) with i <= j, for columns [c0, c1).

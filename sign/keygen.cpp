@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "field/gf256_ct.hpp"
+#include "mq/structure.hpp"
 #include "sign/ct_vector.hpp"
 #include "sign/scheme.hpp"
 
@@ -58,20 +59,11 @@ int block_of(const Parameters& p, int i) {
     return i < p.v2() ? 1 : 2;
 }
 
-// The run of a region: rows 0 .. rows-1, each from its diagonal to column end-1.
-std::vector<std::uint8_t> read_run(const PolynomialSet& p, int k, int rows, int end) {
-    std::vector<std::uint8_t> run;
-    for (int r = 0; r < rows; ++r)
-        for (int c = r; c < end; ++c) run.push_back(p.at(k, r, c));
-    return run;
-}
-
-// Writes the run rotated right by one position into `region` (an (n+1)^2 matrix).
-void write_rotated_run(std::vector<std::uint8_t> run, Matrix& region, int rows, int end) {
-    std::rotate(run.rbegin(), run.rbegin() + 1, run.rend());
-    std::size_t at = 0;
-    for (int r = 0; r < rows; ++r)
-        for (int c = r; c < end; ++c) region.set(r, c, run[at++]);
+// Polynomial k's region run as polynomial k-1's rotated by one.
+void rotate_from_previous(const PolynomialSet& p, int k, Matrix& region, int rows, int end) {
+    mq::rotate_region_run(
+        rows, end, [&](int r, int c) { return p.at(k - 1, r, c); },
+        [&](int r, int c, std::uint8_t x) { region.set(r, c, x); });
 }
 
 }  // namespace
@@ -130,24 +122,18 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
             for (int c = r; c < end; ++c) region.set(r, c, draw.next());
         if (p.structure == Structure::cyclic && k > 0) {
             if (!layered) {
-                write_rotated_run(read_run(pub.p, k - 1, p.v1, n), region, p.v1, n);
+                rotate_from_previous(pub.p, k, region, p.v1, n);
             } else if (k <= p.o1) {  // polynomial o1 too: its first-layer part continues layer 1
-                write_rotated_run(read_run(pub.p, k - 1, p.v1, p.v2()), region, p.v1, p.v2());
+                rotate_from_previous(pub.p, k, region, p.v1, p.v2());
             } else {
-                write_rotated_run(read_run(pub.p, k - 1, p.v2(), n), region, p.v2(), n);
+                rotate_from_previous(pub.p, k, region, p.v2(), n);
             }
         }
-        if (lrs) {
-            // Rows 0 .. b continue their seed columns by the connection polynomial.
-            const int split = (2 * m + n - 1) / 2;
-            const int b = split - m;
-            for (int r = 0; r <= b; ++r)
-                for (int c = split; c < n; ++c) {
-                    std::uint8_t value = 0;
-                    for (int j = 0; j < m; ++j) value ^= gf256::ct::mul(pub.connection[j], region.get(r, c - 1 - j));
-                    region.set(r, c, value);
-                }
-        }
+        if (lrs)
+            mq::continue_recurrence(
+                n, m, pub.connection, [](std::uint8_t a, std::uint8_t b) { return gf256::ct::mul(a, b); },
+                [&](int r, int c) { return region.get(r, c); },
+                [&](int r, int c, std::uint8_t x) { region.set(r, c, x); });
         const Matrix solved = compose(inverse_t, region, inverse);
         Matrix f(size);
         for (int r = 0; r < rows; ++r)

@@ -5,6 +5,7 @@
 
 #include "field/basic.hpp"
 #include "field/gf256_ct.hpp"
+#include "mq/structure.hpp"
 #include "sign/ct_vector.hpp"
 
 namespace mqkit::sign {
@@ -42,16 +43,10 @@ std::string parameters_problem(const Parameters& p) {
 long long public_key_bytes(const Parameters& p) {
     const long long n = p.n(), m = p.m();
     const long long total = m * (n + 1) * (n + 2) / 2;
-    // Entries of the run of rows 0..rows-1, each from its diagonal to column end-1.
-    auto run = [](long long rows, long long end) { return rows * end - rows * (rows - 1) / 2; };
     if (p.structure == Structure::plain) return total;
-    if (p.structure == Structure::lrs) {
-        const long long split = (2 * m + n - 1) / 2;
-        const long long generated = (split - m + 1) * std::max(0LL, n - split);
-        return total - m * generated + m;
-    }
-    if (p.scheme == Scheme::uov) return total - (m - 1) * run(p.v1, n);
-    return total - p.o1 * run(p.v1, p.v2()) - (p.o2 - 1) * run(p.v2(), n);
+    if (p.structure == Structure::lrs) return total - m * mq::recurrence_generated(n, m) + m;
+    if (p.scheme == Scheme::uov) return total - (m - 1) * mq::region_run_length(p.v1, n);
+    return total - p.o1 * mq::region_run_length(p.v1, p.v2()) - (p.o2 - 1) * mq::region_run_length(p.v2(), n);
 }
 
 namespace {
