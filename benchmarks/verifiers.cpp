@@ -53,7 +53,7 @@ mq::Form table_form(Which w) {
         case Which::row: return mq::Form::standard;
         case Which::matrix: return mq::Form::alternative;
         case Which::cyclic: return mq::Form::cyclic;
-        case Which::lrs: return mq::Form::lrs;
+        case Which::lrs: return mq::Form::geometric;
     }
     return mq::Form::alternative;
 }
@@ -139,10 +139,6 @@ void run_table(benchmark::State& state, const std::string& name, mq::Shape shape
     if (state.counters.count("ticks")) state.counters["ticks_per_op"] = state.counters["ticks"] / ops;
 }
 
-engine::Dims dims_of(const mq::Shape& p) {
-    return p.is_rainbow() ? engine::Dims::rainbow(p.v, p.o1, p.o2) : engine::Dims::uov(p.v, p.m);
-}
-
 template <class F>
 void run_engine(benchmark::State& state, const std::string& name, mq::Shape shape, Which which,
                 std::string_view backend_name) {
@@ -159,14 +155,7 @@ void run_engine(benchmark::State& state, const std::string& name, mq::Shape shap
     {
         mq::Key key;
         generate<F>(key, form, shape);
-        const mq::KeyArrays& a = key.arrays();
-        const engine::Dims d = dims_of(shape);
-        switch (which) {
-            case Which::row: packed = engine::pack_row(field, a.MPK, shape.n, shape.m); break;
-            case Which::matrix: packed = engine::pack_matrix(field, a.MP, shape.n, shape.m); break;
-            case Which::cyclic: packed = engine::pack_cyclic(field, a.MP, d); break;
-            case Which::lrs: packed = engine::pack_lrs(a.MP, a.Gamma, d); break;
-        }
+        packed = engine::pack(field, form.form, key.arrays(), shape);
     }
     engine::Evaluator evaluate(packed, backend);
     std::vector<std::vector<std::uint8_t>> points;

@@ -9,10 +9,11 @@
 // key the gamma values and the oil blocks. Coefficients take one byte each in
 // both fields (GF(31) values are 0..30).
 //
-// Keys come from the raw arrays of the table core (mq/key_forms.hpp): matrix
+// Keys come from the raw arrays of the table core (mq/key_arrays.hpp): matrix
 // form MP[k][i][j] (i <= j, coefficient of x_i*x_j, no linear terms), row form
-// MPK[k][c] (quadratic monomials by i then j, then the n linear ones), LRS
-// Gamma[k]. The conversion trusts the structure the generators gave the key.
+// MPK[k][c] (quadratic monomials by i then j, then the n linear ones), the
+// geometric form's Gamma[k]. The conversion trusts the structure the
+// generators gave the key.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "mq/forms.hpp"
+#include "mq/key_arrays.hpp"
 
 namespace mqkit::engine {
 
@@ -32,24 +36,26 @@ public:
 };
 
 enum class Field { gf256, gf31 };
-enum class Form { row, matrix, cyclic, lrs, rainbow_cyclic, rainbow_lrs };
 
 const char* field_name(Field f);
-const char* form_name(Form f);  // "row", "matrix", "cyclic", "lrs", "rainbow_cyclic", "rainbow_lrs"
 
-// Sizes of a key: n variables, m polynomials; v vinegar variables (Rainbow:
-// v1) and, for Rainbow, the layers o1 + o2 = m.
+namespace detail {
+
+// The packed layouts, one per form and scheme.
+enum class Kind { row, matrix, cyclic, lrs, rainbow_cyclic, rainbow_lrs };
+const char* kind_name(Kind k);  // "row", "matrix", "cyclic", "lrs", "rainbow_cyclic", "rainbow_lrs"
+
+// The sizes a layout is planned from: n variables, m polynomials; v vinegar
+// variables (Rainbow: v1) and, for Rainbow, the layers o1 + o2 = m.
 struct Dims {
     int n = 0;
     int m = 0;
     int v = 0;
     int o1 = 0;
     int o2 = 0;
-
-    static Dims uov(int v, int o) { return Dims{v + o, o, v, 0, 0}; }
-    static Dims rainbow(int v1, int o1, int o2) { return Dims{v1 + o1 + o2, o1 + o2, v1, o1, o2}; }
-    bool rainbow_layers() const { return o1 > 0 || o2 > 0; }
 };
+
+}  // namespace detail
 
 namespace detail {
 
@@ -85,7 +91,9 @@ struct LrsGroup {
 
 struct Layout {
     Field field = Field::gf256;
-    Form form = Form::row;
+    mq::Form form = mq::Form::standard;
+    mq::Shape shape;
+    Kind kind = Kind::row;
     Dims dims;
     std::vector<PlainBlock> plains;
     std::vector<CyclicGroup> cyclics;
@@ -103,8 +111,8 @@ public:
     explicit PackedKey(detail::Layout layout) : layout_(std::make_shared<detail::Layout>(std::move(layout))) {}
 
     Field field() const { return layout_->field; }
-    Form form() const { return layout_->form; }
-    const Dims& dims() const { return layout_->dims; }
+    mq::Form form() const { return layout_->form; }
+    const mq::Shape& shape() const { return layout_->shape; }
     // Bytes of the packed key the evaluation streams (coefficients, run,
     // gamma values; stride padding included, slack not).
     std::size_t key_bytes() const { return layout_->key_bytes; }
@@ -115,16 +123,15 @@ private:
     std::shared_ptr<const detail::Layout> layout_;
 };
 
-// Conversions from the table core's arrays. Rainbow forms read dims.o1, o2.
-// Throw Error on sizes the form cannot have (m < 1, n < 1; structured forms
-// need v >= 1 and, for Rainbow, o1, o2 >= 1).
-PackedKey pack_row(Field field, const int* const* MPK, int n, int m);
-PackedKey pack_matrix(Field field, const int* const* const* MP, int n, int m);
-PackedKey pack_cyclic(Field field, const int* const* const* MP, const Dims& dims);  // UOV or Rainbow by dims
-PackedKey pack_lrs(const int* const* const* MP, const int* Gamma, const Dims& dims);   // GF(256) only
+// Converts a key held in the table core's arrays (those its form fills: the
+// rows of the standard form, the matrices of the others, and the geometric
+// form's Gamma) once; the shape's scheme picks UOV or Rainbow. Throws Error on
+// sizes the form cannot have (m < 1, n < 1; structured forms need v >= 1 and,
+// for Rainbow, o1, o2 >= 1) and on the geometric form in GF(31).
+PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape);
 
-// Bytes of a packed key of this form and size, without building it.
-std::size_t packed_key_bytes(Form form, const Dims& dims);
+// Bytes of a packed key of this form and shape, without building it.
+std::size_t packed_key_bytes(mq::Form form, const mq::Shape& shape);
 
 namespace detail {
 // One instruction set's kernels for one field. Buffers may be read (and

@@ -110,10 +110,10 @@ void Evaluator::operator()(const std::uint8_t* x, std::uint8_t* y) {
 }
 
 std::vector<std::uint8_t> Evaluator::operator()(const std::vector<std::uint8_t>& x) {
-    if (x.size() != static_cast<std::size_t>(key_.dims().n))
+    if (x.size() != static_cast<std::size_t>(key_.shape().n))
         throw Error("engine: a point of " + std::to_string(x.size()) + " values for a key over " +
-                    std::to_string(key_.dims().n) + " variables");
-    std::vector<std::uint8_t> y(static_cast<std::size_t>(key_.dims().m));
+                    std::to_string(key_.shape().n) + " variables");
+    std::vector<std::uint8_t> y(static_cast<std::size_t>(key_.shape().m));
     (*this)(x.data(), y.data());
     return y;
 }

@@ -9,6 +9,8 @@
 namespace mqkit::engine {
 
 using detail::CyclicGroup;
+using detail::Dims;
+using detail::Kind;
 using detail::Layout;
 using detail::LrsGroup;
 using detail::PlainBlock;
@@ -16,17 +18,19 @@ using detail::Span;
 
 const char* field_name(Field f) { return f == Field::gf256 ? "gf256" : "gf31"; }
 
-const char* form_name(Form f) {
-    switch (f) {
-        case Form::row: return "row";
-        case Form::matrix: return "matrix";
-        case Form::cyclic: return "cyclic";
-        case Form::lrs: return "lrs";
-        case Form::rainbow_cyclic: return "rainbow_cyclic";
-        case Form::rainbow_lrs: return "rainbow_lrs";
+namespace detail {
+const char* kind_name(Kind k) {
+    switch (k) {
+        case Kind::row: return "row";
+        case Kind::matrix: return "matrix";
+        case Kind::cyclic: return "cyclic";
+        case Kind::lrs: return "lrs";
+        case Kind::rainbow_cyclic: return "rainbow_cyclic";
+        case Kind::rainbow_lrs: return "rainbow_lrs";
     }
     return "";
 }
+}  // namespace detail
 
 namespace {
 
@@ -62,12 +66,25 @@ void check(bool ok, const std::string& what) {
     if (!ok) throw Error("engine: " + what);
 }
 
-void check_dims(Form form, const Dims& d) {
-    const std::string name = form_name(form);
+// The one place where a shape becomes the sizes and layout a plan needs.
+Kind kind_of(mq::Form form, const mq::Shape& p) {
+    switch (form) {
+        case mq::Form::standard: return Kind::row;
+        case mq::Form::alternative: return Kind::matrix;
+        case mq::Form::cyclic: return p.is_rainbow() ? Kind::rainbow_cyclic : Kind::cyclic;
+        case mq::Form::geometric: return p.is_rainbow() ? Kind::rainbow_lrs : Kind::lrs;
+    }
+    return Kind::row;
+}
+
+Dims dims_of(const mq::Shape& p) { return Dims{p.n, p.m, p.v, p.o1, p.o2}; }
+
+void check_dims(Kind form, const Dims& d) {
+    const std::string name = detail::kind_name(form);
     check(d.n >= 1 && d.m >= 1, name + " key needs n >= 1 and m >= 1");
     check(d.n <= 1 << 15, name + " key with n > 32768 variables");
-    if (form == Form::row || form == Form::matrix) return;
-    const bool rainbow = form == Form::rainbow_cyclic || form == Form::rainbow_lrs;
+    if (form == Kind::row || form == Kind::matrix) return;
+    const bool rainbow = form == Kind::rainbow_cyclic || form == Kind::rainbow_lrs;
     check(d.v >= 1, name + " key needs v >= 1");
     if (rainbow) {
         check(d.o1 >= 1 && d.o2 >= 1 && d.m == d.o1 + d.o2 && d.n == d.v + d.m,
@@ -89,38 +106,42 @@ void add_plain(Layout& L, int k0, int count, std::vector<Span> spans) {
 }
 
 // Offsets and sizes of every part; no bytes yet.
-Layout plan(Field field, Form form, const Dims& d, bool allocate = true) {
+Layout plan(Field field, mq::Form key_form, const mq::Shape& shape, bool allocate = true) {
+    const Kind form = kind_of(key_form, shape);
+    const Dims d = dims_of(shape);
     check_dims(form, d);
-    check(!(field == Field::gf31 && (form == Form::lrs || form == Form::rainbow_lrs)),
-          std::string(form_name(form)) + " keys exist in GF(256) only");
+    check(!(field == Field::gf31 && (form == Kind::lrs || form == Kind::rainbow_lrs)),
+          std::string(detail::kind_name(form)) + " keys exist in GF(256) only");
     Layout L;
     L.field = field;
-    L.form = form;
+    L.form = key_form;
+    L.shape = shape;
+    L.kind = form;
     L.dims = d;
     const int n = d.n, m = d.m, v = d.v;
     std::vector<Span> s;
     switch (form) {
-        case Form::row:
+        case Kind::row:
             add_rows(s, 0, n, 0, n);
             s.push_back(Span{-1, 0, n});
             add_plain(L, 0, m, s);
             break;
-        case Form::matrix:
+        case Kind::matrix:
             add_rows(s, 0, n, 0, n);
             add_plain(L, 0, m, s);
             break;
-        case Form::cyclic:
-        case Form::lrs: {
+        case Kind::cyclic:
+        case Kind::lrs: {
             std::vector<Span> region;
             add_rows(region, 0, v, 0, n);
             add_rows(s, v, n, v, n);
             add_plain(L, 0, m, s);
-            if (form == Form::cyclic) L.cyclics.push_back(CyclicGroup{0, m, span_monomials(region), 0, region});
+            if (form == Kind::cyclic) L.cyclics.push_back(CyclicGroup{0, m, span_monomials(region), 0, region});
             else L.lrs.push_back(LrsGroup{0, m, span_monomials(region), 0, region});
             break;
         }
-        case Form::rainbow_cyclic:
-        case Form::rainbow_lrs: {
+        case Kind::rainbow_cyclic:
+        case Kind::rainbow_lrs: {
             const int v2 = v + d.o1;
             // First layer: the region below column v2 of the vinegar rows
             // repeats; the rest of those polynomials is plain.
@@ -133,7 +154,7 @@ Layout plan(Field field, Form form, const Dims& d, bool allocate = true) {
             add_rows(region2, 0, v2, 0, n);
             add_rows(rest2, v2, n, v2, n);
             add_plain(L, d.o1, d.o2, rest2);
-            if (form == Form::rainbow_cyclic) {
+            if (form == Kind::rainbow_cyclic) {
                 L.cyclics.push_back(CyclicGroup{0, d.o1, span_monomials(region1), 0, region1});
                 L.cyclics.push_back(CyclicGroup{d.o1, d.o2, span_monomials(region2), 0, region2});
             } else {
@@ -184,41 +205,29 @@ void fill_plains(Layout& L, const int* const* const* MP) {
 
 }  // namespace
 
-std::size_t packed_key_bytes(Form form, const Dims& dims) {
-    const Field f = (form == Form::lrs || form == Form::rainbow_lrs) ? Field::gf256 : Field::gf31;
-    Dims d = dims;
-    return plan(f, form, d, false).key_bytes;
+std::size_t packed_key_bytes(mq::Form form, const mq::Shape& shape) {
+    const Field f = form == mq::Form::geometric ? Field::gf256 : Field::gf31;
+    return plan(f, form, shape, false).key_bytes;
 }
 
-PackedKey pack_row(Field field, const int* const* MPK, int n, int m) {
-    Layout L = plan(field, Form::row, Dims{n, m, 0, 0, 0});
-    fill_plain(L, L.plains[0], [&](int k, int, int, std::size_t mu) { return MPK[k][mu]; });
-    return PackedKey(std::move(L));
-}
-
-PackedKey pack_matrix(Field field, const int* const* const* MP, int n, int m) {
-    Layout L = plan(field, Form::matrix, Dims{n, m, 0, 0, 0});
-    fill_plains(L, MP);
-    return PackedKey(std::move(L));
-}
-
-PackedKey pack_cyclic(Field field, const int* const* const* MP, const Dims& dims) {
-    Layout L = plan(field, dims.rainbow_layers() ? Form::rainbow_cyclic : Form::cyclic, dims);
-    fill_plains(L, MP);
-    // The run of each group's first polynomial; the others are its rotations.
+PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape) {
+    Layout L = plan(field, form, shape);
+    if (form == mq::Form::standard) {
+        check(key.MPK != nullptr, "a standard key needs its rows");
+        fill_plain(L, L.plains[0], [&](int k, int, int, std::size_t mu) { return key.MPK[k][mu]; });
+        return PackedKey(std::move(L));
+    }
+    check(key.MP != nullptr, std::string(form_word(form)) + " key needs its matrices");
+    fill_plains(L, key.MP);
+    // The run of each cyclic group's first polynomial; the others are its rotations.
     for (const CyclicGroup& g : L.cyclics) {
         std::uint8_t* out = L.bytes.data() + g.offset;
         for (const Span& s : g.spans)
-            for (int j = s.j0; j < s.j1; ++j) *out++ = element(field, MP[g.k0][s.i][j]);
+            for (int j = s.j0; j < s.j1; ++j) *out++ = element(field, key.MP[g.k0][s.i][j]);
     }
-    return PackedKey(std::move(L));
-}
-
-PackedKey pack_lrs(const int* const* const* MP, const int* Gamma, const Dims& dims) {
-    Layout L = plan(Field::gf256, dims.rainbow_layers() ? Form::rainbow_lrs : Form::lrs, dims);
-    fill_plains(L, MP);
+    if (!L.lrs.empty()) check(key.Gamma != nullptr, "a geometric key needs its multipliers");
     for (const LrsGroup& g : L.lrs)
-        for (int d = 0; d < g.count; ++d) L.bytes[g.offset + d] = element(Field::gf256, Gamma[g.k0 + d]);
+        for (int d = 0; d < g.count; ++d) L.bytes[g.offset + d] = element(Field::gf256, key.Gamma[g.k0 + d]);
     return PackedKey(std::move(L));
 }
 

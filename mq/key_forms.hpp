@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "mq/forms.hpp"
 #include "mq/key_arrays.hpp"
 #include "mq/monomial_index.hpp"
 #include "mq/shape.hpp"
@@ -332,12 +333,9 @@ void verify_rblrs(int** const* MP, const Shape& p, const int* Gamma, const int* 
 // ---------------------------------------------------------------------------
 // The table of key forms
 
-// A form's number is also its number in the benchmark dialogue's menu.
-enum class Form { standard = 1, alternative = 2, cyclic = 3, lrs = 4 };
-
 struct KeyForm {
     Form form;
-    const char* name;             // "standard", "alternative", "cyclic", "LRS"
+    const char* name;             // in the dialogue: "standard", "alternative", "cyclic", "LRS"
     std::array<int, 2> fields;    // orders of the fields that offer it (0: none)
     bool structured;              // needs v >= 1 and every layer >= 1
     Layout layout;                // the key arrays it fills
@@ -352,6 +350,8 @@ struct KeyForm {
     // products and multiply-adds).
     std::int64_t (*operations)(const Shape& p);
 
+    // On command lines and in results (mq/forms.hpp).
+    const char* word() const { return form_word(form); }
     bool offered_in(int order) const { return fields[0] == order || fields[1] == order; }
     // Ints of the key's arrays for p.
     std::int64_t key_ints(const Shape& p) const {
@@ -435,7 +435,7 @@ const std::array<KeyForm, 4>& key_forms() {
          K::verify_alternative, K::column_work, operation_counts::alternative},
         {Form::cyclic, "cyclic", {256, 31}, true, Layout::matrices, K::generate_cyclic, K::verify_cyclic_form,
          K::carried_work, operation_counts::cyclic},
-        {Form::lrs, "LRS", {256, 0}, true, Layout::matrices_and_multipliers, K::generate_lrs, K::verify_lrs_form,
+        {Form::geometric, "LRS", {256, 0}, true, Layout::matrices_and_multipliers, K::generate_lrs, K::verify_lrs_form,
          K::carried_work, operation_counts::lrs},
     }};
     return forms;

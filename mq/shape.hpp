@@ -24,6 +24,10 @@ struct Shape {
         return {Scheme::rainbow, v1, o1, o2, v1 + o1, o1 + o2, v1 + o1 + o2, row(v1 + o1 + o2)};
     }
 
+    // A plain key of n variables and m polynomials, where no vinegar split
+    // matters (v = n - m may be negative).
+    static constexpr Shape plain(int n, int m) { return uov(n - m, m); }
+
     bool is_rainbow() const { return scheme == Scheme::rainbow; }
 
     // Row length over n variables, in 64 bits.

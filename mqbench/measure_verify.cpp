@@ -18,7 +18,7 @@ mq::Form form_of(const std::string& name) {
     if (name == "standard") return mq::Form::standard;
     if (name == "alternative") return mq::Form::alternative;
     if (name == "cyclic") return mq::Form::cyclic;
-    return mq::Form::lrs;
+    return mq::Form::geometric;
 }
 
 template <class F>
@@ -67,13 +67,7 @@ public:
         signatures_ = draw_signatures<F>(count, p_.n);
         if (config.engine == "table") return;
         const engine::Field field = F::order == 256 ? engine::Field::gf256 : engine::Field::gf31;
-        const engine::Dims dims =
-            p_.is_rainbow() ? engine::Dims::rainbow(p_.v, p_.o1, p_.o2) : engine::Dims::uov(p_.v, p_.m);
-        const mq::KeyArrays& a = key_.arrays();
-        if (config.form == "standard") packed_ = engine::pack_row(field, a.MPK, p_.n, p_.m);
-        else if (config.form == "alternative") packed_ = engine::pack_matrix(field, a.MP, p_.n, p_.m);
-        else if (config.form == "cyclic") packed_ = engine::pack_cyclic(field, a.MP, dims);
-        else packed_ = engine::pack_lrs(a.MP, a.Gamma, dims);
+        packed_ = engine::pack(field, form_.form, key_.arrays(), p_);
         evaluator_ = std::make_unique<engine::Evaluator>(packed_, engine::backend_named(config.engine));
         for (const auto& s : signatures_) packed_signatures_.emplace_back(s.begin(), s.end());
     }

@@ -109,13 +109,13 @@ void generate_MPRbLRS() {
 }
 
 void verifyLRS(int* sign) {
-    evaluate_and_drop(form_of(mq::Form::lrs), [&](const mq::Shape& p, int* hash, int* work) {
+    evaluate_and_drop(form_of(mq::Form::geometric), [&](const mq::Shape& p, int* hash, int* work) {
         mq::verify_lrs<Field>(MP, p, Gamma, sign, hash, work);
     });
 }
 
 void verifyRbLRS(int* sign) {
-    evaluate_and_drop(form_of(mq::Form::lrs), [&](const mq::Shape& p, int* hash, int* work) {
+    evaluate_and_drop(form_of(mq::Form::geometric), [&](const mq::Shape& p, int* hash, int* work) {
         mq::verify_rblrs<Field>(MP, p, Gamma, sign, hash, work);
     });
 }

@@ -16,48 +16,53 @@
 namespace {
 
 using namespace mqkit;
-using engine::Dims;
 using engine::Field;
-using engine::Form;
+using mq::Form;
+using mq::Shape;
 
-std::vector<Dims> uov_sizes() {
-    return {Dims::uov(1, 1),  Dims::uov(1, 5),  Dims::uov(3, 1),   Dims::uov(2, 7),  Dims::uov(5, 13),
-            Dims::uov(9, 28), Dims::uov(7, 31), Dims::uov(4, 33),  Dims::uov(1, 64), Dims::uov(10, 44),
-            Dims::uov(3, 65), Dims::uov(2, 130)};
+std::vector<Shape> uov_sizes() {
+    return {Shape::uov(1, 1),  Shape::uov(1, 5),  Shape::uov(3, 1),  Shape::uov(2, 7),  Shape::uov(5, 13),
+            Shape::uov(9, 28), Shape::uov(7, 31), Shape::uov(4, 33), Shape::uov(1, 64), Shape::uov(10, 44),
+            Shape::uov(3, 65), Shape::uov(2, 130)};
 }
 
-std::vector<Dims> rainbow_sizes() {
-    return {Dims::rainbow(1, 1, 1), Dims::rainbow(2, 1, 5),   Dims::rainbow(3, 5, 1),  Dims::rainbow(1, 1, 9),
-            Dims::rainbow(4, 7, 6), Dims::rainbow(6, 13, 20), Dims::rainbow(5, 33, 32), Dims::rainbow(1, 65, 65)};
+std::vector<Shape> rainbow_sizes() {
+    return {Shape::rainbow(1, 1, 1), Shape::rainbow(2, 1, 5),   Shape::rainbow(3, 5, 1),  Shape::rainbow(1, 1, 9),
+            Shape::rainbow(4, 7, 6), Shape::rainbow(6, 13, 20), Shape::rainbow(5, 33, 32), Shape::rainbow(1, 65, 65)};
 }
 
-std::vector<Dims> sizes(Form form) {
-    if (form == Form::rainbow_cyclic || form == Form::rainbow_lrs) return rainbow_sizes();
-    std::vector<Dims> s = uov_sizes();
-    if (form == Form::row || form == Form::matrix) {
-        s.push_back(Dims{1, 1, 0, 0, 0});
-        s.push_back(Dims{2, 9, 0, 0, 0});  // fewer variables than polynomials
+bool is_structured(Form form) { return mq::structure_of(form) != mq::Structure::plain; }
+
+// The plain forms over UOV sizes and a few more; the structured ones over the
+// sizes of one scheme.
+std::vector<Shape> sizes(Form form, bool rainbow) {
+    if (rainbow) return rainbow_sizes();
+    std::vector<Shape> s = uov_sizes();
+    if (!is_structured(form)) {
+        s.push_back(Shape::plain(1, 1));
+        s.push_back(Shape::plain(2, 9));  // fewer variables than polynomials
     }
     return s;
 }
 
-std::string describe(std::string_view backend, Form form, Field field, const Dims& d, unsigned seed) {
+std::string describe(std::string_view backend, Form form, Field field, const Shape& d, unsigned seed) {
     std::ostringstream o;
-    o << "backend " << backend << ", form " << engine::form_name(form) << ", field " << engine::field_name(field)
-      << ", n=" << d.n << " m=" << d.m << " v=" << d.v << " o1=" << d.o1 << " o2=" << d.o2 << ", seed " << seed;
+    o << "backend " << backend << ", form " << mq::form_word(form) << (d.is_rainbow() ? " rainbow" : "")
+      << ", field " << engine::field_name(field) << ", n=" << d.n << " m=" << d.m << " v=" << d.v << " o1=" << d.o1
+      << " o2=" << d.o2 << ", seed " << seed;
     return o.str();
 }
 
 template <class F>
-void check_form(const engine::Backend& backend, Field field, Form form) {
-    for (const Dims& d : sizes(form)) {
+void check_form(const engine::Backend& backend, Field field, Form form, bool rainbow) {
+    for (const Shape& d : sizes(form, rainbow)) {
         // Large keys take most of the time to generate: one seed each.
         const unsigned seeds = d.m >= 64 ? 1 : 3;
         for (unsigned seed = 1; seed <= seeds; ++seed) {
             const unsigned key_seed = seed * 7919u + static_cast<unsigned>(d.n * 31 + d.m);
             engine_test::TableKey key;
             engine_test::generate<F>(key, form, d, key_seed);
-            engine::Evaluator eval(engine_test::pack(field, key, d), backend);
+            engine::Evaluator eval(engine_test::pack(field, key), backend);
             // Random points, then every variable at the field's largest value
             // (the largest GF(31) sums) and the zero point.
             std::vector<std::vector<int>> points;
@@ -93,32 +98,32 @@ protected:
 
 TEST_P(EveryBackend, Gf256FormsAgreeWithTheTableCore) {
     MQKIT_BACKEND_OR_SKIP(b);
-    for (Form form : {Form::row, Form::matrix, Form::cyclic, Form::lrs, Form::rainbow_cyclic, Form::rainbow_lrs})
-        check_form<Gf256>(*b, Field::gf256, form);
+    for (Form form : {Form::standard, Form::alternative, Form::cyclic, Form::geometric})
+        for (bool rainbow : {false, true})
+            if (!rainbow || is_structured(form)) check_form<Gf256>(*b, Field::gf256, form, rainbow);
 }
 
 TEST_P(EveryBackend, Gf31FormsAgreeWithTheTableCore) {
     MQKIT_BACKEND_OR_SKIP(b);
-    for (Form form : {Form::row, Form::matrix, Form::cyclic, Form::rainbow_cyclic})
-        check_form<Gf31>(*b, Field::gf31, form);
+    for (Form form : {Form::standard, Form::alternative, Form::cyclic})
+        for (bool rainbow : {false, true})
+            if (!rainbow || is_structured(form)) check_form<Gf31>(*b, Field::gf31, form, rainbow);
 }
 
 // Classic sizes too: the chunk patterns of the real strides, long sums.
 TEST_P(EveryBackend, SchemeSizesAgreeWithTheTableCore) {
     MQKIT_BACKEND_OR_SKIP(b);
-    const Dims sizes[] = {Dims::uov(56, 28), Dims::uov(68, 44), Dims::rainbow(36, 32, 32)};
-    for (const Dims& d : sizes) {
-        const bool rainbow = d.rainbow_layers();
-        for (Form form : {Form::row, Form::matrix, rainbow ? Form::rainbow_cyclic : Form::cyclic,
-                          rainbow ? Form::rainbow_lrs : Form::lrs}) {
+    const Shape sizes[] = {Shape::uov(56, 28), Shape::uov(68, 44), Shape::rainbow(36, 32, 32)};
+    for (const Shape& d : sizes) {
+        for (Form form : {Form::standard, Form::alternative, Form::cyclic, Form::geometric}) {
             for (int f = 0; f < 2; ++f) {
                 const Field field = f == 0 ? Field::gf256 : Field::gf31;
-                if (field == Field::gf31 && (form == Form::lrs || form == Form::rainbow_lrs)) continue;
+                if (field == Field::gf31 && form == Form::geometric) continue;
                 engine_test::TableKey key;
                 const unsigned seed = 99u + static_cast<unsigned>(d.n);
                 if (field == Field::gf256) engine_test::generate<Gf256>(key, form, d, seed);
                 else engine_test::generate<Gf31>(key, form, d, seed);
-                engine::Evaluator eval(engine_test::pack(field, key, d), *b);
+                engine::Evaluator eval(engine_test::pack(field, key), *b);
                 for (int t = 0; t < 2; ++t) {
                     std::vector<int> s(static_cast<std::size_t>(d.n));
                     for (int& x : s) x = field == Field::gf256 ? Gf256::random() : Gf31::random();
@@ -191,27 +196,30 @@ TEST(Dispatch, EnvironmentForcesABackend) {
 // Bytes of the packed forms at UOV (56, 28): n = 84, 3570 quadratic
 // monomials; the region of the vinegar rows has 3164, the oil block 406.
 TEST(KeyBytes, PackedForms) {
-    const Dims d = Dims::uov(56, 28);
-    EXPECT_EQ(engine::packed_key_bytes(Form::row, d), (3570u + 84u) * 28u);
-    EXPECT_EQ(engine::packed_key_bytes(Form::matrix, d), 3570u * 28u);
+    const Shape d = Shape::uov(56, 28);
+    EXPECT_EQ(engine::packed_key_bytes(Form::standard, d), (3570u + 84u) * 28u);
+    EXPECT_EQ(engine::packed_key_bytes(Form::alternative, d), 3570u * 28u);
     EXPECT_EQ(engine::packed_key_bytes(Form::cyclic, d), 3164u + 406u * 28u);
-    EXPECT_EQ(engine::packed_key_bytes(Form::lrs, d), 28u + 406u * 28u);
+    EXPECT_EQ(engine::packed_key_bytes(Form::geometric, d), 28u + 406u * 28u);
     // m = 65 is stored 72 bytes per monomial (chunk patterns that repeat).
-    EXPECT_EQ(engine::packed_key_bytes(Form::matrix, Dims{3, 65, 0, 0, 0}), 6u * 72u);
+    EXPECT_EQ(engine::packed_key_bytes(Form::alternative, Shape::plain(3, 65)), 6u * 72u);
 
     engine_test::TableKey key;
     engine_test::generate<Gf256>(key, Form::cyclic, d, 1);
-    EXPECT_EQ(engine_test::pack(Field::gf256, key, d).key_bytes(), engine::packed_key_bytes(Form::cyclic, d));
+    EXPECT_EQ(engine_test::pack(Field::gf256, key).key_bytes(), engine::packed_key_bytes(Form::cyclic, d));
 }
 
 TEST(Packing, RefusesWhatAFormCannotHave) {
     engine_test::TableKey key;
-    engine_test::generate<Gf31>(key, Form::matrix, Dims::uov(3, 2), 1);
-    EXPECT_THROW(engine::pack_cyclic(Field::gf31, key.MP, Dims::uov(0, 5)), engine::Error);
-    EXPECT_THROW(engine::pack_matrix(Field::gf256, key.MP, 5, 0), engine::Error);
-    EXPECT_THROW(engine::packed_key_bytes(Form::rainbow_cyclic, Dims::rainbow(2, 0, 3)), engine::Error);
+    engine_test::generate<Gf31>(key, Form::alternative, Shape::uov(3, 2), 1);
+    const mq::KeyArrays& a = key.key.arrays();
+    EXPECT_THROW(engine::pack(Field::gf31, Form::cyclic, a, Shape::uov(0, 5)), engine::Error);
+    EXPECT_THROW(engine::pack(Field::gf256, Form::alternative, a, Shape::plain(5, 0)), engine::Error);
+    EXPECT_THROW(engine::pack(Field::gf31, Form::geometric, a, Shape::uov(3, 2)), engine::Error);
+    EXPECT_THROW(engine::pack(Field::gf256, Form::standard, a, Shape::uov(3, 2)), engine::Error);  // no rows
+    EXPECT_THROW(engine::packed_key_bytes(Form::cyclic, Shape::rainbow(2, 0, 3)), engine::Error);
     EXPECT_THROW(engine::Evaluator(engine::PackedKey{}, engine::best_backend()), engine::Error);
-    engine::Evaluator eval(engine::pack_matrix(Field::gf31, key.MP, 5, 2), engine::best_backend());
+    engine::Evaluator eval(engine::pack(Field::gf31, Form::alternative, a, Shape::uov(3, 2)), engine::best_backend());
     EXPECT_THROW(eval(std::vector<std::uint8_t>(4)), engine::Error);
 }
 

@@ -110,13 +110,13 @@ TEST(StructuredVerifiers, RainbowCyclicAgreesWithPlainEvaluation) {
 }
 
 TEST(StructuredVerifiers, LrsAgreesWithPlainEvaluation) {
-    check_form<Gf256>(Form::lrs, uov_shapes());
-    check_form<Gf31>(Form::lrs, uov_shapes());
+    check_form<Gf256>(Form::geometric, uov_shapes());
+    check_form<Gf31>(Form::geometric, uov_shapes());
 }
 
 TEST(StructuredVerifiers, RainbowLrsAgreesWithPlainEvaluation) {
-    check_form<Gf256>(Form::lrs, rainbow_shapes());
-    check_form<Gf31>(Form::lrs, rainbow_shapes());
+    check_form<Gf256>(Form::geometric, rainbow_shapes());
+    check_form<Gf31>(Form::geometric, rainbow_shapes());
 }
 
 // The row form holding the triangle of a matrix key (zero linear columns)

@@ -570,7 +570,7 @@ mqkit::mq::Form form_named(const std::string& name) {
     if (name == "standard") return mqkit::mq::Form::standard;
     if (name == "alternative") return mqkit::mq::Form::alternative;
     if (name == "cyclic") return mqkit::mq::Form::cyclic;
-    return mqkit::mq::Form::lrs;
+    return mqkit::mq::Form::geometric;
 }
 
 // The lines the key form table's verifier gives for the same seed, drawn as

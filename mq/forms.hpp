@@ -1,0 +1,73 @@
+#pragma once
+// The vocabulary of public keys: their structures, the table core's forms
+// (a structure in one array layout), and the words that name both on command
+// lines and in result files. Every program takes its words from here.
+//
+// Two structures come from a linear recurring sequence and have distinct
+// words; the old word "lrs" stays accepted with the meaning each program gave
+// it:
+//   lrs-geometric   each polynomial's vinegar region is the run 1, g, g^2, ...
+//                   of its own g (the verification benchmarks' "LRS" keys;
+//                   "lrs" in verifybench menus and mqbench verify --form)
+//   lrs-recurrence  the rows 0 .. (n-1)/2 continue their columns by a shared
+//                   connection polynomial (the signer's and the file tools'
+//                   LRS keys; "lrs" in mqkeygen and mqbench sign --structure)
+
+#include <optional>
+#include <string_view>
+
+namespace mqkit::mq {
+
+enum class Structure { plain, cyclic, geometric, recurrence };
+
+// A structure in the table core's arrays. The number is also the form's
+// number in the benchmark dialogue's menu.
+enum class Form { standard = 1, alternative = 2, cyclic = 3, geometric = 4 };
+
+constexpr Structure structure_of(Form form) {
+    switch (form) {
+        case Form::standard:
+        case Form::alternative: return Structure::plain;
+        case Form::cyclic: return Structure::cyclic;
+        case Form::geometric: return Structure::geometric;
+    }
+    return Structure::plain;
+}
+
+// "plain", "cyclic", "lrs-geometric", "lrs-recurrence".
+constexpr const char* structure_word(Structure structure) {
+    switch (structure) {
+        case Structure::plain: return "plain";
+        case Structure::cyclic: return "cyclic";
+        case Structure::geometric: return "lrs-geometric";
+        case Structure::recurrence: return "lrs-recurrence";
+    }
+    return "";
+}
+
+// "standard", "alternative", "cyclic", "lrs-geometric".
+constexpr const char* form_word(Form form) {
+    switch (form) {
+        case Form::standard: return "standard";
+        case Form::alternative: return "alternative";
+        default: return structure_word(structure_of(form));
+    }
+}
+
+// Forms by word; "lrs" is the geometric form.
+constexpr std::optional<Form> form_named(std::string_view word) {
+    for (Form f : {Form::standard, Form::alternative, Form::cyclic, Form::geometric})
+        if (word == form_word(f)) return f;
+    if (word == "lrs") return Form::geometric;
+    return std::nullopt;
+}
+
+// Structures by word; "lrs" is the recurrence, as the signer has always read it.
+constexpr std::optional<Structure> structure_named(std::string_view word) {
+    for (Structure s : {Structure::plain, Structure::cyclic, Structure::geometric, Structure::recurrence})
+        if (word == structure_word(s)) return s;
+    if (word == "lrs") return Structure::recurrence;
+    return std::nullopt;
+}
+
+}  // namespace mqkit::mq
