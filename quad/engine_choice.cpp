@@ -49,13 +49,30 @@ mzd_t* evaluate_with_gf2(const Context& context, System which, const mzd_t* stat
     return result;
 }
 
+std::vector<std::string_view> engine_names() {
+    std::vector<std::string_view> names{"m4ri", "fast"};
+    for (std::string_view name : gf2::backend_table().names()) names.push_back(name);
+    return names;
+}
+
+engine::Refusal engine_refusal(std::string_view name) {
+    if (name == "m4ri" || name == "fast") return engine::Refusal::none;
+    return gf2::backend_table().refusal(name);
+}
+
+std::string refusal_message(std::string_view name, engine::Refusal refusal, std::span<const std::string_view> names) {
+    if (refusal == engine::Refusal::unknown)
+        return "unknown engine \"" + std::string(name) + "\" (" + engine::listed(names, " or ") + ")";
+    return "the engine " + std::string(name) + " is not available on this processor";
+}
+
 std::string use_engine(Context& context, std::string_view name, const MemoryBudget& budget) {
     context.evaluator = &evaluate_with_m4ri;
     context.prepared.reset();
     if (name == "m4ri") return "";
-    std::optional<gf2::Backend> backend = name == "fast" ? gf2::best_backend() : gf2::backend_named(name);
-    if (!backend) return "unknown engine \"" + std::string(name) + "\" (m4ri, fast, avx512, avx2 or portable)";
-    if (!gf2::backend_available(*backend)) return "the engine " + std::string(name) + " is not available on this processor";
+    const engine::Refusal refusal = engine_refusal(name);
+    if (refusal != engine::Refusal::none) return refusal_message(name, refusal, engine_names());
+    const gf2::Backend backend = name == "fast" ? gf2::best_backend() : *gf2::backend_named(name);
     if (context.P == nullptr || context.Q == nullptr || context.S0 == nullptr || context.S1 == nullptr)
         return "the systems are not drawn yet";
     const int n = context.n;
@@ -67,9 +84,9 @@ std::string use_engine(Context& context, std::string_view name, const MemoryBudg
         auto forms = std::make_unique<EngineForms>();
         const auto P = gf2::rows_of(context.P), Q = gf2::rows_of(context.Q);
         const auto S0 = gf2::rows_of(context.S0), S1 = gf2::rows_of(context.S1);
-        forms->pq = gf2::PairSystem::create(n, P, Q, *backend, blocks.update_output, error);
-        if (forms->pq) forms->s0 = gf2::PairSystem::create(n, S0, {}, *backend, blocks.loading, error);
-        if (forms->s0) forms->s1 = gf2::PairSystem::create(n, S1, {}, *backend, blocks.loading, error);
+        forms->pq = gf2::PairSystem::create(n, P, Q, backend, blocks.update_output, error);
+        if (forms->pq) forms->s0 = gf2::PairSystem::create(n, S0, {}, backend, blocks.loading, error);
+        if (forms->s0) forms->s1 = gf2::PairSystem::create(n, S1, {}, backend, blocks.loading, error);
         if (!forms->s1) return error;
         const auto words = static_cast<std::size_t>(gf2::state_words(n));
         for (auto* vector : {&forms->first, &forms->second, &forms->state}) vector->assign(words, 0);

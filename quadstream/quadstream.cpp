@@ -16,6 +16,7 @@
 
 #include "engine/gf2/gf2.hpp"
 #include "engine/gf2/m4ri_rows.hpp"
+#include "quad/engine_choice.hpp"
 #include "quad/polyeval.hpp"
 
 namespace mqkit {
@@ -208,18 +209,31 @@ std::vector<std::unique_ptr<Matrix>> systems_from(const std::vector<std::uint8_t
     return systems;
 }
 
-const char* const kHelp =
-    "Usage: quadstream --key-file K --iv HEX --seed-file F (--bytes N | --xor) [--n N] [--engine E]\n"
-    "\n"
-    "QUAD's keystream over GF(2): the four systems are expanded from SHAKE256 of\n"
-    "the seed file, the key file holds the n-bit key in hex, the IV is 80 bits in\n"
-    "hex. --bytes N writes N keystream bytes to standard output; --xor XORs\n"
-    "standard input into standard output. A research cipher, not for protecting\n"
-    "data.\n"
-    "\n"
-    "  --n N         state bits, 1 ... 512 (default 160)\n"
-    "  --engine E    m4ri, fast (the best backend), portable, avx2 or avx512\n"
-    "                (default fast); every engine gives the same bytes\n";
+// The engines as quadstream lists them: m4ri, fast, then the backends
+// slowest first.
+std::vector<std::string_view> slowest_first() {
+    std::vector<std::string_view> names = quad::engine_names();
+    std::reverse(names.begin() + 2, names.end());
+    return names;
+}
+
+std::string help() {
+    std::vector<std::string_view> backends = slowest_first();
+    backends.erase(backends.begin(), backends.begin() + 2);
+    return "Usage: quadstream --key-file K --iv HEX --seed-file F (--bytes N | --xor) [--n N] [--engine E]\n"
+           "\n"
+           "QUAD's keystream over GF(2): the four systems are expanded from SHAKE256 of\n"
+           "the seed file, the key file holds the n-bit key in hex, the IV is 80 bits in\n"
+           "hex. --bytes N writes N keystream bytes to standard output; --xor XORs\n"
+           "standard input into standard output. A research cipher, not for protecting\n"
+           "data.\n"
+           "\n"
+           "  --n N         state bits, 1 ... 512 (default 160)\n"
+           "  --engine E    m4ri, fast (the best backend), " +
+           engine::listed(backends, " or ") +
+           "\n"
+           "                (default fast); every engine gives the same bytes\n";
+}
 
 }  // namespace
 
@@ -239,7 +253,7 @@ std::vector<std::uint8_t> expand_seed(const std::vector<std::uint8_t>& seed, int
 
 int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
     using namespace quadstream;
-    if (const auto status = answer_help_or_version(args, kProgram, kHelp, out)) return *status;
+    if (const auto status = answer_help_or_version(args, kProgram, help(), out)) return *status;
 
     CLI::App app{"quadstream", "quadstream"};
     app.set_help_flag();
@@ -263,20 +277,14 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
         return kUsageError;
     }
 
-    std::optional<gf2::Backend> backend;
-    if (engine_name == "fast") {
-        backend = gf2::best_backend();
-    } else if (engine_name != "m4ri") {
-        backend = gf2::backend_named(engine_name);
-        if (!backend) {
-            err << kProgram << ": unknown engine \"" << engine_name << "\" (m4ri, fast, portable, avx2 or avx512)\n";
-            return kUsageError;
-        }
-        if (!gf2::backend_available(*backend)) {
-            err << kProgram << ": the engine " << engine_name << " is not available on this processor\n";
-            return 1;
-        }
+    const engine::Refusal refusal = quad::engine_refusal(engine_name);
+    if (refusal != engine::Refusal::none) {
+        err << kProgram << ": " << quad::refusal_message(engine_name, refusal, slowest_first()) << "\n";
+        return refusal == engine::Refusal::unknown ? kUsageError : 1;
     }
+    std::optional<gf2::Backend> backend;
+    if (engine_name == "fast") backend = gf2::best_backend();
+    else if (engine_name != "m4ri") backend = gf2::backend_named(engine_name);
 
     try {
         bool iv[80];

@@ -23,14 +23,17 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/registry.hpp"
+
 namespace mqkit::engine::gf2 {
 
 enum class Backend { portable, avx2, avx512 };
 
-// "portable", "avx2", "avx512".
+// The table of the backends (engine/registry.hpp): names fastest first,
+// "avx512", "avx2", "portable", and why one cannot be used.
+const BackendTable<Backend>& backend_table();
 std::string_view backend_name(Backend backend);
-// Whether this processor (and its operating system) runs the backend, and
-// whether this build has it.
+// Whether this build has the backend and this processor runs it.
 bool backend_available(Backend backend);
 // The fastest available backend.
 Backend best_backend();

@@ -82,7 +82,7 @@ using Prepare = Step (*)(const Tables& tables, const Lists& lists, const std::ui
 Step prepare_scalar(const Tables&, const Lists&, const std::uint64_t*);
 
 void evaluate_portable(const Tables&, const Step&, std::uint64_t*);
-#if defined(MQKIT_GF2_X86)
+#if defined(MQKIT_ENGINE_X86)
 void evaluate_avx2(const Tables&, const Step&, std::uint64_t*);
 void evaluate_avx512(const Tables&, const Step&, std::uint64_t*);
 // Whole vectors of blocks at once; for n up to 512 (the state in one register).

@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "engine/gf2/cpu.hpp"
 #include "engine/gf2/gf2.hpp"
 #include "engine/gf2/kernel.hpp"
 
@@ -18,14 +17,12 @@ namespace mqkit::engine::gf2 {
 
 namespace {
 
-constexpr std::array<Backend, 3> kBackends{Backend::avx512, Backend::avx2, Backend::portable};
-
 constexpr int kLargestRowBlock = 4;
 constexpr int kLargestColumnBlock = 8;
 
 Kernel kernel_of(Backend backend, [[maybe_unused]] const Tables& t) {
     switch (backend) {
-#if defined(MQKIT_GF2_X86)
+#if defined(MQKIT_ENGINE_X86)
         // Packed entries fit one 256-bit register (and a wider load would
         // reach into the next line).
         case Backend::avx512: return t.per_line > 1 ? evaluate_avx2 : evaluate_avx512;
@@ -149,39 +146,6 @@ struct Layout {
     Line state_mask{};                    // ones at the state's bits (the first 512)
     Lists lists;                          // the scratch above, for the preparation
 };
-
-std::string_view backend_name(Backend backend) {
-    switch (backend) {
-        case Backend::avx512: return "avx512";
-        case Backend::avx2: return "avx2";
-        default: return "portable";
-    }
-}
-
-bool backend_available(Backend backend) {
-    switch (backend) {
-        case Backend::portable: return true;
-#if defined(MQKIT_GF2_X86)
-        case Backend::avx2: return cpu_has_avx2();
-        case Backend::avx512: return cpu_has_avx512();
-#endif
-        default: return false;
-    }
-}
-
-std::span<const Backend> all_backends() { return kBackends; }
-
-std::optional<Backend> backend_named(std::string_view name) {
-    for (Backend backend : kBackends)
-        if (backend_name(backend) == name) return backend;
-    return std::nullopt;
-}
-
-Backend best_backend() {
-    for (Backend backend : kBackends)
-        if (backend_available(backend)) return backend;
-    return Backend::portable;
-}
 
 std::int64_t monomial_count(std::int64_t n) { return n * (n + 1) / 2 + 1; }
 
@@ -370,7 +334,7 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         for (int i = 0; i < n && i < 512; ++i) layout.state_mask.word[i / 64] |= std::uint64_t{1} << (i % 64);
         layout.lists = Lists{layout.keys.data(), layout.begins.data(), layout.offsets.data(), layout.column_of.data(),
                              layout.state.data(), layout.first_block.data(), row_blocks, &layout.state_mask};
-#if defined(MQKIT_GF2_X86)
+#if defined(MQKIT_ENGINE_X86)
         if (backend == Backend::avx512 && n <= kVectorPrepareBits) layout.prepare = prepare_avx512;
 #endif
         return result;
