@@ -170,7 +170,7 @@ namespace {
 // hour and even with it at a busier one, and keeps r = 2, b = 3 at n = 256,
 // which larger shapes did not beat.
 // Tables read only at each start, after the other pair's steps pushed them
-// out: half that (QuadKeystream::default_blocks).
+// out: half that (QuadTables::default_blocks).
 constexpr double kWarmCapacity = 12 << 20;
 constexpr double kColdCapacity = 6 << 20;
 
@@ -418,7 +418,7 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
 
 // The cipher.
 
-KeystreamBlocks QuadKeystream::default_blocks(int n) {
+KeystreamBlocks QuadTables::default_blocks(int n) {
     // S0's and S1's tables are read in the 80 steps of each start, after the
     // other pair's steps have pushed them out of the caches, so there a step
     // waits on memory more than on its reads, and smaller tables are steadier
@@ -433,19 +433,19 @@ namespace {
 
 // Both pairs' sizes given as 0 chosen, as `create` chooses them.
 KeystreamBlocks completed(int n, KeystreamBlocks blocks) {
-    const KeystreamBlocks chosen = QuadKeystream::default_blocks(n);
+    const KeystreamBlocks chosen = QuadTables::default_blocks(n);
     return {completed(blocks.update_output, chosen.update_output), completed(blocks.loading, chosen.loading)};
 }
 
 }  // namespace
 
-std::size_t QuadKeystream::table_bytes_for(int n, KeystreamBlocks blocks) {
+std::size_t QuadTables::table_bytes_for(int n, KeystreamBlocks blocks) {
     blocks = completed(n, blocks);
     return PairSystem::table_bytes_for(n, blocks.update_output) + 2 * PairSystem::table_bytes_for(n, blocks.loading, 1);
 }
 
-std::unique_ptr<QuadKeystream> QuadKeystream::create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
-                                                     Backend backend, KeystreamBlocks blocks, std::string& error) {
+std::unique_ptr<QuadTables> QuadTables::create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
+                                               Backend backend, KeystreamBlocks blocks, std::string& error) {
     blocks = completed(n, blocks);
     std::unique_ptr<PairSystem> pq = PairSystem::create(n, P, Q, backend, blocks.update_output, error);
     if (!pq) return nullptr;
@@ -454,36 +454,15 @@ std::unique_ptr<QuadKeystream> QuadKeystream::create(int n, SystemRows P, System
     std::unique_ptr<PairSystem> s1 = PairSystem::create(n, S1, {}, backend, blocks.loading, error);
     if (!s1) return nullptr;
     try {
-        std::unique_ptr<QuadKeystream> result(new QuadKeystream());
-        result->n_ = n;
+        std::unique_ptr<QuadTables> result(new QuadTables());
         result->pq_ = std::move(pq);
         result->s0_ = std::move(s0);
         result->s1_ = std::move(s1);
-        const auto words = static_cast<std::size_t>(state_words(n));
-        result->current_.assign(words, 0);
-        result->next_.assign(words, 0);
-        result->scratch_.assign(words, 0);
         return result;
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for the cipher's state";
+        error = "not enough memory for the tables";
         return nullptr;
     }
-}
-
-void QuadKeystream::start(const std::uint64_t* key, const bool iv[80]) {
-    const int words = state_words(n_);
-    std::uint64_t* state = current_.data();
-    for (int w = 0; w < words; ++w) state[w] = key[w];
-    state[words - 1] &= top_word_mask(n_);
-    for (int i = 0; i < 80; ++i) (iv[i] ? *s1_ : *s0_).evaluate(state, state, nullptr);
-    for (int i = 0; i < 80; ++i) pq_->evaluate(state, state, scratch_.data());
-    fresh_ = true;
-}
-
-void QuadKeystream::next_block(std::uint64_t* block) {
-    if (!fresh_) current_.swap(next_);
-    pq_->evaluate(current_.data(), next_.data(), block);
-    fresh_ = false;
 }
 
 }  // namespace mqkit::engine::gf2
