@@ -109,11 +109,11 @@ std::uint32_t position_of(const Tables& t, std::uint32_t p) {
 }
 
 // What a step is expected to cost at a random state, in table reads: the
-// reads (column blocks without a set bit counted too, though skipped: left
-// out, the model ranked the measured shapes worse), eight more per listed row
-// key (its loop's set-up and end), each dearer as the tables outgrow the
-// share of the caches they keep (`capacity`). A read's time stays about flat
-// while they fit and climbs steeply past it, hence the square.
+// reads (column blocks without a set bit counted too, though skipped: the
+// model ranks the shapes in the order they run only with them), eight more
+// per listed row key (its loop's set-up and end), each dearer as the tables
+// outgrow the share of the caches they keep (`capacity`). A read's time stays
+// about flat while they fit and climbs steeply past it, hence the square.
 double step_cost(int n, Blocks blocks, double table_bytes, double capacity) {
     const int columns = column_blocks_of(n, blocks);
     double reads = 0, keys = 0;
@@ -160,17 +160,12 @@ std::size_t PairSystem::table_bytes_for(int n, Blocks blocks, int systems) {
 
 namespace {
 
-// step_cost's capacities, fitted here (AMD EPYC: 1 MiB of L2 a core, L3
-// shared with the host's other guests). Tables read at every step: in quiet
-// minutes a step's time per modelled read stayed within 10 % from 5 to 13 MB
-// a pair and doubled from 20 MB on, while busier minutes favoured smaller
-// ones; 12 MiB picks r = 3, b = 4 at n = 160 (7.9 MB with the zero entries
-// then stored, 7.4 MB without), a median 10 % faster
-// per keystream than r = 2, b = 4 in twelve alternating rounds at a quiet
-// hour and even with it at a busier one, and keeps r = 2, b = 3 at n = 256,
-// which larger shapes did not beat.
-// Tables read only at each start, after the other pair's steps pushed them
-// out: half that (QuadTables::default_blocks).
+// step_cost's capacities, fitted on this project's machine (AMD EPYC: 1 MiB
+// of L2 a core, L3 shared with the host's other guests; the measurements are
+// in README.md). Tables read at every step keep about 12 MiB of the caches:
+// a step's time per read stays flat up to there and climbs past it. Tables
+// read only at each start, after the other pair's steps pushed them out, keep
+// half that (QuadTables::default_blocks).
 constexpr double kWarmCapacity = 12 << 20;
 constexpr double kColdCapacity = 6 << 20;
 
@@ -416,16 +411,14 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
         for (int w = 0; w < half; ++w) second_out[w] = out[half + w];
 }
 
-// The cipher.
+// The cipher's tables.
 
 KeystreamBlocks QuadTables::default_blocks(int n) {
     // S0's and S1's tables are read in the 80 steps of each start, after the
     // other pair's steps have pushed them out of the caches, so there a step
     // waits on memory more than on its reads, and smaller tables are steadier
-    // when neighbours take the shared cache (when S0 and S1 were one pair at
-    // n = 160, r = 2, b = 3 at 3.4 MB lost 3-8 % to r = 3, b = 3 at 5.3 MB in
-    // quiet minutes and won by up to 25 % in busy ones). Both tables' bytes
-    // count against the capacity: n = 160 gets r = 2, b = 4, 1.6 MB each.
+    // when neighbours take the shared cache. Both tables' bytes count against
+    // the capacity: n = 160 gets r = 2, b = 4, 1.6 MB each.
     return {PairSystem::default_blocks(n), cheapest_blocks(n, kColdCapacity, 1, 2)};
 }
 
