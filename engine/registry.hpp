@@ -32,8 +32,6 @@ public:
     // `entries` best first, the last one runs everywhere.
     constexpr explicit BackendTable(std::span<const Entry> entries) : entries_(entries) {}
 
-    std::span<const Entry> entries() const { return entries_; }
-
     // Every name, built or not, best first.
     std::vector<std::string_view> names() const {
         std::vector<std::string_view> names;

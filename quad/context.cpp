@@ -92,7 +92,7 @@ void derive_initial_state(const Context& context, mzd_t*& state) {
 void generate_blocks(const Context& context, mzd_t*& state, mzd_t*& keystream) {
     Keystream run(context);
     std::vector<std::uint64_t> block(mzd_row(state, 0), mzd_row(state, 0) + state->width);
-    block.back() &= state->high_bitmask;
+    if (!block.empty()) block.back() &= state->high_bitmask;
     run.resume(block.data());
     const int L = std::max(context.L, 1);  // the first block comes before the count is looked at
     mzd_t* blocks = mzd_init(1, context.n * L);  // zeros

@@ -17,7 +17,7 @@ namespace {
 
 // The tables of the systems they were built from, and the last pair step:
 // the state it was taken at and its outputs P(state), Q(state).
-struct EngineForms : Prepared {
+struct EngineForms final : Prepared {
     const mzd_t* systems[4] = {};  // P, Q, S0, S1 as built
     std::unique_ptr<gf2::QuadTables> tables;
     bool cached = false;

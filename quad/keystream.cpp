@@ -10,7 +10,7 @@ Keystream::Keystream(const Context& context)
 void Keystream::start() {
     const mzd_t* key = context_.key;
     std::copy_n(mzd_row(key, 0), current_.size(), current_.begin());
-    current_.back() &= key->high_bitmask;
+    if (!current_.empty()) current_.back() &= key->high_bitmask;
     std::uint64_t* state = current_.data();
     for (int i = 0; i < 80; ++i) context_.evaluate(context_.iv[i] ? System::S1 : System::S0, state, state);
     for (int i = 0; i < 80; ++i) context_.evaluate(System::P, state, state);
