@@ -74,6 +74,7 @@ struct Lists {
     const std::int32_t* first_block = nullptr;
     int row_blocks = 0;
     const Line* state_mask = nullptr;    // ones at bits 0 ... n - 1 of a whole slot
+    const std::uint32_t* position = nullptr;  // per column pattern p > 0: position(p)
 };
 
 // The lists of `state` (state_words(n) words, bits at n and above ignored).

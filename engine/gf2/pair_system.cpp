@@ -144,6 +144,7 @@ struct Layout {
     std::vector<std::uint8_t> state;      // scratch: the state's bytes, one zero byte after them
     std::vector<Line> out;                // scratch: one slot
     Line state_mask{};                    // ones at the state's bits (the first 512)
+    std::vector<std::uint32_t> position;  // per column pattern: position(p), 0 for p = 0
     Lists lists;                          // the scratch above, for the preparation
 };
 
@@ -327,8 +328,10 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         layout.state.resize(8 * static_cast<std::size_t>(half) + 1);
         layout.out.resize(static_cast<std::size_t>(t.slot_lines));
         for (int i = 0; i < n && i < 512; ++i) layout.state_mask.word[i / 64] |= std::uint64_t{1} << (i % 64);
+        layout.position.assign(std::size_t{1} << blocks.column_bits, 0);
+        for (std::uint32_t p = 1; p < layout.position.size(); ++p) layout.position[p] = position_of(t, p);
         layout.lists = Lists{layout.keys.data(), layout.begins.data(), layout.offsets.data(), layout.column_of.data(),
-                             layout.state.data(), layout.first_block.data(), row_blocks, &layout.state_mask};
+                             layout.state.data(), layout.first_block.data(), row_blocks, &layout.state_mask, layout.position.data()};
 #if defined(MQKIT_ENGINE_X86)
         if (backend == Backend::avx512 && n <= kVectorPrepareBits) layout.prepare = prepare_avx512;
 #endif
@@ -380,7 +383,7 @@ Step prepare_scalar(const Tables& t, const Lists& lists, const std::uint64_t* st
     unsigned position = 0, block = 0;
     for (int K = 0; K < t.blocks; ++K, position += b, block += static_cast<unsigned>(t.group)) {
         const unsigned pattern = field(bytes, position, (1u << b) - 1);
-        offsets[columns] = block + position_of(t, pattern);
+        offsets[columns] = block + lists.position[pattern];
         column_of[K] = columns;
         columns += static_cast<int>(pattern != 0);
     }
