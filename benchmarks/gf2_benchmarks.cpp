@@ -1,5 +1,5 @@
-// QUAD's keystream on M4RI's product against the GF(2) engine's backends, in
-// one run, at n = 160 and 256 with L = 160 (and a long stream, L = 1600, at
+// QUAD's keystream (the cipher's schedule) on M4RI's product against the GF(2)
+// engine's backends, in one run, at n = 160 and 256 with L = 160 (and a long stream, L = 1600, at
 // n = 160). Counters, besides time:
 //   cycles_per_bit     - time-stamp counter ticks per keystream bit: the
 //                        initial state (160 evaluations) and L blocks, divided
@@ -35,7 +35,9 @@
 #include "engine/gf2/gf2.hpp"
 #include "engine/gf2/m4ri_rows.hpp"
 #include "measurement/statistics.hpp"
-#include "quad/polyeval.hpp"
+#include "quad/context.hpp"
+#include "quad/engine_choice.hpp"
+#include "quad/keystream.hpp"
 
 namespace gf2 = mqkit::engine::gf2;
 
@@ -53,73 +55,36 @@ double counter_rate() {
     return rate;
 }
 
-// The cipher's material, drawn from a fixed seed.
+// The cipher's material in a context, drawn from a fixed seed.
 struct Material {
-    int n;
-    std::vector<mzd_t*> systems;  // P, Q, S0, S1
-    mzd_t* key = nullptr;
-    bool iv[80];
+    mqkit::quad::Context context;
     std::mt19937_64 random{20240607};
 
-    explicit Material(int variables) : n(variables) {
+    explicit Material(int n) {
+        context.n = n;
+        context.L = 1;
         const int D = static_cast<int>(gf2::monomial_count(n));
-        for (int s = 0; s < 4; ++s) {
+        for (mzd_t** system : {&context.P, &context.Q, &context.S0, &context.S1}) {
             mzd_t* m = mzd_init(D, n);
             for (int r = 0; r < D; ++r) {
                 for (wi_t w = 0; w < m->width; ++w) mzd_row(m, r)[w] = random();
                 mzd_row(m, r)[m->width - 1] &= m->high_bitmask;
             }
-            systems.push_back(m);
+            *system = m;
         }
-        key = mzd_init(1, n);
+        context.key = mzd_init(1, n);
         draw_key_iv();
     }
     // A new key and IV for the same systems (the tables are per system), so
     // that every run reads the table lines of new states, as a new key does,
     // and not the lines the same states left in the caches the run before.
     void draw_key_iv() {
+        mzd_t* key = context.key;
         for (wi_t w = 0; w < key->width; ++w) mzd_row(key, 0)[w] = random();
         mzd_row(key, 0)[key->width - 1] &= key->high_bitmask;
-        for (bool& bit : iv) bit = (random() & 1) != 0;
-    }
-    ~Material() {
-        for (mzd_t* m : systems) mzd_free(m);
-        mzd_free(key);
+        for (bool& bit : context.iv) bit = (random() & 1) != 0;
     }
 };
-
-// quadcipher's evaluation: the monomial vector times the system.
-mzd_t* m4ri_evaluation(const mzd_t* system, const mzd_t* state) {
-    mzd_t* monomials = mqkit::quad::monomial_vector(state);
-    mzd_t* result = mzd_init(1, state->ncols);
-    _mzd_mul_va(result, monomials, system, 1);
-    mzd_free(monomials);
-    return result;
-}
-
-void replace(mzd_t*& variable, mzd_t* value) {
-    mzd_free(variable);
-    variable = value;
-}
-
-// quadcipher's keystream step: initial state, then Q(x) || Q(P(x)) || ...
-// appended block by block. `loaded` is the counter when the initial state
-// was ready.
-mzd_t* m4ri_keystream(const Material& m, int blocks, std::uint64_t& loaded) {
-    mzd_t* state = mzd_copy(nullptr, m.key);
-    for (int i = 0; i < 80; ++i) replace(state, m4ri_evaluation(m.iv[i] ? m.systems[3] : m.systems[2], state));
-    for (int i = 0; i < 80; ++i) replace(state, m4ri_evaluation(m.systems[0], state));
-    loaded = rdtsc();
-    mzd_t* keystream = m4ri_evaluation(m.systems[1], state);
-    for (int t = 1; t < blocks; ++t) {
-        replace(state, m4ri_evaluation(m.systems[0], state));
-        mzd_t* block = m4ri_evaluation(m.systems[1], state);
-        replace(keystream, mzd_concat(nullptr, keystream, block));
-        mzd_free(block);
-    }
-    mzd_free(state);
-    return keystream;
-}
 
 // Engine 0 is M4RI, engine 1 + i is all_backends()[i].
 std::string engine_label(int engine) {
@@ -128,7 +93,8 @@ std::string engine_label(int engine) {
 
 // Arguments: engine, n, L, then the column and row block sizes (0: chosen) of
 // the update and output pair (P, Q), or of the loading pair (S0, S1) when
-// `loading`; the other pair's are chosen.
+// `loading`; the other pair's are chosen. Both engines run the cipher's
+// schedule (quad/keystream.hpp), the blocks into one array of state words.
 void run_keystream(benchmark::State& state, bool loading) {
     const int engine = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
@@ -137,9 +103,7 @@ void run_keystream(benchmark::State& state, bool loading) {
     const gf2::KeystreamBlocks shape = loading ? gf2::KeystreamBlocks{{}, given} : gf2::KeystreamBlocks{given, {}};
     state.SetLabel(engine_label(engine));
     Material m(n);
-    std::unique_ptr<gf2::QuadKeystream> fast;
-    std::vector<std::uint64_t> keystream_words;
-    std::vector<std::uint64_t> key_words(static_cast<std::size_t>(gf2::state_words(n)));
+    mqkit::quad::Context& context = m.context;
     // Every run has every counter (the CSV reporter requires it); M4RI's
     // product has no per-key conversion.
     for (const char* name : {"setup_cycles", "setup_cpu_cycles", "table_bytes", "row_bits", "block_bits"})
@@ -150,50 +114,42 @@ void run_keystream(benchmark::State& state, bool loading) {
             state.SkipWithError("backend not available on this processor");
             return;
         }
-        auto P = gf2::rows_of(m.systems[0]), Q = gf2::rows_of(m.systems[1]);
-        auto S0 = gf2::rows_of(m.systems[2]), S1 = gf2::rows_of(m.systems[3]);
+        auto P = gf2::rows_of(context.P), Q = gf2::rows_of(context.Q);
+        auto S0 = gf2::rows_of(context.S0), S1 = gf2::rows_of(context.S1);
         std::string error;
         const double processor_start = thread_seconds();
         const std::uint64_t start = rdtsc();
-        fast = gf2::QuadKeystream::create(n, P, Q, S0, S1, backend, shape, error);
+        auto tables = gf2::QuadTables::create(n, P, Q, S0, S1, backend, shape, error);
         state.counters["setup_cycles"] = static_cast<double>(rdtsc() - start);
         state.counters["setup_cpu_cycles"] = (thread_seconds() - processor_start) * counter_rate();
-        if (!fast) {
+        if (!tables) {
             state.SkipWithError(error.c_str());
             return;
         }
-        state.counters["table_bytes"] = static_cast<double>(fast->table_bytes());
-        const gf2::PairSystem& swept = loading ? fast->loading() : fast->update_output();
+        state.counters["table_bytes"] = static_cast<double>(tables->table_bytes());
+        const gf2::PairSystem& swept = loading ? tables->loading() : tables->update_output();
         state.counters["row_bits"] = swept.blocks().row_bits;
         state.counters["block_bits"] = swept.blocks().column_bits;
-        keystream_words.resize(key_words.size() * static_cast<std::size_t>(blocks));
+        mqkit::quad::use_tables(context, std::move(tables));
     }
+    mqkit::quad::Keystream run(context);
+    const auto words = static_cast<std::size_t>(run.words());
+    std::vector<std::uint64_t> keystream_words(words * static_cast<std::size_t>(blocks));
     const double rate = counter_rate();
     std::uint64_t cycles = 0, stream_cycles = 0;
     double seconds = 0.0;
     for (auto _ : state) {
         m.draw_key_iv();
-        for (std::size_t w = 0; w < key_words.size(); ++w) key_words[w] = mzd_row(m.key, 0)[w];
         const double processor_start = thread_seconds();
         const std::uint64_t start = rdtsc();
-        std::uint64_t loaded = 0;
-        if (engine == 0) {
-            mzd_t* stream = m4ri_keystream(m, blocks, loaded);
-            const std::uint64_t end = rdtsc();
-            cycles += end - start;
-            stream_cycles += end - loaded;
-            seconds += thread_seconds() - processor_start;
-            mzd_free(stream);
-        } else {
-            fast->start(key_words.data(), m.iv);
-            loaded = rdtsc();
-            for (int t = 0; t < blocks; ++t) fast->next_block(keystream_words.data() + t * key_words.size());
-            const std::uint64_t end = rdtsc();
-            cycles += end - start;
-            stream_cycles += end - loaded;
-            seconds += thread_seconds() - processor_start;
-            benchmark::DoNotOptimize(keystream_words.data());
-        }
+        run.start();
+        const std::uint64_t loaded = rdtsc();
+        for (int t = 0; t < blocks; ++t) run.next_block(keystream_words.data() + static_cast<std::size_t>(t) * words);
+        const std::uint64_t end = rdtsc();
+        cycles += end - start;
+        stream_cycles += end - loaded;
+        seconds += thread_seconds() - processor_start;
+        benchmark::DoNotOptimize(keystream_words.data());
     }
     const double runs = static_cast<double>(state.iterations());
     const double bits = static_cast<double>(n) * blocks;

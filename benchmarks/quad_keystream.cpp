@@ -2,8 +2,8 @@
 // cipher's literature (n = 160 and 256, L = 160). Counters, besides time:
 //   cycles_per_bit  - time-stamp counter ticks per keystream bit: the ticks of
 //                     one keystream (initial state and blocks: 160 + 2L - 1
-//                     evaluations and the L - 1 appends) divided by n*L, as
-//                     quadcipher reports them
+//                     evaluations, the blocks written into one vector)
+//                     divided by n*L, as quadcipher reports them
 //   cycles_per_eval - ticks per polynomial evaluation
 //   cpu_cycles_per_bit - the same from the thread's processor time instead of
 //                     the counter (processor seconds times the counter's rate),
@@ -31,7 +31,6 @@
 #include "quad/context.hpp"
 #include "quad/encryption.hpp"
 #include "quad/engine_choice.hpp"
-#include "engine/gf2/gf2.hpp"
 #include "quad/polyeval.hpp"
 
 namespace {
@@ -130,13 +129,19 @@ void keystream(benchmark::State& state) {
     mzd_free(internal_state);
 }
 
-// One evaluation through the context's evaluator, as the cipher makes it.
+// One evaluation through the context's evaluator, as the cipher makes it, on
+// state words.
 void polynomial_evaluation_call(benchmark::State& state) {
     const Context context = drawn_context(static_cast<int>(state.range(0)), 1);
     std::vector<mzd_t*> inputs = states(context.n, 64);
+    std::vector<std::uint64_t> out(static_cast<std::size_t>(mqkit::quad::state_words(context.n)));
     count_ticks(
-        state, [&](std::size_t i) { return context.evaluate(mqkit::quad::System::P, inputs[i % inputs.size()]); },
-        mzd_free);
+        state,
+        [&](std::size_t i) {
+            context.evaluate(mqkit::quad::System::P, mzd_row(inputs[i % inputs.size()], 0), out.data());
+            return out.data();
+        },
+        [](std::uint64_t* words) { benchmark::DoNotOptimize(words); });
     free_all(inputs);
 }
 
@@ -169,19 +174,6 @@ void mul_va_product(benchmark::State& state) {
     free_all(inputs);
 }
 
-// One append of an n-bit block to a keystream of (L-1) blocks.
-void concat_append(benchmark::State& state) {
-    const int variables = static_cast<int>(state.range(0));
-    const int blocks = static_cast<int>(state.range(1));
-    mzd_t* stream = mzd_init(1, variables * (blocks - 1));
-    mzd_t* block = mzd_init(1, variables);
-    mzd_randomize(stream);
-    mzd_randomize(block);
-    count_ticks(state, [&](std::size_t) { return mzd_concat(nullptr, stream, block); }, mzd_free);
-    mzd_free(block);
-    mzd_free(stream);
-}
-
 // With repetitions, "min" besides mean and median: on a shared machine the
 // time-stamp counter also counts the time the process waits for a processor.
 double minimum(const std::vector<double>& values) {
@@ -200,6 +192,5 @@ BENCHMARK(keystream)
 BENCHMARK(polynomial_evaluation_call)->Arg(160)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(monomial_vector_build)->Arg(160)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(mul_va_product)->Arg(160)->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK(concat_append)->Args({160, 160})->Args({256, 160})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 
 #include <m4ri/m4ri.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace mqkit::quad {
@@ -27,13 +28,19 @@ struct Prepared {
     virtual ~Prepared() = default;
 };
 
-// How a context evaluates one of its systems at a state: the n output bits as
-// a new 1 x n vector owned by the caller. The system is named rather than
-// passed so that an evaluator may keep prepared forms of the four systems.
-using Evaluator = mzd_t* (*)(const Context& context, System which, const mzd_t* state);
+// State words: the n bits of a state (or of a block) in ceil(n/64) 64-bit
+// words, bit i at bit i % 64 of word i / 64, the bits from n on zero.
+int state_words(int n);
 
-// The evaluator of polyeval: the monomial vector times the system with M4RI.
-mzd_t* evaluate_with_m4ri(const Context& context, System which, const mzd_t* state);
+// How a context evaluates one of its systems at a state: the n output bits
+// into `out`, both in state words (`out` may be `state`). The system is named
+// rather than passed so that an evaluator may keep prepared forms of the four
+// systems.
+using Evaluator = void (*)(const Context& context, System which, const std::uint64_t* state, std::uint64_t* out);
+
+// The evaluator of polyeval: polynomial_evaluation, the monomial vector times
+// the system with M4RI.
+void evaluate_with_m4ri(const Context& context, System which, const std::uint64_t* state, std::uint64_t* out);
 
 // Owns its matrices (null until drawn). Move-only.
 struct Context {
@@ -58,7 +65,9 @@ struct Context {
     const mzd_t* system(System which) const;
 
     // Every evaluation of the cipher goes through here.
-    mzd_t* evaluate(System which, const mzd_t* state) const { return evaluator(*this, which, state); }
+    void evaluate(System which, const std::uint64_t* state, std::uint64_t* out) const {
+        evaluator(*this, which, state, out);
+    }
 
     // Frees the matrices and sets them to null and drops the prepared forms;
     // n, L, iv and the evaluator stay.
@@ -71,13 +80,15 @@ extern Context process_context;
 // Gives `variable` the vector `replacement` and frees the one it held.
 void replace_vector(mzd_t*& variable, mzd_t* replacement);
 
-// The state becomes a copy of the key, then goes through 80 IV-loading steps
+// The cipher's schedule (quad/keystream.hpp) with M4RI vectors at its ends,
+// for `preprocessing` and `keystream_generation`: the state becomes the key after 80 IV-loading steps
 // (S0 or S1 by the IV bit) and 80 mixing steps (P). Requires the drawn
 // material; the state's old vector is freed.
 void derive_initial_state(const Context& context, mzd_t*& state);
 
 // The keystream of L blocks from the derived state, Q(x) || Q(P(x)) || ...,
-// with the state left at the last block's (not advanced after it).
+// as a new 1 x nL vector (the old one freed), with the state left at the last
+// block's (not advanced after it).
 void generate_blocks(const Context& context, mzd_t*& state, mzd_t*& keystream);
 
 }  // namespace mqkit::quad

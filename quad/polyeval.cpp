@@ -1,5 +1,6 @@
 #include "quad/polyeval.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -104,6 +105,14 @@ mzd_t* polynomial_evaluation(const mzd_t* system, const mzd_t* state) {
     return result;
 }
 
-mzd_t* mqkit::quad::evaluate_with_m4ri(const Context& context, System which, const mzd_t* state) {
-    return polynomial_evaluation(context.system(which), state);
+void mqkit::quad::evaluate_with_m4ri(const Context& context, System which, const std::uint64_t* state,
+                                     std::uint64_t* out) {
+    mzd_t* vector = mzd_init(1, context.n);
+    word* row = mzd_row(vector, 0);
+    std::copy_n(state, vector->width, row);
+    mzd_t* result = polynomial_evaluation(context.system(which), vector);
+    std::copy_n(mzd_row(result, 0), vector->width, out);
+    out[vector->width - 1] &= vector->high_bitmask;
+    mzd_free(result);
+    mzd_free(vector);
 }

@@ -13,14 +13,15 @@
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
-#include "engine/gf2/gf2.hpp"
-#include "engine/gf2/m4ri_rows.hpp"
-#include "quad/polyeval.hpp"
+#include "common/memory_budget.hpp"
+#include "quad/context.hpp"
+#include "quad/engine_choice.hpp"
+#include "quad/keystream.hpp"
+#include "quad/parameters.hpp"
 
 namespace mqkit {
-
-namespace gf2 = engine::gf2;
 
 namespace quadstream {
 
@@ -88,7 +89,7 @@ std::vector<std::uint64_t> read_key(const std::string& path, int n) {
     if (!key) throw Failure{"the key file " + path + " holds a character that is not a hex digit"};
     if (n % 8 != 0 && ((*key)[bytes - 1] >> (n % 8)) != 0)
         throw Failure{"the key file " + path + " sets bits beyond the " + std::to_string(n) + "-bit key"};
-    std::vector<std::uint64_t> words(static_cast<std::size_t>(gf2::state_words(n)), 0);
+    std::vector<std::uint64_t> words(static_cast<std::size_t>(quad::state_words(n)), 0);
     for (std::size_t i = 0; i < bytes; ++i) words[i / 8] |= std::uint64_t{(*key)[i]} << (8 * (i % 8));
     return words;
 }
@@ -102,72 +103,12 @@ void read_iv(const std::string& text, bool iv[80]) {
     for (int i = 0; i < 80; ++i) iv[i] = (((*bytes)[static_cast<std::size_t>(i / 8)] >> (i % 8)) & 1) != 0;
 }
 
-struct Matrix {
-    mzd_t* m;
-    explicit Matrix(mzd_t* matrix) : m(matrix) {}
-    Matrix(const Matrix&) = delete;
-    Matrix& operator=(const Matrix&) = delete;
-    ~Matrix() { mzd_free(m); }
-};
-
-class Generator {
-public:
-    virtual ~Generator() = default;
-    virtual void next_block(std::uint64_t* block) = 0;
-};
-
-// quadcipher's evaluation (monomial vector times system, M4RI's product).
-class M4riGenerator : public Generator {
-public:
-    M4riGenerator(const std::vector<std::unique_ptr<Matrix>>& systems, const std::vector<std::uint64_t>& key,
-                  const bool iv[80])
-        : P_(systems[0]->m), Q_(systems[1]->m), state_(mzd_init(1, P_->ncols)) {
-        for (std::size_t w = 0; w < key.size(); ++w) mzd_row(state_.m, 0)[w] = key[w];
-        for (int i = 0; i < 80; ++i) replace(evaluate(iv[i] ? systems[3]->m : systems[2]->m));
-        for (int i = 0; i < 80; ++i) replace(evaluate(P_));
-    }
-    void next_block(std::uint64_t* block) override {
-        if (!first_) replace(evaluate(P_));
-        first_ = false;
-        mzd_t* output = evaluate(Q_);
-        for (wi_t w = 0; w < output->width; ++w) block[w] = mzd_row(output, 0)[w];
-        block[output->width - 1] &= output->high_bitmask;
-        mzd_free(output);
-    }
-
-private:
-    mzd_t* evaluate(const mzd_t* system) {
-        mzd_t* monomials = quad::monomial_vector(state_.m);
-        mzd_t* result = mzd_init(1, state_.m->ncols);
-        _mzd_mul_va(result, monomials, system, 1);
-        mzd_free(monomials);
-        return result;
-    }
-    void replace(mzd_t* next) {
-        mzd_free(state_.m);
-        state_.m = next;
-    }
-    const mzd_t* P_;
-    const mzd_t* Q_;
-    Matrix state_;
-    bool first_ = true;
-};
-
-class EngineGenerator : public Generator {
-public:
-    explicit EngineGenerator(std::unique_ptr<gf2::QuadKeystream> engine) : engine_(std::move(engine)) {}
-    void next_block(std::uint64_t* block) override { engine_->next_block(block); }
-
-private:
-    std::unique_ptr<gf2::QuadKeystream> engine_;
-};
-
 // Keystream bytes from n-bit blocks: bit i of the stream is bit i % 8 of
 // byte i / 8.
 class ByteStream {
 public:
-    ByteStream(Generator& generator, int n)
-        : generator_(generator), n_(n), block_(static_cast<std::size_t>(gf2::state_words(n))) {}
+    ByteStream(quad::Keystream& generator, int n)
+        : generator_(generator), n_(n), block_(static_cast<std::size_t>(quad::state_words(n))) {}
     void fill(std::uint8_t* bytes, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             std::uint8_t byte = 0;
@@ -184,20 +125,22 @@ public:
     }
 
 private:
-    Generator& generator_;
+    quad::Keystream& generator_;
     int n_;
     std::vector<std::uint64_t> block_;
     int used_ = n_;  // bits of block_ given out; n_: none left
 };
 
-std::vector<std::unique_ptr<Matrix>> systems_from(const std::vector<std::uint8_t>& bytes, int n) {
-    const std::int64_t D = gf2::monomial_count(n);
+// The context of the four systems from the expanded bytes, the key and the IV.
+void fill_context(quad::Context& context, const std::vector<std::uint8_t>& bytes, const std::vector<std::uint64_t>& key,
+                  const bool iv[80]) {
+    const int n = context.n;
+    const std::int64_t D = quad::monomial_count(n);
     const std::size_t row_bytes = static_cast<std::size_t>((n + 7) / 8);
-    std::vector<std::unique_ptr<Matrix>> systems;
     std::size_t at = 0;
-    for (int s = 0; s < 4; ++s) {
-        systems.push_back(std::make_unique<Matrix>(mzd_init(static_cast<rci_t>(D), n)));
-        mzd_t* m = systems.back()->m;
+    for (mzd_t** system : {&context.P, &context.Q, &context.S0, &context.S1}) {
+        quad::replace_vector(*system, mzd_init(static_cast<rci_t>(D), n));
+        mzd_t* m = *system;
         for (rci_t r = 0; r < m->nrows; ++r, at += row_bytes) {
             word* row = mzd_row(m, r);
             for (wi_t w = 0; w < m->width; ++w) row[w] = 0;
@@ -205,27 +148,42 @@ std::vector<std::unique_ptr<Matrix>> systems_from(const std::vector<std::uint8_t
             row[m->width - 1] &= m->high_bitmask;
         }
     }
-    return systems;
+    quad::replace_vector(context.key, mzd_init(1, n));
+    std::copy(key.begin(), key.end(), mzd_row(context.key, 0));
+    std::copy_n(iv, 80, context.iv);
 }
 
-const char* const kHelp =
-    "Usage: quadstream --key-file K --iv HEX --seed-file F (--bytes N | --xor) [--n N] [--engine E]\n"
-    "\n"
-    "QUAD's keystream over GF(2): the four systems are expanded from SHAKE256 of\n"
-    "the seed file, the key file holds the n-bit key in hex, the IV is 80 bits in\n"
-    "hex. --bytes N writes N keystream bytes to standard output; --xor XORs\n"
-    "standard input into standard output. A research cipher, not for protecting\n"
-    "data.\n"
-    "\n"
-    "  --n N         state bits, 1 ... 512 (default 160)\n"
-    "  --engine E    m4ri, fast (the best backend), portable, avx2 or avx512\n"
-    "                (default fast); every engine gives the same bytes\n";
+// The engines as quadstream lists them: m4ri, fast, then the backends
+// slowest first.
+std::vector<std::string_view> slowest_first() {
+    std::vector<std::string_view> names = quad::engine_names();
+    std::reverse(names.begin() + 2, names.end());
+    return names;
+}
+
+std::string help() {
+    std::vector<std::string_view> backends = slowest_first();
+    backends.erase(backends.begin(), backends.begin() + 2);
+    return "Usage: quadstream --key-file K --iv HEX --seed-file F (--bytes N | --xor) [--n N] [--engine E]\n"
+           "\n"
+           "QUAD's keystream over GF(2): the four systems are expanded from SHAKE256 of\n"
+           "the seed file, the key file holds the n-bit key in hex, the IV is 80 bits in\n"
+           "hex. --bytes N writes N keystream bytes to standard output; --xor XORs\n"
+           "standard input into standard output. A research cipher, not for protecting\n"
+           "data.\n"
+           "\n"
+           "  --n N         state bits, 1 ... 512 (default 160)\n"
+           "  --engine E    m4ri, fast (the best backend), " +
+           engine::listed(backends, " or ") +
+           "\n"
+           "                (default fast); every engine gives the same bytes\n";
+}
 
 }  // namespace
 
 std::vector<std::uint8_t> expand_seed(const std::vector<std::uint8_t>& seed, int n) {
     const std::size_t length =
-        4 * static_cast<std::size_t>(gf2::monomial_count(n)) * static_cast<std::size_t>((n + 7) / 8);
+        4 * static_cast<std::size_t>(quad::monomial_count(n)) * static_cast<std::size_t>((n + 7) / 8);
     std::vector<std::uint8_t> bytes(length);
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_shake256(), nullptr) != 1 ||
@@ -239,7 +197,7 @@ std::vector<std::uint8_t> expand_seed(const std::vector<std::uint8_t>& seed, int
 
 int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
     using namespace quadstream;
-    if (const auto status = answer_help_or_version(args, kProgram, kHelp, out)) return *status;
+    if (const auto status = answer_help_or_version(args, kProgram, help(), out)) return *status;
 
     CLI::App app{"quadstream", "quadstream"};
     app.set_help_flag();
@@ -263,41 +221,24 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
         return kUsageError;
     }
 
-    std::optional<gf2::Backend> backend;
-    if (engine_name == "fast") {
-        backend = gf2::best_backend();
-    } else if (engine_name != "m4ri") {
-        backend = gf2::backend_named(engine_name);
-        if (!backend) {
-            err << kProgram << ": unknown engine \"" << engine_name << "\" (m4ri, fast, portable, avx2 or avx512)\n";
-            return kUsageError;
-        }
-        if (!gf2::backend_available(*backend)) {
-            err << kProgram << ": the engine " << engine_name << " is not available on this processor\n";
-            return 1;
-        }
+    const engine::Refusal refusal = quad::engine_refusal(engine_name);
+    if (refusal != engine::Refusal::none) {
+        err << kProgram << ": " << quad::refusal_message(engine_name, refusal, slowest_first()) << "\n";
+        return refusal == engine::Refusal::unknown ? kUsageError : 1;
     }
-
     try {
         bool iv[80];
         read_iv(iv_text, iv);
         const std::vector<std::uint64_t> key = read_key(key_file, n);
-        const auto systems = systems_from(expand_seed(read_file(seed_file, "seed file", kMaxSeedBytes), n), n);
+        quad::Context context;
+        context.n = n;
+        fill_context(context, expand_seed(read_file(seed_file, "seed file", kMaxSeedBytes), n), key, iv);
+        const std::string problem = quad::use_engine(context, engine_name, MemoryBudget::of_this_machine());
+        if (!problem.empty()) throw Failure{problem};
+        quad::Keystream generator(context);
+        generator.start();
 
-        std::unique_ptr<Generator> generator;
-        if (backend) {
-            std::string error;
-            auto P = gf2::rows_of(systems[0]->m), Q = gf2::rows_of(systems[1]->m);
-            auto S0 = gf2::rows_of(systems[2]->m), S1 = gf2::rows_of(systems[3]->m);
-            auto engine = gf2::QuadKeystream::create(n, P, Q, S0, S1, *backend, {}, error);
-            if (!engine) throw Failure{error};
-            engine->start(key.data(), iv);
-            generator = std::make_unique<EngineGenerator>(std::move(engine));
-        } else {
-            generator = std::make_unique<M4riGenerator>(systems, key, iv);
-        }
-
-        ByteStream stream(*generator, n);
+        ByteStream stream(generator, n);
         std::vector<std::uint8_t> keystream(kChunk);
         std::vector<char> data(kChunk);
         if (xor_input) {

@@ -23,14 +23,17 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/registry.hpp"
+
 namespace mqkit::engine::gf2 {
 
 enum class Backend { portable, avx2, avx512 };
 
-// "portable", "avx2", "avx512".
+// The table of the backends (engine/registry.hpp): names fastest first,
+// "avx512", "avx2", "portable", and why one cannot be used.
+const BackendTable<Backend>& backend_table();
 std::string_view backend_name(Backend backend);
-// Whether this processor (and its operating system) runs the backend, and
-// whether this build has it.
+// Whether this build has the backend and this processor runs it.
 bool backend_available(Backend backend);
 // The fastest available backend.
 Backend best_backend();
@@ -105,14 +108,14 @@ struct KeystreamBlocks {
     Blocks loading;
 };
 
-// The cipher on the engine: P and Q as one pair, S0 and S1 each alone (a
-// loading step needs only the one its IV bit names).
-//   state = key; 80 times state = S_IV[i](state); 80 times state = P(state);
-//   then block t = Q(x_t), x_(t+1) = P(x_t).
-class QuadKeystream {
+// The cipher's four systems on the engine: P and Q as one pair, S0 and S1
+// each alone (a loading step needs only the one its IV bit names). The
+// cipher's schedule runs in quad/ (quad/keystream.hpp) and evaluates these
+// through its seam.
+class QuadTables {
 public:
-    static std::unique_ptr<QuadKeystream> create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
-                                                 Backend backend, KeystreamBlocks blocks, std::string& error);
+    static std::unique_ptr<QuadTables> create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
+                                              Backend backend, KeystreamBlocks blocks, std::string& error);
 
     // The blocks that `create` chooses for n: P and Q in default_blocks(n);
     // S0 and S1 in smaller tables (see the definition).
@@ -120,27 +123,27 @@ public:
     // Bytes of all three tables (every size given, or chosen as `create` does).
     static std::size_t table_bytes_for(int n, KeystreamBlocks blocks);
 
-    // Derives the initial state from `key` (state_words(n) words) and the
-    // 80 IV bits. The IV is public: its bit chooses the tables of S0 or S1.
-    void start(const std::uint64_t* key, const bool iv[80]);
-    // The next block, state_words(n) words (bits at n and above zero).
-    void next_block(std::uint64_t* block);
-    // The state of the last block given out (the initial state before the
-    // first block).
-    const std::uint64_t* state() const { return current_.data(); }
+    // P(state) and Q(state) in one step (PairSystem::evaluate).
+    void update_output(const std::uint64_t* state, std::uint64_t* p_out, std::uint64_t* q_out) {
+        pq_->evaluate(state, p_out, q_out);
+    }
+    // S1(state) for a set IV bit, S0(state) otherwise. The IV is public: its
+    // bit chooses the tables.
+    void load(bool bit, const std::uint64_t* state, std::uint64_t* out) { (bit ? *s1_ : *s0_).evaluate(state, out, nullptr); }
 
-    int n() const { return n_; }
+    int n() const { return pq_->n(); }
     const PairSystem& update_output() const { return *pq_; }
     // S0's tables (S1's have the same blocks).
     const PairSystem& loading() const { return *s0_; }
     std::size_t table_bytes() const { return pq_->table_bytes() + s0_->table_bytes() + s1_->table_bytes(); }
 
 private:
-    int n_ = 0;
+    QuadTables() = default;
     std::unique_ptr<PairSystem> pq_;
     std::unique_ptr<PairSystem> s0_, s1_;
-    std::vector<std::uint64_t> current_, next_, scratch_;
-    bool fresh_ = true;  // the next block is Q(current_) without an update
 };
+
+// The name mqbench's memory estimate uses.
+using QuadKeystream = QuadTables;
 
 }  // namespace mqkit::engine::gf2

@@ -74,6 +74,7 @@ struct Lists {
     const std::int32_t* first_block = nullptr;
     int row_blocks = 0;
     const Line* state_mask = nullptr;    // ones at bits 0 ... n - 1 of a whole slot
+    const std::uint32_t* position = nullptr;  // per column pattern p > 0: position(p)
 };
 
 // The lists of `state` (state_words(n) words, bits at n and above ignored).
@@ -82,7 +83,7 @@ using Prepare = Step (*)(const Tables& tables, const Lists& lists, const std::ui
 Step prepare_scalar(const Tables&, const Lists&, const std::uint64_t*);
 
 void evaluate_portable(const Tables&, const Step&, std::uint64_t*);
-#if defined(MQKIT_GF2_X86)
+#if defined(MQKIT_ENGINE_X86)
 void evaluate_avx2(const Tables&, const Step&, std::uint64_t*);
 void evaluate_avx512(const Tables&, const Step&, std::uint64_t*);
 // Whole vectors of blocks at once; for n up to 512 (the state in one register).

@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "engine/gf2/cpu.hpp"
 #include "engine/gf2/gf2.hpp"
 #include "engine/gf2/kernel.hpp"
 
@@ -18,14 +17,12 @@ namespace mqkit::engine::gf2 {
 
 namespace {
 
-constexpr std::array<Backend, 3> kBackends{Backend::avx512, Backend::avx2, Backend::portable};
-
 constexpr int kLargestRowBlock = 4;
 constexpr int kLargestColumnBlock = 8;
 
 Kernel kernel_of(Backend backend, [[maybe_unused]] const Tables& t) {
     switch (backend) {
-#if defined(MQKIT_GF2_X86)
+#if defined(MQKIT_ENGINE_X86)
         // Packed entries fit one 256-bit register (and a wider load would
         // reach into the next line).
         case Backend::avx512: return t.per_line > 1 ? evaluate_avx2 : evaluate_avx512;
@@ -112,11 +109,11 @@ std::uint32_t position_of(const Tables& t, std::uint32_t p) {
 }
 
 // What a step is expected to cost at a random state, in table reads: the
-// reads (column blocks without a set bit counted too, though skipped: left
-// out, the model ranked the measured shapes worse), eight more per listed row
-// key (its loop's set-up and end), each dearer as the tables outgrow the
-// share of the caches they keep (`capacity`). A read's time stays about flat
-// while they fit and climbs steeply past it, hence the square.
+// reads (column blocks without a set bit counted too, though skipped: the
+// model ranks the shapes in the order they run only with them), eight more
+// per listed row key (its loop's set-up and end), each dearer as the tables
+// outgrow the share of the caches they keep (`capacity`). A read's time stays
+// about flat while they fit and climbs steeply past it, hence the square.
 double step_cost(int n, Blocks blocks, double table_bytes, double capacity) {
     const int columns = column_blocks_of(n, blocks);
     double reads = 0, keys = 0;
@@ -147,41 +144,9 @@ struct Layout {
     std::vector<std::uint8_t> state;      // scratch: the state's bytes, one zero byte after them
     std::vector<Line> out;                // scratch: one slot
     Line state_mask{};                    // ones at the state's bits (the first 512)
+    std::vector<std::uint32_t> position;  // per column pattern: position(p), 0 for p = 0
     Lists lists;                          // the scratch above, for the preparation
 };
-
-std::string_view backend_name(Backend backend) {
-    switch (backend) {
-        case Backend::avx512: return "avx512";
-        case Backend::avx2: return "avx2";
-        default: return "portable";
-    }
-}
-
-bool backend_available(Backend backend) {
-    switch (backend) {
-        case Backend::portable: return true;
-#if defined(MQKIT_GF2_X86)
-        case Backend::avx2: return cpu_has_avx2();
-        case Backend::avx512: return cpu_has_avx512();
-#endif
-        default: return false;
-    }
-}
-
-std::span<const Backend> all_backends() { return kBackends; }
-
-std::optional<Backend> backend_named(std::string_view name) {
-    for (Backend backend : kBackends)
-        if (backend_name(backend) == name) return backend;
-    return std::nullopt;
-}
-
-Backend best_backend() {
-    for (Backend backend : kBackends)
-        if (backend_available(backend)) return backend;
-    return Backend::portable;
-}
 
 std::int64_t monomial_count(std::int64_t n) { return n * (n + 1) / 2 + 1; }
 
@@ -196,17 +161,12 @@ std::size_t PairSystem::table_bytes_for(int n, Blocks blocks, int systems) {
 
 namespace {
 
-// step_cost's capacities, fitted here (AMD EPYC: 1 MiB of L2 a core, L3
-// shared with the host's other guests). Tables read at every step: in quiet
-// minutes a step's time per modelled read stayed within 10 % from 5 to 13 MB
-// a pair and doubled from 20 MB on, while busier minutes favoured smaller
-// ones; 12 MiB picks r = 3, b = 4 at n = 160 (7.9 MB with the zero entries
-// then stored, 7.4 MB without), a median 10 % faster
-// per keystream than r = 2, b = 4 in twelve alternating rounds at a quiet
-// hour and even with it at a busier one, and keeps r = 2, b = 3 at n = 256,
-// which larger shapes did not beat.
-// Tables read only at each start, after the other pair's steps pushed them
-// out: half that (QuadKeystream::default_blocks).
+// step_cost's capacities, fitted on this project's machine (AMD EPYC: 1 MiB
+// of L2 a core, L3 shared with the host's other guests; the measurements are
+// in README.md). Tables read at every step keep about 12 MiB of the caches:
+// a step's time per read stays flat up to there and climbs past it. Tables
+// read only at each start, after the other pair's steps pushed them out, keep
+// half that (QuadTables::default_blocks).
 constexpr double kWarmCapacity = 12 << 20;
 constexpr double kColdCapacity = 6 << 20;
 
@@ -368,9 +328,11 @@ std::unique_ptr<PairSystem> PairSystem::create(int n, SystemRows first, SystemRo
         layout.state.resize(8 * static_cast<std::size_t>(half) + 1);
         layout.out.resize(static_cast<std::size_t>(t.slot_lines));
         for (int i = 0; i < n && i < 512; ++i) layout.state_mask.word[i / 64] |= std::uint64_t{1} << (i % 64);
+        layout.position.assign(std::size_t{1} << blocks.column_bits, 0);
+        for (std::uint32_t p = 1; p < layout.position.size(); ++p) layout.position[p] = position_of(t, p);
         layout.lists = Lists{layout.keys.data(), layout.begins.data(), layout.offsets.data(), layout.column_of.data(),
-                             layout.state.data(), layout.first_block.data(), row_blocks, &layout.state_mask};
-#if defined(MQKIT_GF2_X86)
+                             layout.state.data(), layout.first_block.data(), row_blocks, &layout.state_mask, layout.position.data()};
+#if defined(MQKIT_ENGINE_X86)
         if (backend == Backend::avx512 && n <= kVectorPrepareBits) layout.prepare = prepare_avx512;
 #endif
         return result;
@@ -421,7 +383,7 @@ Step prepare_scalar(const Tables& t, const Lists& lists, const std::uint64_t* st
     unsigned position = 0, block = 0;
     for (int K = 0; K < t.blocks; ++K, position += b, block += static_cast<unsigned>(t.group)) {
         const unsigned pattern = field(bytes, position, (1u << b) - 1);
-        offsets[columns] = block + position_of(t, pattern);
+        offsets[columns] = block + lists.position[pattern];
         column_of[K] = columns;
         columns += static_cast<int>(pattern != 0);
     }
@@ -452,16 +414,14 @@ void PairSystem::evaluate(const std::uint64_t* state, std::uint64_t* first_out, 
         for (int w = 0; w < half; ++w) second_out[w] = out[half + w];
 }
 
-// The cipher.
+// The cipher's tables.
 
-KeystreamBlocks QuadKeystream::default_blocks(int n) {
+KeystreamBlocks QuadTables::default_blocks(int n) {
     // S0's and S1's tables are read in the 80 steps of each start, after the
     // other pair's steps have pushed them out of the caches, so there a step
     // waits on memory more than on its reads, and smaller tables are steadier
-    // when neighbours take the shared cache (when S0 and S1 were one pair at
-    // n = 160, r = 2, b = 3 at 3.4 MB lost 3-8 % to r = 3, b = 3 at 5.3 MB in
-    // quiet minutes and won by up to 25 % in busy ones). Both tables' bytes
-    // count against the capacity: n = 160 gets r = 2, b = 4, 1.6 MB each.
+    // when neighbours take the shared cache. Both tables' bytes count against
+    // the capacity: n = 160 gets r = 2, b = 4, 1.6 MB each.
     return {PairSystem::default_blocks(n), cheapest_blocks(n, kColdCapacity, 1, 2)};
 }
 
@@ -469,19 +429,19 @@ namespace {
 
 // Both pairs' sizes given as 0 chosen, as `create` chooses them.
 KeystreamBlocks completed(int n, KeystreamBlocks blocks) {
-    const KeystreamBlocks chosen = QuadKeystream::default_blocks(n);
+    const KeystreamBlocks chosen = QuadTables::default_blocks(n);
     return {completed(blocks.update_output, chosen.update_output), completed(blocks.loading, chosen.loading)};
 }
 
 }  // namespace
 
-std::size_t QuadKeystream::table_bytes_for(int n, KeystreamBlocks blocks) {
+std::size_t QuadTables::table_bytes_for(int n, KeystreamBlocks blocks) {
     blocks = completed(n, blocks);
     return PairSystem::table_bytes_for(n, blocks.update_output) + 2 * PairSystem::table_bytes_for(n, blocks.loading, 1);
 }
 
-std::unique_ptr<QuadKeystream> QuadKeystream::create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
-                                                     Backend backend, KeystreamBlocks blocks, std::string& error) {
+std::unique_ptr<QuadTables> QuadTables::create(int n, SystemRows P, SystemRows Q, SystemRows S0, SystemRows S1,
+                                               Backend backend, KeystreamBlocks blocks, std::string& error) {
     blocks = completed(n, blocks);
     std::unique_ptr<PairSystem> pq = PairSystem::create(n, P, Q, backend, blocks.update_output, error);
     if (!pq) return nullptr;
@@ -490,36 +450,15 @@ std::unique_ptr<QuadKeystream> QuadKeystream::create(int n, SystemRows P, System
     std::unique_ptr<PairSystem> s1 = PairSystem::create(n, S1, {}, backend, blocks.loading, error);
     if (!s1) return nullptr;
     try {
-        std::unique_ptr<QuadKeystream> result(new QuadKeystream());
-        result->n_ = n;
+        std::unique_ptr<QuadTables> result(new QuadTables());
         result->pq_ = std::move(pq);
         result->s0_ = std::move(s0);
         result->s1_ = std::move(s1);
-        const auto words = static_cast<std::size_t>(state_words(n));
-        result->current_.assign(words, 0);
-        result->next_.assign(words, 0);
-        result->scratch_.assign(words, 0);
         return result;
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for the cipher's state";
+        error = "not enough memory for the tables";
         return nullptr;
     }
-}
-
-void QuadKeystream::start(const std::uint64_t* key, const bool iv[80]) {
-    const int words = state_words(n_);
-    std::uint64_t* state = current_.data();
-    for (int w = 0; w < words; ++w) state[w] = key[w];
-    state[words - 1] &= top_word_mask(n_);
-    for (int i = 0; i < 80; ++i) (iv[i] ? *s1_ : *s0_).evaluate(state, state, nullptr);
-    for (int i = 0; i < 80; ++i) pq_->evaluate(state, state, scratch_.data());
-    fresh_ = true;
-}
-
-void QuadKeystream::next_block(std::uint64_t* block) {
-    if (!fresh_) current_.swap(next_);
-    pq_->evaluate(current_.data(), next_.data(), block);
-    fresh_ = false;
 }
 
 }  // namespace mqkit::engine::gf2

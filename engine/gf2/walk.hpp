@@ -20,14 +20,12 @@ using Lane = std::integral_constant<int, N>;
 // Calls read(lane, base, ahead, offset) for every entry of `step`, addresses
 // in units of `unit` bytes (Tables): the entry is at base + offset bytes, and
 // ahead + offset is the entry of the row key three on in the same column
-// block, to be asked for early (its lines then arrive while the loops end and
-// start; four on measured slower, two on no faster).
+// block, to be asked for early: its lines then arrive while the loops end and
+// start (how far ahead pays is measured in README.md).
 //
 // Row keys go two at a time: both read the same column blocks from the later
 // key's first one on, so one offset serves two reads and a step has half as
-// many loop ends to mispredict (in alternating runs at n = 160, 6 % less per
-// keystream on avx512, 7-13 % on avx2, 10-20 % on portable; three or four
-// keys a turn were slower).
+// many loop ends to mispredict.
 template <class Read>
 inline void for_each_entry(const Tables& t, const Step& step, int unit, Read&& read) {
     const int last = step.count - 1;

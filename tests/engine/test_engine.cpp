@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/registry.hpp"
 #include "tests/engine/reference.hpp"
 
 namespace {
@@ -169,6 +170,52 @@ TEST(Dispatch, NamesAndErrors) {
             break;
         }
     }
+}
+
+// The table both engines derive their names, lookups and best backend from:
+// an entry counts only when built and run by the processor, the best one is
+// the first that counts, and the names keep the table's order.
+TEST(Dispatch, BackendTableRefusesAndChooses) {
+    struct Case {
+        const char* name;
+        engine::Refusal refusal;
+    };
+    using Entry = engine::BackendEntry<int>;
+    const Entry entries[] = {
+        {"wide", 1, false, [](const engine::Cpu&) { return true; }},
+        {"never", 2, true, [](const engine::Cpu&) { return false; }},
+        {"plain", 3, true, [](const engine::Cpu&) { return true; }},
+        {"last", 4, true, [](const engine::Cpu&) { return true; }},
+    };
+    const engine::BackendTable<int> table{entries};
+    for (const Case& c : {Case{"wide", engine::Refusal::not_built}, Case{"never", engine::Refusal::not_on_this_processor},
+                          Case{"plain", engine::Refusal::none}, Case{"last", engine::Refusal::none},
+                          Case{"Plain", engine::Refusal::unknown}, Case{"", engine::Refusal::unknown}}) {
+        EXPECT_EQ(table.refusal(c.name), c.refusal) << c.name;
+        EXPECT_EQ(table.present(c.name), c.refusal == engine::Refusal::none) << c.name;
+    }
+    EXPECT_EQ(table.best().item, 3);
+    EXPECT_EQ(table.names(), (std::vector<std::string_view>{"wide", "never", "plain", "last"}));
+
+    const std::vector<std::string_view> names = table.names();
+    EXPECT_EQ(engine::listed(names, " or "), "wide, never, plain or last");
+    EXPECT_EQ(engine::listed(std::span(names).first(2), ", "), "wide, never");
+    EXPECT_EQ(engine::listed(std::span(names).first(1), " or "), "wide");
+    EXPECT_EQ(engine::listed({}, " or "), "");
+}
+
+// The probe and the build agree: without the x86 backends the probe reports
+// nothing, and every x86 backend is refused as not built.
+TEST(Dispatch, ProbeFollowsTheBuild) {
+    if (!engine::kX86Backends) {
+        const engine::Cpu& c = engine::cpu();
+        EXPECT_FALSE(c.avx2 || c.avx512f || c.avx512bw || c.avx512vl || c.avx512vbmi || c.gfni);
+        for (std::string_view name : engine::backend_names()) {
+            if (name == "portable") continue;
+            EXPECT_FALSE(engine::backend_present(name)) << name;
+        }
+    }
+    EXPECT_EQ(engine::backend_present("avx2"), engine::kX86Backends && engine::cpu().avx2);
 }
 
 // Sets (or, for null, removes) an environment variable, also under MinGW.

@@ -278,9 +278,13 @@ TEST_F(QuadCipher, MovedContextKeepsTheMaterial) {
 
 // The evaluator under test, and how often it was called.
 int evaluations = 0;
-mzd_t* plain_evaluator(const Context& context, System which, const mzd_t* state) {
+void plain_evaluator(const Context& context, System which, const std::uint64_t* state, std::uint64_t* out) {
     ++evaluations;
-    return quadtest::vector_of(quadtest::plain_evaluation(context.system(which), quadtest::bits_of(state)));
+    quadtest::Bits bits(static_cast<std::size_t>(context.n));
+    for (int i = 0; i < context.n; ++i) bits[static_cast<std::size_t>(i)] = static_cast<int>((state[i / 64] >> (i % 64)) & 1);
+    const quadtest::Bits result = quadtest::plain_evaluation(context.system(which), bits);
+    for (int w = 0; w < mqkit::quad::state_words(context.n); ++w) out[w] = 0;
+    for (int i = 0; i < context.n; ++i) out[i / 64] |= static_cast<std::uint64_t>(result[static_cast<std::size_t>(i)]) << (i % 64);
 }
 
 TEST_F(QuadCipher, EveryEvaluationGoesThroughTheContextsEvaluator) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -11,6 +12,9 @@
 
 #include "engine/gf2/gf2.hpp"
 #include "engine/gf2/m4ri_rows.hpp"
+#include "quad/context.hpp"
+#include "quad/engine_choice.hpp"
+#include "quad/keystream.hpp"
 #include "tests/engine/gf2/m4ri_reference.hpp"
 
 namespace gf2 = mqkit::engine::gf2;
@@ -160,17 +164,27 @@ TEST_P(Gf2Backend, KeystreamEqualsM4riPath) {
 
             std::string error;
             auto p = gf2::rows_of(P.m), q = gf2::rows_of(Q.m), s0 = gf2::rows_of(S0.m), s1 = gf2::rows_of(S1.m);
-            auto engine = gf2::QuadKeystream::create(n, p, q, s0, s1, GetParam(), {}, error);
-            ASSERT_TRUE(engine) << error;
+            auto tables = gf2::QuadTables::create(n, p, q, s0, s1, GetParam(), {}, error);
+            ASSERT_TRUE(tables) << error;
             // The memory budget is checked against the predicted size.
-            ASSERT_EQ(engine->table_bytes(), gf2::QuadKeystream::table_bytes_for(n, {})) << "n " << n;
-            const std::vector<std::uint64_t> key_words = words_of(key.m);
+            ASSERT_EQ(tables->table_bytes(), gf2::QuadTables::table_bytes_for(n, {})) << "n " << n;
+            // The cipher's schedule (quad/) on these tables.
+            mqkit::quad::Context context;
+            context.n = n;
+            context.P = mzd_copy(nullptr, P.m);
+            context.Q = mzd_copy(nullptr, Q.m);
+            context.S0 = mzd_copy(nullptr, S0.m);
+            context.S1 = mzd_copy(nullptr, S1.m);
+            context.key = mzd_copy(nullptr, key.m);
+            std::copy_n(iv, 80, context.iv);
+            mqkit::quad::use_tables(context, std::move(tables));
+            mqkit::quad::Keystream engine(context);
             auto run = [&] {
-                engine->start(key_words.data(), iv);
+                engine.start();
                 std::vector<int> bits;
-                std::vector<std::uint64_t> block(key_words.size());
+                std::vector<std::uint64_t> block(static_cast<std::size_t>(engine.words()));
                 for (int t = 0; t < c.blocks; ++t) {
-                    engine->next_block(block.data());
+                    engine.next_block(block.data());
                     const std::vector<int> block_bits = bits_of(block, n);
                     bits.insert(bits.end(), block_bits.begin(), block_bits.end());
                 }
