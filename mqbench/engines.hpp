@@ -6,10 +6,33 @@
 //           backends (avx512, avx2, portable).
 // `auto` is the best one this processor runs.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+namespace mqkit::engine {
+class Backend;
+}
+namespace mqkit::engine::gf2 {
+enum class Backend;
+}
+
 namespace mqkit::mqbench {
+
+// The verifier of a configuration.
+struct VerifyEngine {
+    const engine::Backend* backend = nullptr;  // null: the table core
+    std::string_view name() const;
+    bool operator==(const VerifyEngine&) const = default;
+};
+
+// The cipher's evaluator of a configuration.
+struct QuadEngine {
+    std::optional<engine::gf2::Backend> backend;  // none: M4RI
+    std::string_view name() const;
+    bool operator==(const QuadEngine&) const = default;
+};
 
 // Every name, whether this processor runs it or not.
 std::vector<std::string> verify_engines();
@@ -20,5 +43,25 @@ std::string best_quad_engine();
 // "" when this processor (and build) runs `name`; otherwise why not.
 std::string verify_engine_problem(const std::string& name);
 std::string quad_engine_problem(const std::string& name);
+
+// The engine of a name this processor runs (see the problems above).
+VerifyEngine verify_engine_named(const std::string& name);
+QuadEngine quad_engine_named(const std::string& name);
+
+// "a,b,c" of engine names, each run here: verify takes auto for the best,
+// quad auto or fast (the cipher's word for it). The best is kept once, under
+// its own name. A UsageError naming `option` otherwise.
+std::vector<VerifyEngine> parse_verify_engines(std::string_view option, std::string_view text);
+std::vector<QuadEngine> parse_quad_engines(std::string_view option, std::string_view text);
+
+template <class Engine>
+std::string join_engines(const std::vector<Engine>& engines) {
+    std::string text;
+    for (std::size_t i = 0; i < engines.size(); ++i) {
+        if (i) text += ',';
+        text += engines[i].name();
+    }
+    return text;
+}
 
 }  // namespace mqkit::mqbench

@@ -25,6 +25,7 @@
 #include "mqbench/machine.hpp"
 #include "mqbench/measure.hpp"
 #include "mqbench/results.hpp"
+#include "mqbench/values.hpp"
 
 #ifndef MQBENCH_PLOT_SCRIPT
 #define MQBENCH_PLOT_SCRIPT "mqbench/plot.py"
@@ -61,29 +62,6 @@ std::uint64_t seed_from(const std::string& text) {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) % UINT32_MAX;
 }
 
-// Names from `known` or one of `best_names` (the best one, recorded under its
-// own name); each must run here.
-std::vector<std::string> engines_from(const std::string& option, const std::string& text,
-                                      std::vector<std::string> known, const std::string& best,
-                                      std::string (*problem)(const std::string&),
-                                      const std::vector<std::string>& best_names = {"auto"}) {
-    known.insert(known.end(), best_names.begin(), best_names.end());
-    std::vector<std::string> engines;
-    for (std::string name : parse_name_list(option, text, known)) {
-        if (std::find(best_names.begin(), best_names.end(), name) != best_names.end()) name = best;
-        const std::string why = problem(name);
-        if (!why.empty()) throw UsageError(option + ": " + why);
-        if (std::find(engines.begin(), engines.end(), name) == engines.end()) engines.push_back(name);
-    }
-    return engines;
-}
-
-std::vector<int> fields_from(const std::string& text) {
-    std::vector<int> fields;
-    for (const std::string& name : parse_name_list("--field", text, {"256", "31"})) fields.push_back(std::stoi(name));
-    return fields;
-}
-
 // A size option: required when `needed`, otherwise ignored.
 std::vector<int> sizes_from(CLI::App* app, const std::string& option, const std::string& text, bool needed,
                             const std::string& scheme) {
@@ -93,23 +71,18 @@ std::vector<int> sizes_from(CLI::App* app, const std::string& option, const std:
 }
 
 // --v and --o when the schemes include UOV, --v1, --o1 and --o2 when they
-// include Rainbow (Text and Options: the verify or sign subcommand's).
-template <class Text, class Options>
-void scheme_sizes(CLI::App* app, const Text& t, Options& options) {
-    const bool uov = std::count(options.schemes.begin(), options.schemes.end(), "uov") > 0;
-    const bool rainbow = std::count(options.schemes.begin(), options.schemes.end(), "rainbow") > 0;
-    options.v = sizes_from(app, "--v", t.v, uov, "UOV");
-    options.o = sizes_from(app, "--o", t.o, uov, "UOV");
-    options.v1 = sizes_from(app, "--v1", t.v1, rainbow, "Rainbow");
-    options.o1 = sizes_from(app, "--o1", t.o1, rainbow, "Rainbow");
-    options.o2 = sizes_from(app, "--o2", t.o2, rainbow, "Rainbow");
-}
-
-// The sizes' part of a grid's text.
-template <class Options>
-std::string sizes_text(const Options& options) {
-    return " v=" + join(options.v) + " o=" + join(options.o) + " v1=" + join(options.v1) + " o1=" + join(options.o1) +
-           " o2=" + join(options.o2);
+// include Rainbow (Text: the verify or sign subcommand's).
+template <class Text>
+Sizes scheme_sizes(CLI::App* app, const Text& t, const std::vector<Scheme>& schemes) {
+    const bool uov = std::count(schemes.begin(), schemes.end(), Scheme::uov) > 0;
+    const bool rainbow = std::count(schemes.begin(), schemes.end(), Scheme::rainbow) > 0;
+    Sizes sizes;
+    sizes.v = sizes_from(app, "--v", t.v, uov, "UOV");
+    sizes.o = sizes_from(app, "--o", t.o, uov, "UOV");
+    sizes.v1 = sizes_from(app, "--v1", t.v1, rainbow, "Rainbow");
+    sizes.o1 = sizes_from(app, "--o1", t.o1, rainbow, "Rainbow");
+    sizes.o2 = sizes_from(app, "--o2", t.o2, rainbow, "Rainbow");
+    return sizes;
 }
 
 // ---------------------------------------------------------------------------
@@ -288,11 +261,11 @@ struct VerifyText {
 int run_verify(CLI::App* app, const VerifyText& t, const Common& c, const Arguments& args, std::ostream& out,
                std::ostream& err) {
     VerifyOptions options;
-    options.fields = fields_from(t.field);
-    options.schemes = parse_name_list("--scheme", t.scheme, {"uov", "rainbow"});
-    options.forms = parse_name_list("--form", t.form, {"standard", "alternative", "cyclic", "lrs"});
-    scheme_sizes(app, t, options);
-    options.engines = engines_from("--engine", t.engine, verify_engines(), best_verify_engine(), verify_engine_problem);
+    options.fields = parse_names<Field>("--field", t.field);
+    options.schemes = parse_names<Scheme>("--scheme", t.scheme);
+    options.forms = parse_names<mq::Form>("--form", t.form);
+    options.sizes = scheme_sizes(app, t, options.schemes);
+    options.engines = parse_verify_engines("--engine", t.engine);
     const long long reps = reps_from(c, 10000);
     const long long warmup = warmup_from(c, reps);
     const Shard shard = parse_shard("--shard", c.shard);
@@ -303,15 +276,16 @@ int run_verify(CLI::App* app, const VerifyText& t, const Common& c, const Argume
     for (const VerifyConfig& config : grid.configs) {
         const std::string problem = budget.problem("a key with its working memory", verify_bytes(config));
         if (!problem.empty())
-            throw UsageError(std::string(config.shape.is_rainbow() ? "--v1/--o1/--o2" : "--v/--o") + ": " +
-                             shape_label(config.shape) + ": " + problem);
+            throw UsageError(size_option_names(scheme_of(config.shape)) + ": " + shape_label(config.shape) + ": " +
+                             problem);
     }
     Outputs outputs(c.csv, c.json, c.plot);
     for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
 
-    const GridStamp stamp{grid.total, "verify field=" + join(options.fields) + " scheme=" + join(options.schemes) +
-                                          " form=" + join(options.forms) + sizes_text(options) +
-                                          " engine=" + join(options.engines) + " reps=" + std::to_string(reps) +
+    const GridStamp stamp{grid.total, "verify field=" + join_names(options.fields) +
+                                          " scheme=" + join_names(options.schemes) +
+                                          " form=" + join_names(options.forms) + sizes_text(options.sizes) +
+                                          " engine=" + join_engines(options.engines) + " reps=" + std::to_string(reps) +
                                           " warmup=" + std::to_string(warmup)};
     return measure_all(
         grid.configs.size(), [&](std::size_t i) { return measure_verify(grid.configs[i], reps, warmup, seed); },
@@ -331,9 +305,7 @@ int run_quad(CLI::App* app, const QuadText& t, const Common& c, const Arguments&
         if (x < 1 || x > 65535) throw UsageError("--n: " + std::to_string(x) + " is outside 1..65535");
     for (const int x : L)
         if (x < 1) throw UsageError("--L: 0 blocks give no keystream");
-    // "fast" as the cipher's MQKIT_QUAD_ENGINE names the best backend.
-    const std::vector<std::string> engines = engines_from("--engine", t.engine, quad_engines(), best_quad_engine(),
-                                                          quad_engine_problem, {"auto", "fast"});
+    const std::vector<QuadEngine> engines = parse_quad_engines("--engine", t.engine);
     const long long reps = reps_from(c, 20);
     const long long warmup = c.warmup.empty() ? 1 : warmup_from(c, reps);
     const Shard shard = parse_shard("--shard", c.shard);
@@ -348,7 +320,7 @@ int run_quad(CLI::App* app, const QuadText& t, const Common& c, const Arguments&
                              problem);
     }
     Outputs outputs(c.csv, c.json, c.plot);
-    const GridStamp stamp{grid.total, "quad n=" + join(n) + " L=" + join(L) + " engine=" + join(engines) +
+    const GridStamp stamp{grid.total, "quad n=" + join(n) + " L=" + join(L) + " engine=" + join_engines(engines) +
                                           " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup)};
     return measure_all(
         grid.configs.size(), [&](std::size_t i) { return measure_quad(grid.configs[i], reps, warmup, seed); }, stamp,
@@ -362,9 +334,9 @@ struct SignText {
 int run_sign(CLI::App* app, const SignText& t, const Common& c, const Arguments& args, std::ostream& out,
              std::ostream& err) {
     SignOptions options;
-    options.schemes = parse_name_list("--scheme", t.scheme, {"uov", "rainbow"});
-    options.structures = parse_name_list("--structure", t.structure, {"plain", "cyclic", "lrs"});
-    scheme_sizes(app, t, options);
+    options.schemes = parse_names<Scheme>("--scheme", t.scheme);
+    options.structures = parse_names<sign::Structure>("--structure", t.structure);
+    options.sizes = scheme_sizes(app, t, options.schemes);
     const long long reps = reps_from(c, 1000);
     const long long warmup = warmup_from(c, reps);
     const long long keygen_reps = t.keygen_reps.empty()
@@ -377,8 +349,8 @@ int run_sign(CLI::App* app, const SignText& t, const Common& c, const Arguments&
     Outputs outputs(c.csv, c.json, c.plot);
     for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
 
-    const GridStamp stamp{grid.total, "sign scheme=" + join(options.schemes) +
-                                          " structure=" + join(options.structures) + sizes_text(options) +
+    const GridStamp stamp{grid.total, "sign scheme=" + join_names(options.schemes) +
+                                          " structure=" + join_names(options.structures) + sizes_text(options.sizes) +
                                           " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup) +
                                           " keygen_reps=" + std::to_string(keygen_reps)};
     return measure_all(
@@ -399,27 +371,26 @@ int single_size(CLI::App* app, const std::string& option, const std::string& tex
 }
 
 int run_eval(CLI::App* app, const EvalText& t, std::ostream& out, std::ostream& err) {
-    const std::vector<int> fields = fields_from(t.field);
-    const std::vector<std::string> schemes = parse_name_list("--scheme", t.scheme, {"uov", "rainbow"});
-    const std::vector<std::string> forms =
-        parse_name_list("--form", t.form, {"standard", "alternative", "cyclic", "lrs"});
+    const std::vector<Field> fields = parse_names<Field>("--field", t.field);
+    const std::vector<Scheme> schemes = parse_names<Scheme>("--scheme", t.scheme);
+    const std::vector<mq::Form> forms = parse_names<mq::Form>("--form", t.form);
     if (fields.size() != 1) throw UsageError("--field: eval takes one field");
     if (schemes.size() != 1) throw UsageError("--scheme: eval takes one scheme");
     if (forms.size() != 1) throw UsageError("--form: eval takes one form");
-    const std::vector<std::string> engines = engines_from("--engine", t.engine, verify_engines(), best_verify_engine(), verify_engine_problem);
+    const std::vector<VerifyEngine> engines = parse_verify_engines("--engine", t.engine);
     if (engines.size() != 1) throw UsageError("--engine: eval takes one engine");
     VerifyOptions options;
     options.fields = fields;
     options.schemes = schemes;
     options.forms = forms;
     options.engines = engines;
-    if (schemes.front() == "uov") {
-        options.v = {single_size(app, "--v", t.v, "UOV")};
-        options.o = {single_size(app, "--o", t.o, "UOV")};
+    if (schemes.front() == Scheme::uov) {
+        options.sizes.v = {single_size(app, "--v", t.v, "UOV")};
+        options.sizes.o = {single_size(app, "--o", t.o, "UOV")};
     } else {
-        options.v1 = {single_size(app, "--v1", t.v1, "Rainbow")};
-        options.o1 = {single_size(app, "--o1", t.o1, "Rainbow")};
-        options.o2 = {single_size(app, "--o2", t.o2, "Rainbow")};
+        options.sizes.v1 = {single_size(app, "--v1", t.v1, "Rainbow")};
+        options.sizes.o1 = {single_size(app, "--o1", t.o1, "Rainbow")};
+        options.sizes.o2 = {single_size(app, "--o2", t.o2, "Rainbow")};
     }
     const int points = static_cast<int>(parse_count("--points", t.points, 0, 1'000'000));
     const std::uint64_t seed = seed_from(t.seed);
@@ -428,8 +399,7 @@ int run_eval(CLI::App* app, const EvalText& t, std::ostream& out, std::ostream& 
     const VerifyConfig& config = grid.configs.front();
     const std::string problem =
         MemoryBudget::of_this_machine().problem("a key with its working memory", verify_bytes(config));
-    if (!problem.empty()) throw UsageError(std::string(schemes.front() == "uov" ? "--v/--o" : "--v1/--o1/--o2") +
-                                           ": " + problem);
+    if (!problem.empty()) throw UsageError(size_option_names(schemes.front()) + ": " + problem);
     std::unique_ptr<OutputFile> key_file;
     if (!t.key_out.empty()) key_file = std::make_unique<OutputFile>("--key-out", t.key_out);
 
