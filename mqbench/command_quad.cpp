@@ -52,7 +52,7 @@ public:
                                  problem);
         }
         Outputs outputs(measure_.csv, measure_.json, measure_.plot);
-        const GridStamp stamp{grid.total, "quad n=" + join(n) + " L=" + join(L) + " engine=" + join_engines(engines) +
+        const GridStamp stamp{grid.total, "quad n=" + join(n) + " L=" + join(L) + " engine=" + join_names(engines) +
                                               " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup)};
         return measure_all(
             grid.configs.size(),

@@ -56,7 +56,7 @@ public:
         const GridStamp stamp{grid.total, "verify field=" + join_names(options.fields) +
                                               " scheme=" + join_names(options.schemes) +
                                               " form=" + join_names(options.forms) + sizes_text(options.sizes) +
-                                              " engine=" + join_engines(options.engines) +
+                                              " engine=" + join_names(options.engines) +
                                               " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup)};
         return measure_all(
             grid.configs.size(),

@@ -30,9 +30,9 @@ std::vector<Engine> engines_from(std::string_view option, std::string_view text,
 
 }  // namespace
 
-std::string_view VerifyEngine::name() const { return backend ? backend->name() : "table"; }
+std::string_view name(const VerifyEngine& e) { return e.backend ? e.backend->name() : "table"; }
 
-std::string_view QuadEngine::name() const { return backend ? engine::gf2::backend_name(*backend) : "m4ri"; }
+std::string_view name(const QuadEngine& e) { return e.backend ? engine::gf2::backend_name(*e.backend) : "m4ri"; }
 
 std::vector<std::string> verify_engines() {
     std::vector<std::string> names = {"table"};

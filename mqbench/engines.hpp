@@ -23,16 +23,19 @@ namespace mqkit::mqbench {
 // The verifier of a configuration.
 struct VerifyEngine {
     const engine::Backend* backend = nullptr;  // null: the table core
-    std::string_view name() const;
     bool operator==(const VerifyEngine&) const = default;
 };
 
 // The cipher's evaluator of a configuration.
 struct QuadEngine {
     std::optional<engine::gf2::Backend> backend;  // none: M4RI
-    std::string_view name() const;
     bool operator==(const QuadEngine&) const = default;
 };
+
+// The names the command line reads, written back (join_names of values.hpp
+// takes lists of them).
+std::string_view name(const VerifyEngine& engine);
+std::string_view name(const QuadEngine& engine);
 
 // Every name, whether this processor runs it or not.
 std::vector<std::string> verify_engines();
@@ -53,15 +56,5 @@ QuadEngine quad_engine_named(const std::string& name);
 // its own name. A UsageError naming `option` otherwise.
 std::vector<VerifyEngine> parse_verify_engines(std::string_view option, std::string_view text);
 std::vector<QuadEngine> parse_quad_engines(std::string_view option, std::string_view text);
-
-template <class Engine>
-std::string join_engines(const std::vector<Engine>& engines) {
-    std::string text;
-    for (std::size_t i = 0; i < engines.size(); ++i) {
-        if (i) text += ',';
-        text += engines[i].name();
-    }
-    return text;
-}
 
 }  // namespace mqkit::mqbench

@@ -47,7 +47,7 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
                     const bool mine = shard.takes(group);
                     for (const mq::Form form : options.forms) {
                         const std::string where = "GF(" + std::to_string(order(field)) + ") " + shape_label(shape) +
-                                                  " " + std::string(name(form)) + " " + std::string(engine.name());
+                                                  " " + std::string(name(form)) + " " + std::string(name(engine));
                         const bool empty_layer = shape.v == 0 || shape.m == 0 ||
                                                  (shape.is_rainbow() && (shape.o1 == 0 || shape.o2 == 0));
                         std::string why;

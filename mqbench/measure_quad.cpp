@@ -34,7 +34,7 @@ Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std
     context.evaluator = &quad::evaluate_with_m4ri;
     quad::draw_systems_key_iv(context);
 
-    const std::string_view engine_name = config.engine.name();
+    const std::string_view engine_name = name(config.engine);
     const std::string problem = quad::use_engine(context, engine_name, MemoryBudget::of_this_machine());
     if (!problem.empty()) throw std::runtime_error("the " + std::string(engine_name) + " engine: " + problem);
 

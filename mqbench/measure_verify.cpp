@@ -126,7 +126,7 @@ Row measure_verify(const VerifyConfig& config, long long reps, long long warmup,
         row.field = order(config.field);
         row.scheme = name(scheme_of(p));
         row.form = name(config.form);
-        row.engine = config.engine.name();
+        row.engine = name(config.engine);
         put_sizes(row, p.is_rainbow(), p.v, p.is_rainbow() ? p.o1 : p.m, p.o2);
         row.n = p.n;
         row.m = p.m;

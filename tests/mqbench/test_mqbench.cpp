@@ -192,9 +192,9 @@ TEST(Lists, EnginesByName) {
         {"table", "table"}, {"auto", best}, {"auto,table", best + ",table"}, {best + ",auto", best}},
       quad_cases[] = {{"m4ri", "m4ri"}, {"fast,auto", best_quad}, {"m4ri,fast", "m4ri," + best_quad}};
     for (const auto& c : verify_cases)
-        EXPECT_EQ(join_engines(parse_verify_engines("--engine", c.text)), c.expected) << c.text;
+        EXPECT_EQ(join_names(parse_verify_engines("--engine", c.text)), c.expected) << c.text;
     for (const auto& c : quad_cases)
-        EXPECT_EQ(join_engines(parse_quad_engines("--engine", c.text)), c.expected) << c.text;
+        EXPECT_EQ(join_names(parse_quad_engines("--engine", c.text)), c.expected) << c.text;
     EXPECT_FALSE(parse_verify_engines("--engine", "table").front().backend);
     EXPECT_TRUE(parse_verify_engines("--engine", "auto").front().backend);
     EXPECT_FALSE(parse_quad_engines("--engine", "m4ri").front().backend);
@@ -243,7 +243,7 @@ VerifyOptions small_options() {
 
 std::string describe(const VerifyConfig& c) {
     return std::to_string(c.index) + " GF(" + std::to_string(order(c.field)) + ") " + shape_label(c.shape) + " " +
-           std::string(name(c.form)) + " " + std::string(c.engine.name()) + " group " + std::to_string(c.group);
+           std::string(name(c.form)) + " " + std::string(name(c.engine)) + " group " + std::to_string(c.group);
 }
 
 TEST(Grid, ShardsAreDisjointAndMakeTheWholeGrid) {
