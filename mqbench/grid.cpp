@@ -6,14 +6,14 @@ namespace mqkit::mqbench {
 
 namespace {
 
-bool structured(const std::string& form) { return form == "cyclic" || form == "lrs"; }
+bool structured(mq::Form form) { return form == mq::Form::cyclic || form == mq::Form::geometric; }
 
 // The shape of (v, o) or (v1, o1, o2) once n and the row length are known to
 // fit an int.
-mq::Shape checked_shape(bool rainbow, int v, int o1, int o2, const char* options) {
+mq::Shape checked_shape(bool rainbow, int v, int o1, int o2, const std::string& options) {
     const long long n = static_cast<long long>(v) + o1 + o2;
     if (n > INT_MAX || mq::Shape::row_length(n) > INT_MAX)
-        throw UsageError(std::string(options) + ": " + (rainbow ? "Rainbow(" : "UOV(") + std::to_string(v) + "," +
+        throw UsageError(options + ": " + (rainbow ? "Rainbow(" : "UOV(") + std::to_string(v) + "," +
                          std::to_string(o1) + (rainbow ? "," + std::to_string(o2) : "") +
                          ") has a key row of more than 2^31-1 coefficients (n(n+1)/2 + n must fit an int)");
     return rainbow ? mq::Shape::rainbow(v, o1, o2) : mq::Shape::uov(v, o1);
@@ -29,32 +29,33 @@ std::string shape_label(const mq::Shape& p) {
 VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
     VerifyGrid grid;
     long long group = 0;
-    for (const int field : options.fields) {
-        for (const std::string& scheme : options.schemes) {
+    const Sizes& sizes = options.sizes;
+    for (const Field field : options.fields) {
+        for (const Scheme scheme : options.schemes) {
+            const std::string names = size_option_names(scheme);
             std::vector<mq::Shape> shapes;
-            if (scheme == "uov") {
-                for (const int v : options.v)
-                    for (const int o : options.o) shapes.push_back(checked_shape(false, v, o, 0, "--v/--o"));
+            if (scheme == Scheme::uov) {
+                for (const int v : sizes.v)
+                    for (const int o : sizes.o) shapes.push_back(checked_shape(false, v, o, 0, names));
             } else {
-                for (const int v1 : options.v1)
-                    for (const int o1 : options.o1)
-                        for (const int o2 : options.o2)
-                            shapes.push_back(checked_shape(true, v1, o1, o2, "--v1/--o1/--o2"));
+                for (const int v1 : sizes.v1)
+                    for (const int o1 : sizes.o1)
+                        for (const int o2 : sizes.o2) shapes.push_back(checked_shape(true, v1, o1, o2, names));
             }
             for (const mq::Shape& shape : shapes) {
-                for (const std::string& engine : options.engines) {
+                for (const VerifyEngine& engine : options.engines) {
                     const bool mine = shard.takes(group);
-                    for (const std::string& form : options.forms) {
-                        const std::string where =
-                            "GF(" + std::to_string(field) + ") " + shape_label(shape) + " " + form + " " + engine;
+                    for (const mq::Form form : options.forms) {
+                        const std::string where = "GF(" + std::to_string(order(field)) + ") " + shape_label(shape) +
+                                                  " " + std::string(name(form)) + " " + std::string(name(engine));
                         const bool empty_layer = shape.v == 0 || shape.m == 0 ||
                                                  (shape.is_rainbow() && (shape.o1 == 0 || shape.o2 == 0));
                         std::string why;
-                        if (form == "lrs" && field != 256) why = "the LRS form exists only in GF(256)";
-                        else if (engine != "table" && (shape.m == 0 || shape.n == 0))
+                        if (form == mq::Form::geometric && field != Field::gf256) why = "the LRS form exists only in GF(256)";
+                        else if (engine.backend && (shape.m == 0 || shape.n == 0))
                             why = "the vector engine needs at least 1 polynomial";
                         else if (structured(form) && empty_layer)
-                            why = std::string("the ") + (form == "lrs" ? "LRS" : form) +
+                            why = std::string("the ") + (form == mq::Form::geometric ? "LRS" : std::string(name(form))) +
                                   " form needs at least 1 vinegar variable and 1 polynomial per layer";
                         if (!why.empty()) {
                             if (mine) grid.skipped.push_back("skipped " + where + ": " + why);
@@ -79,32 +80,32 @@ std::string parameters_label(const sign::Parameters& p) {
 SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
     SignGrid grid;
     long long group = 0;
-    for (const std::string& scheme : options.schemes) {
-        const bool rainbow = scheme == "rainbow";
+    const Sizes& given = options.sizes;
+    for (const Scheme scheme : options.schemes) {
         std::vector<sign::Parameters> sizes;  // as plain keys
-        if (!rainbow) {
-            for (const int v : options.v)
-                for (const int o : options.o) sizes.push_back(sign::Parameters::uov(sign::Structure::plain, v, o));
+        if (scheme == Scheme::uov) {
+            for (const int v : given.v)
+                for (const int o : given.o) sizes.push_back(sign::Parameters::uov(sign::Structure::plain, v, o));
         } else {
-            for (const int v1 : options.v1)
-                for (const int o1 : options.o1)
-                    for (const int o2 : options.o2)
+            for (const int v1 : given.v1)
+                for (const int o1 : given.o1)
+                    for (const int o2 : given.o2)
                         sizes.push_back(sign::Parameters::rainbow(sign::Structure::plain, v1, o1, o2));
         }
+        const std::string names = size_option_names(scheme);
         for (sign::Parameters p : sizes) {
-            const char* names = rainbow ? "--v1/--o1/--o2" : "--v/--o";
             if (static_cast<long long>(p.v1) + p.o1 + p.o2 > sign::kMaxVariables)  // before n() can overflow
-                throw UsageError(std::string(names) + ": " + parameters_label(p) + ": keys have at most " +
+                throw UsageError(names + ": " + parameters_label(p) + ": keys have at most " +
                                  std::to_string(sign::kMaxVariables) + " variables");
             if (const std::string problem = sign::parameters_problem(p); !problem.empty())
-                throw UsageError(std::string(names) + ": " + parameters_label(p) + ": " + problem);
+                throw UsageError(names + ": " + parameters_label(p) + ": " + problem);
             const bool mine = shard.takes(group);
-            for (const std::string& structure : options.structures) {
-                p.structure = structure == "cyclic" ? sign::Structure::cyclic
-                              : structure == "lrs"  ? sign::Structure::lrs
-                                                    : sign::Structure::plain;
+            for (const sign::Structure structure : options.structures) {
+                p.structure = structure;
                 if (const std::string why = sign::parameters_problem(p); !why.empty()) {
-                    if (mine) grid.skipped.push_back("skipped " + parameters_label(p) + " " + structure + ": " + why);
+                    if (mine)
+                        grid.skipped.push_back("skipped " + parameters_label(p) + " " + std::string(name(structure)) +
+                                               ": " + why);
                     continue;
                 }
                 if (mine) grid.configs.push_back({p, group, grid.total});
@@ -116,10 +117,10 @@ SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
     return grid;
 }
 
-QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const std::vector<std::string>& engines,
+QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const std::vector<QuadEngine>& engines,
                    const Shard& shard) {
     QuadGrid grid;
-    for (const std::string& engine : engines)
+    for (const QuadEngine& engine : engines)
         for (const int size : n)
             for (const int blocks : L) {
                 if (shard.takes(grid.total)) grid.configs.push_back({size, blocks, engine, grid.total});

@@ -10,25 +10,28 @@
 #include <string>
 #include <vector>
 
+#include "mq/key_forms.hpp"
 #include "mq/shape.hpp"
+#include "mqbench/engines.hpp"
 #include "mqbench/lists.hpp"
+#include "mqbench/values.hpp"
 #include "sign/scheme.hpp"
 
 namespace mqkit::mqbench {
 
 struct VerifyOptions {
-    std::vector<int> fields{256};
-    std::vector<std::string> schemes{"uov"};
-    std::vector<std::string> forms{"standard", "alternative", "cyclic", "lrs"};
-    std::vector<int> v, o, v1, o1, o2;
-    std::vector<std::string> engines{"table"};
+    std::vector<Field> fields{Field::gf256};
+    std::vector<Scheme> schemes{Scheme::uov};
+    std::vector<mq::Form> forms{mq::Form::standard, mq::Form::alternative, mq::Form::cyclic, mq::Form::geometric};
+    Sizes sizes;
+    std::vector<VerifyEngine> engines{VerifyEngine{}};
 };
 
 struct VerifyConfig {
-    int field = 256;
+    Field field = Field::gf256;
     mq::Shape shape;
-    std::string form;  // standard, alternative, cyclic, lrs
-    std::string engine;
+    mq::Form form = mq::Form::standard;
+    VerifyEngine engine;
     long long group = 0;  // index of its group in the whole grid
     long long index = 0;  // index of the configuration in the whole grid
 };
@@ -45,7 +48,7 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard);
 
 struct QuadConfig {
     int n = 0, L = 0;
-    std::string engine;
+    QuadEngine engine;
     long long index = 0;
 };
 
@@ -55,13 +58,13 @@ struct QuadGrid {
 };
 
 // Every (engine, n, L); each configuration its own group.
-QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const std::vector<std::string>& engines,
+QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const std::vector<QuadEngine>& engines,
                    const Shard& shard);
 
 struct SignOptions {
-    std::vector<std::string> schemes{"uov"};
-    std::vector<std::string> structures{"plain", "cyclic", "lrs"};
-    std::vector<int> v, o, v1, o1, o2;
+    std::vector<Scheme> schemes{Scheme::uov};
+    std::vector<sign::Structure> structures{sign::Structure::plain, sign::Structure::cyclic, sign::Structure::lrs};
+    Sizes sizes;
 };
 
 struct SignConfig {
@@ -81,6 +84,8 @@ struct SignGrid {
 // a UsageError naming the options; a structure the scheme or the sizes do not
 // admit (LRS with v < o, LRS Rainbow) is skipped with one line.
 SignGrid sign_grid(const SignOptions& options, const Shard& shard);
+
+inline Scheme scheme_of(const mq::Shape& shape) { return shape.is_rainbow() ? Scheme::rainbow : Scheme::uov; }
 
 // "UOV(56,28)" / "Rainbow(17,13,13)".
 std::string shape_label(const mq::Shape& shape);

@@ -46,7 +46,7 @@ Row measure_verify(const VerifyConfig& config, long long reps, long long warmup,
 
 // Bytes of the cipher's four systems, key and keystream, and the engine's
 // tables where the engine is not m4ri.
-std::uint64_t quad_bytes(int n, int L, const std::string& engine);
+std::uint64_t quad_bytes(int n, int L, const QuadEngine& engine);
 
 // The cipher's core with the engine plugged into its context; each measured
 // run derives the state from key and IV and produces the L blocks, as the

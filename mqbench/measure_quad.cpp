@@ -15,13 +15,13 @@
 
 namespace mqkit::mqbench {
 
-std::uint64_t quad_bytes(int n, int L, const std::string& engine) {
+std::uint64_t quad_bytes(int n, int L, const QuadEngine& engine) {
     const std::uint64_t bits = static_cast<std::uint64_t>(n);
     const std::uint64_t rows = bits * (bits + 1) / 2 + 1;
     const std::uint64_t row_bytes = (bits + 63) / 64 * 8;
     std::uint64_t bytes = 4 * rows * row_bytes + 2 * bits * static_cast<std::uint64_t>(L) / 8 + 4096;
-    if (engine != "m4ri")  // the engine's tables of both pairs
-        bytes += engine::gf2::QuadKeystream::table_bytes_for(n, {});
+    if (engine.backend)  // the engine's tables of both pairs
+        bytes += engine::gf2::QuadTables::table_bytes_for(n, {});
     return bytes;
 }
 
@@ -34,8 +34,9 @@ Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std
     context.evaluator = &quad::evaluate_with_m4ri;
     quad::draw_systems_key_iv(context);
 
-    const std::string problem = quad::use_engine(context, config.engine, MemoryBudget::of_this_machine());
-    if (!problem.empty()) throw std::runtime_error("the " + config.engine + " engine: " + problem);
+    const std::string_view engine_name = name(config.engine);
+    const std::string problem = quad::use_engine(context, engine_name, MemoryBudget::of_this_machine());
+    if (!problem.empty()) throw std::runtime_error("the " + std::string(engine_name) + " engine: " + problem);
 
     mzd_t* state = nullptr;
     mzd_t* keystream = nullptr;
@@ -55,7 +56,7 @@ Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std
     row.command = "quad";
     row.field = 2;
     row.scheme = "quad";
-    row.engine = config.engine;
+    row.engine = engine_name;
     row.n = config.n;
     row.m = config.n;
     row.L = config.L;

@@ -20,7 +20,7 @@ constexpr int kHashes = 64;
 std::vector<Row> measure_sign(const SignConfig& config, long long reps, long long warmup, long long keygen_reps,
                               std::uint64_t seed) {
     const sign::Parameters& p = config.params;
-    const std::string where = parameters_label(p) + " " + sign::structure_name(p.structure);
+    const std::string where = parameters_label(p) + " " + std::string(name(p.structure));
     sign::SeededRandom random(seed);
 
     // Each key is destroyed outside the timed span; the first one signs.
@@ -67,8 +67,8 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
         row.command = "sign";
         row.operation = operation;
         row.field = 256;
-        row.scheme = sign::scheme_name(p.scheme);
-        row.form = sign::structure_name(p.structure);
+        row.scheme = name(p.scheme == sign::Scheme::rainbow ? Scheme::rainbow : Scheme::uov);
+        row.form = name(p.structure);
         put_sizes(row, p.scheme == sign::Scheme::rainbow, p.v1, p.o1, p.o2);
         row.n = p.n();
         row.m = p.m();

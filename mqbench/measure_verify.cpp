@@ -14,22 +14,10 @@ namespace mqkit::mqbench {
 
 namespace {
 
-mq::Form form_of(const std::string& name) {
-    if (name == "standard") return mq::Form::standard;
-    if (name == "alternative") return mq::Form::alternative;
-    if (name == "cyclic") return mq::Form::cyclic;
-    return mq::Form::geometric;
-}
-
-template <class F>
-const mq::KeyForm& key_form_of(const VerifyConfig& config) {
-    return mq::key_form<F>(form_of(config.form));
-}
-
 // Calls body.template operator()<F>() with the field policy of `field`.
 template <class Body>
-auto with_field(int field, Body&& body) {
-    if (field == 31) return body.template operator()<Gf31>();
+auto with_field(Field field, Body&& body) {
+    if (field == Field::gf31) return body.template operator()<Gf31>();
     return body.template operator()<Gf256>();
 }
 
@@ -59,16 +47,16 @@ template <class F>
 class Bench {
 public:
     Bench(const VerifyConfig& config, std::uint64_t seed, int count)
-        : form_(key_form_of<F>(config)), p_(config.shape), work_(form_, p_),
+        : form_(mq::key_form<F>(config.form)), p_(config.shape), work_(form_, p_),
           hash_(static_cast<std::size_t>(p_.m) + 1), bytes_(static_cast<std::size_t>(p_.m) + 1) {
         std::srand(static_cast<unsigned>(seed));
         key_.allocate(form_.layout, p_);
         form_.generate(key_.arrays(), p_);
         signatures_ = draw_signatures<F>(count, p_.n);
-        if (config.engine == "table") return;
+        if (!config.engine.backend) return;
         const engine::Field field = F::order == 256 ? engine::Field::gf256 : engine::Field::gf31;
         packed_ = engine::pack(field, form_.form, key_.arrays(), p_);
-        evaluator_ = std::make_unique<engine::Evaluator>(packed_, engine::backend_named(config.engine));
+        evaluator_ = std::make_unique<engine::Evaluator>(packed_, *config.engine.backend);
         for (const auto& s : signatures_) packed_signatures_.emplace_back(s.begin(), s.end());
     }
 
@@ -111,7 +99,7 @@ private:
 
 std::uint64_t verify_bytes(const VerifyConfig& config) {
     return with_field(config.field, [&]<class F>() {
-        const mq::KeyForm& form = key_form_of<F>(config);
+        const mq::KeyForm& form = mq::key_form<F>(config.form);
         const mq::Shape& p = config.shape;
         const std::uint64_t pointers = static_cast<std::uint64_t>(p.m) * (p.n + 1) * sizeof(int*);
         return static_cast<std::uint64_t>(form.key_ints(p) + form.workspace_ints(p)) * sizeof(int) + pointers;
@@ -127,10 +115,10 @@ Row measure_verify(const VerifyConfig& config, long long reps, long long warmup,
 
         Row row;
         row.command = "verify";
-        row.field = config.field;
-        row.scheme = p.is_rainbow() ? "rainbow" : "uov";
-        row.form = config.form;
-        row.engine = config.engine;
+        row.field = order(config.field);
+        row.scheme = name(scheme_of(p));
+        row.form = name(config.form);
+        row.engine = name(config.engine);
         put_sizes(row, p.is_rainbow(), p.v, p.is_rainbow() ? p.o1 : p.m, p.o2);
         row.n = p.n;
         row.m = p.m;

@@ -1,6 +1,6 @@
 #pragma once
-// mqbench: the toolkit from the command line. Subcommands verify, quad, eval
-// and merge; see `mqbench --help` and the README's mqbench section.
+// mqbench: the toolkit from the command line. Subcommands verify, quad, sign,
+// eval and merge; see `mqbench --help` and the README's mqbench section.
 
 #include <istream>
 #include <ostream>

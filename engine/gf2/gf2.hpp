@@ -143,7 +143,4 @@ private:
     std::unique_ptr<PairSystem> s0_, s1_;
 };
 
-// The name mqbench's memory estimate uses.
-using QuadKeystream = QuadTables;
-
 }  // namespace mqkit::engine::gf2

@@ -1,8 +1,8 @@
-// mqbench: list and range parsing, the grid and its shards in-process; the
-// program end to end on tiny grids: rows and columns of its CSV and JSON (verify,
-// quad, sign), the union of shards and merge, eval against the key form table's
-// own verifier and against a plain evaluation of the key file it writes, and
-// every refusal.
+// mqbench: list and range parsing, the words of typed values and the engine
+// names, the grid and its shards in-process; the program end to end on tiny
+// grids: rows and columns of its CSV and JSON (verify, quad, sign), the union
+// of shards and merge, eval against the key form table's own verifier and
+// against a plain evaluation of the key file it writes, and every refusal.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 #include "mqbench/lists.hpp"
 #include "mqbench/results.hpp"
 #include "mqbench/summary.hpp"
+#include "mqbench/values.hpp"
 #include "sign/scheme.hpp"
 #include "tests/support/run_program.hpp"
 
@@ -68,7 +69,7 @@ std::string identity(const std::map<std::string, std::string>& row) {
 }
 
 // ---------------------------------------------------------------------------
-// Lists, ranges, shards
+// Lists, ranges, words, engines, shards
 
 TEST(Lists, AcceptedListsAndRanges) {
     const struct {
@@ -139,6 +140,69 @@ TEST(Lists, Shards) {
         EXPECT_THROW(parse_shard("--shard", bad), UsageError) << bad;
 }
 
+// Each kind of word: the values it reads (in order), the same text back, and
+// the choices a refusal lists.
+TEST(Lists, TypedWordsReadAndWriteBack) {
+    using mqkit::mq::Form;
+    using mqkit::sign::Structure;
+    EXPECT_EQ(parse_names<Field>("--field", "31,256"), (std::vector<Field>{Field::gf31, Field::gf256}));
+    EXPECT_EQ(order(Field::gf31), 31);
+    EXPECT_EQ(order(Field::gf256), 256);
+    EXPECT_EQ(parse_names<Scheme>("--scheme", "rainbow,uov"), (std::vector<Scheme>{Scheme::rainbow, Scheme::uov}));
+    EXPECT_EQ(parse_names<Form>("--form", "lrs,standard,cyclic,alternative"),
+              (std::vector<Form>{Form::geometric, Form::standard, Form::cyclic, Form::alternative}));
+    EXPECT_EQ(parse_names<Structure>("--structure", "lrs,plain,cyclic"),
+              (std::vector<Structure>{Structure::lrs, Structure::plain, Structure::cyclic}));
+
+    const struct {
+        const char* option;
+        const char* text;
+        std::string (*read_and_write)(const char* option, const char* text);
+        const char* choices;
+    } cases[] = {
+        {"--field", "31,256", [](const char* o, const char* t) { return join_names(parse_names<Field>(o, t)); },
+         "256,31"},
+        {"--scheme", "rainbow,uov", [](const char* o, const char* t) { return join_names(parse_names<Scheme>(o, t)); },
+         "uov,rainbow"},
+        {"--form", "lrs,standard,cyclic,alternative",
+         [](const char* o, const char* t) { return join_names(parse_names<Form>(o, t)); },
+         "standard,alternative,cyclic,lrs"},
+        {"--structure", "lrs,plain,cyclic",
+         [](const char* o, const char* t) { return join_names(parse_names<Structure>(o, t)); }, "plain,cyclic,lrs"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.read_and_write(c.option, c.text), c.text) << c.option;
+        try {
+            c.read_and_write(c.option, "bogus");
+            ADD_FAILURE() << c.option << " accepted bogus";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string(c.option) + ": \"bogus\" names \"bogus\"; the choices are " + c.choices);
+        }
+    }
+}
+
+// auto (and the cipher's fast) name the best engine, kept once under its own
+// name; the names come back as given.
+TEST(Lists, EnginesByName) {
+    const std::string best = best_verify_engine(), best_quad = best_quad_engine();
+    const struct {
+        std::string text, expected;
+    } verify_cases[] = {
+        {"table", "table"}, {"auto", best}, {"auto,table", best + ",table"}, {best + ",auto", best}},
+      quad_cases[] = {{"m4ri", "m4ri"}, {"fast,auto", best_quad}, {"m4ri,fast", "m4ri," + best_quad}};
+    for (const auto& c : verify_cases)
+        EXPECT_EQ(join_names(parse_verify_engines("--engine", c.text)), c.expected) << c.text;
+    for (const auto& c : quad_cases)
+        EXPECT_EQ(join_names(parse_quad_engines("--engine", c.text)), c.expected) << c.text;
+    EXPECT_FALSE(parse_verify_engines("--engine", "table").front().backend);
+    EXPECT_TRUE(parse_verify_engines("--engine", "auto").front().backend);
+    EXPECT_FALSE(parse_quad_engines("--engine", "m4ri").front().backend);
+    EXPECT_TRUE(parse_quad_engines("--engine", "fast").front().backend);
+    EXPECT_THROW(parse_verify_engines("--engine", "m4ri"), UsageError);
+    EXPECT_THROW(parse_quad_engines("--engine", "table"), UsageError);
+}
+
 TEST(Summary, MedianQuartilesMinimum) {
     std::vector<std::uint64_t> odd = {9, 1, 5, 3, 7};
     const Summary a = summarize(odd);
@@ -167,19 +231,19 @@ TEST(Csv, QuotedFieldsRoundTrip) {
 
 VerifyOptions small_options() {
     VerifyOptions options;
-    options.fields = {256, 31};
-    options.schemes = {"uov", "rainbow"};
-    options.v = {0, 2, 3};
-    options.o = {1, 2};
-    options.v1 = {1, 2};
-    options.o1 = {0, 1};
-    options.o2 = {1};
+    options.fields = {Field::gf256, Field::gf31};
+    options.schemes = {Scheme::uov, Scheme::rainbow};
+    options.sizes.v = {0, 2, 3};
+    options.sizes.o = {1, 2};
+    options.sizes.v1 = {1, 2};
+    options.sizes.o1 = {0, 1};
+    options.sizes.o2 = {1};
     return options;
 }
 
 std::string describe(const VerifyConfig& c) {
-    return std::to_string(c.index) + " GF(" + std::to_string(c.field) + ") " + shape_label(c.shape) + " " + c.form +
-           " " + c.engine + " group " + std::to_string(c.group);
+    return std::to_string(c.index) + " GF(" + std::to_string(order(c.field)) + ") " + shape_label(c.shape) + " " +
+           std::string(name(c.form)) + " " + std::string(name(c.engine)) + " group " + std::to_string(c.group);
 }
 
 TEST(Grid, ShardsAreDisjointAndMakeTheWholeGrid) {
@@ -211,21 +275,22 @@ TEST(Grid, ShardsAreDisjointAndMakeTheWholeGrid) {
 TEST(Grid, FormsOfOneSizeStayInOneShard) {
     const VerifyOptions options = small_options();
     for (int index = 1; index <= 3; ++index) {
-        std::map<long long, std::set<std::string>> forms;
+        std::map<long long, std::set<mqkit::mq::Form>> forms;
         for (const VerifyConfig& c : verify_grid(options, Shard{index, 3}).configs) forms[c.group].insert(c.form);
-        for (const auto& [group, names] : forms) EXPECT_TRUE(names.count("alternative")) << "group " << group;
+        for (const auto& [group, names] : forms)
+            EXPECT_TRUE(names.count(mqkit::mq::Form::alternative)) << "group " << group;
     }
 }
 
 TEST(Grid, SkipsWhatAFormCannotTake) {
     VerifyOptions options;
-    options.fields = {31};
-    options.v = {0};
-    options.o = {3};
+    options.fields = {Field::gf31};
+    options.sizes.v = {0};
+    options.sizes.o = {3};
     const VerifyGrid grid = verify_grid(options, Shard{});
     ASSERT_EQ(grid.configs.size(), 2u);
-    EXPECT_EQ(grid.configs[0].form, "standard");
-    EXPECT_EQ(grid.configs[1].form, "alternative");
+    EXPECT_EQ(grid.configs[0].form, mqkit::mq::Form::standard);
+    EXPECT_EQ(grid.configs[1].form, mqkit::mq::Form::alternative);
     EXPECT_EQ(grid.skipped, (std::vector<std::string>{
                                 "skipped GF(31) UOV(0,3) cyclic table: the cyclic form needs at least 1 vinegar "
                                 "variable and 1 polynomial per layer",
@@ -234,10 +299,10 @@ TEST(Grid, SkipsWhatAFormCannotTake) {
 
 TEST(Grid, SizesBeyondTheIntRangeAreRefused) {
     VerifyOptions options;
-    options.v = {2147483647};
-    options.o = {1};
+    options.sizes.v = {2147483647};
+    options.sizes.o = {1};
     EXPECT_THROW(verify_grid(options, Shard{}), UsageError);
-    options.v = {65536};
+    options.sizes.v = {65536};
     EXPECT_THROW(verify_grid(options, Shard{}), UsageError);  // row length beyond 2^31-1
 }
 
@@ -674,15 +739,17 @@ TEST(Eval, EnginesOnTheSameSeedPrintTheSameLines) {
 TEST(Eval, EveryEngineAgreesWithTheTable) {
     for (const std::string& engine : verify_engines()) {
         if (engine == "table" || !verify_engine_problem(engine).empty()) continue;
-        for (const int field : {256, 31}) {
-            for (const char* form : {"standard", "alternative", "cyclic", "lrs"}) {
-                if (field == 31 && std::string(form) == "lrs") continue;
+        for (const Field field : {Field::gf256, Field::gf31}) {
+            for (const mqkit::mq::Form form : {mqkit::mq::Form::standard, mqkit::mq::Form::alternative,
+                                               mqkit::mq::Form::cyclic, mqkit::mq::Form::geometric}) {
+                if (field == Field::gf31 && form == mqkit::mq::Form::geometric) continue;
                 for (const auto& shape : {mqkit::mq::Shape::uov(21, 17), mqkit::mq::Shape::rainbow(7, 5, 6)}) {
                     const unsigned seed = 23 + static_cast<unsigned>(shape.n);
-                    const VerifyConfig table{field, shape, form, "table", 0, 0};
-                    const VerifyConfig other{field, shape, form, engine, 0, 0};
+                    const VerifyConfig table{field, shape, form, VerifyEngine{}, 0, 0};
+                    const VerifyConfig other{field, shape, form, verify_engine_named(engine), 0, 0};
                     EXPECT_EQ(evaluate_points(other, seed, 5, false).lines, evaluate_points(table, seed, 5, false).lines)
-                        << engine << " GF(" << field << ") " << shape_label(shape) << " " << form << " seed " << seed;
+                        << engine << " GF(" << order(field) << ") " << shape_label(shape) << " " << name(form)
+                        << " seed " << seed;
                 }
             }
         }

@@ -1,0 +1,63 @@
+#pragma once
+// What the subcommands share on the command line: the options several of them
+// declare, and the checks that turn their text into the typed values of a
+// grid. Every refusal is a UsageError naming the option.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mqbench/values.hpp"
+
+namespace CLI {
+class App;
+}
+
+namespace mqkit::mqbench {
+
+// The ticks of every measured run are kept for the quartiles: 800 MB at most.
+inline constexpr std::uint64_t kMaxReps = 100'000'000;
+
+// A whole number in low..high.
+std::uint64_t parse_count(const std::string& option, const std::string& text, std::uint64_t low, std::uint64_t high);
+
+// --seed's value, or one from the clock when it is not given.
+std::uint64_t seed_from(const std::string& text);
+
+// The options of a measuring subcommand (verify, quad, sign): runs, seed,
+// shard and output files.
+struct MeasureText {
+    std::string reps, warmup, seed, shard = "1/1", csv, json, plot;
+
+    void declare(CLI::App* app, const std::string& reps_help);
+    // --reps, or `fallback` when it is not given.
+    long long measured_runs(long long fallback) const;
+    // --warmup, or reps/10 (at most 1000) when it is not given.
+    long long warmup_runs(long long reps) const;
+};
+
+// The size options of values.hpp on one subcommand, declared in the order of
+// size_options(). Bound by reference: declare() once, then never copied.
+class SizeText {
+public:
+    enum class Count { lists, one };
+
+    SizeText() = default;
+    SizeText(const SizeText&) = delete;
+    SizeText& operator=(const SizeText&) = delete;
+
+    void declare(CLI::App* app, Count count);
+    // The lists of the sizes the schemes need, each then required; the
+    // others are ignored.
+    Sizes lists(const std::vector<Scheme>& schemes) const;
+    // One value of each size `scheme` needs (eval).
+    Sizes one(Scheme scheme) const;
+
+private:
+    std::vector<int> list(std::size_t option) const;
+
+    CLI::App* app_ = nullptr;
+    std::vector<std::string> text_;
+};
+
+}  // namespace mqkit::mqbench

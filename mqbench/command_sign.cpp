@@ -1,0 +1,68 @@
+// mqbench sign: key generation, signing and verification with the signing
+// library over a grid of schemes, sizes and public-key structures.
+
+#include <CLI/CLI.hpp>
+
+#include "mqbench/cli.hpp"
+#include "mqbench/grid.hpp"
+#include "mqbench/measure.hpp"
+#include "mqbench/outputs.hpp"
+#include "mqbench/subcommands.hpp"
+
+namespace mqkit::mqbench {
+
+namespace {
+
+class Sign : public Subcommand {
+public:
+    explicit Sign(CLI::App& parent)
+        : Subcommand(parent.add_subcommand("sign",
+                                           "key generation, signing and verification with the signing library")) {
+        app_->add_option("--scheme", scheme_, "schemes: uov, rainbow (default uov)")->type_name("LIST");
+        app_->add_option("--structure", structure_,
+                         "public-key structures: plain, cyclic, lrs (default all; lrs for UOV with v >= o only)")
+            ->type_name("LIST");
+        sizes_.declare(app_, SizeText::Count::lists);
+        app_->add_option("--keygen-reps", keygen_reps_, "measured key generations per configuration (default 3)")
+            ->type_name("N");
+        measure_.declare(app_, "measured signatures and verifications per configuration (default 1000)");
+    }
+
+    int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
+        SignOptions options;
+        options.schemes = parse_names<Scheme>("--scheme", scheme_);
+        options.structures = parse_names<sign::Structure>("--structure", structure_);
+        options.sizes = sizes_.lists(options.schemes);
+        const long long reps = measure_.measured_runs(1000);
+        const long long warmup = measure_.warmup_runs(reps);
+        const long long keygen_reps =
+            keygen_reps_.empty() ? 3 : static_cast<long long>(parse_count("--keygen-reps", keygen_reps_, 1, kMaxReps));
+        const Shard shard = parse_shard("--shard", measure_.shard);
+        const std::uint64_t seed = seed_from(measure_.seed);
+
+        const SignGrid grid = sign_grid(options, shard);
+        Outputs outputs(measure_.csv, measure_.json, measure_.plot);
+        for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
+
+        const GridStamp stamp{grid.total, "sign scheme=" + join_names(options.schemes) +
+                                              " structure=" + join_names(options.structures) +
+                                              sizes_text(options.sizes) + " reps=" + std::to_string(reps) +
+                                              " warmup=" + std::to_string(warmup) +
+                                              " keygen_reps=" + std::to_string(keygen_reps)};
+        return measure_all(
+            grid.configs.size(),
+            [&](std::size_t i) { return measure_sign(grid.configs[i], reps, warmup, keygen_reps, seed); }, stamp,
+            shard, outputs, args, seed, out, err);
+    }
+
+private:
+    std::string scheme_ = "uov", structure_ = "plain,cyclic,lrs", keygen_reps_;
+    SizeText sizes_;
+    MeasureText measure_;
+};
+
+}  // namespace
+
+std::unique_ptr<Subcommand> add_sign(CLI::App& parent) { return std::make_unique<Sign>(parent); }
+
+}  // namespace mqkit::mqbench

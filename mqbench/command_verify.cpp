@@ -1,0 +1,77 @@
+// mqbench verify: every verifier over a grid of fields, schemes, sizes, forms
+// and engines.
+
+#include <CLI/CLI.hpp>
+
+#include "common/memory_budget.hpp"
+#include "mqbench/cli.hpp"
+#include "mqbench/engines.hpp"
+#include "mqbench/grid.hpp"
+#include "mqbench/measure.hpp"
+#include "mqbench/outputs.hpp"
+#include "mqbench/subcommands.hpp"
+
+namespace mqkit::mqbench {
+
+namespace {
+
+class Verify : public Subcommand {
+public:
+    explicit Verify(CLI::App& parent)
+        : Subcommand(parent.add_subcommand("verify", "every verifier of the benchmarks over a grid")) {
+        app_->add_option("--field", field_, "fields: 256, 31 (default 256)")->type_name("LIST");
+        app_->add_option("--scheme", scheme_, "schemes: uov, rainbow (default uov)")->type_name("LIST");
+        app_->add_option("--form", form_, "forms: standard, alternative, cyclic, lrs (default all; lrs in GF(256) only)")
+            ->type_name("LIST");
+        sizes_.declare(app_, SizeText::Count::lists);
+        app_->add_option("--engine", engine_,
+                         "engines: " + join(verify_engines()) + ", auto (the best this processor runs; default table)")
+            ->type_name("LIST");
+        measure_.declare(app_, "measured verifications per configuration (default 10000)");
+    }
+
+    int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
+        VerifyOptions options;
+        options.fields = parse_names<Field>("--field", field_);
+        options.schemes = parse_names<Scheme>("--scheme", scheme_);
+        options.forms = parse_names<mq::Form>("--form", form_);
+        options.sizes = sizes_.lists(options.schemes);
+        options.engines = parse_verify_engines("--engine", engine_);
+        const long long reps = measure_.measured_runs(10000);
+        const long long warmup = measure_.warmup_runs(reps);
+        const Shard shard = parse_shard("--shard", measure_.shard);
+        const std::uint64_t seed = seed_from(measure_.seed);
+
+        const VerifyGrid grid = verify_grid(options, shard);
+        const MemoryBudget budget = MemoryBudget::of_this_machine();
+        for (const VerifyConfig& config : grid.configs) {
+            const std::string problem = budget.problem("a key with its working memory", verify_bytes(config));
+            if (!problem.empty())
+                throw UsageError(size_option_names(scheme_of(config.shape)) + ": " + shape_label(config.shape) + ": " +
+                                 problem);
+        }
+        Outputs outputs(measure_.csv, measure_.json, measure_.plot);
+        for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
+
+        const GridStamp stamp{grid.total, "verify field=" + join_names(options.fields) +
+                                              " scheme=" + join_names(options.schemes) +
+                                              " form=" + join_names(options.forms) + sizes_text(options.sizes) +
+                                              " engine=" + join_names(options.engines) +
+                                              " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup)};
+        return measure_all(
+            grid.configs.size(),
+            [&](std::size_t i) { return std::vector<Row>{measure_verify(grid.configs[i], reps, warmup, seed)}; },
+            stamp, shard, outputs, args, seed, out, err);
+    }
+
+private:
+    std::string field_ = "256", scheme_ = "uov", form_ = "standard,alternative,cyclic,lrs", engine_ = "table";
+    SizeText sizes_;
+    MeasureText measure_;
+};
+
+}  // namespace
+
+std::unique_ptr<Subcommand> add_verify(CLI::App& parent) { return std::make_unique<Verify>(parent); }
+
+}  // namespace mqkit::mqbench

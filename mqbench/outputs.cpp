@@ -1,0 +1,148 @@
+#include "mqbench/outputs.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "mqbench/machine.hpp"
+
+#ifndef MQBENCH_PLOT_SCRIPT
+#define MQBENCH_PLOT_SCRIPT "mqbench/plot.py"
+#endif
+
+extern char** environ;
+
+namespace mqkit::mqbench {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Progress on a terminal
+
+class Progress {
+public:
+    Progress(std::ostream& err, std::size_t total)
+        : on_(&err == &std::cerr && ::isatty(STDERR_FILENO) && total > 0), err_(err), total_(total),
+          start_(std::chrono::steady_clock::now()) {}
+
+    void done(std::size_t count) {
+        if (!on_) return;
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start_;
+        const double left = spent.count() / static_cast<double>(count) * static_cast<double>(total_ - count);
+        char text[128];
+        std::snprintf(text, sizeof text, "\r\033[Kmqbench: %zu of %zu configurations, about %.0f s left", count,
+                      total_, left);
+        err_ << text << std::flush;
+        if (count == total_) err_ << "\r\033[K" << std::flush;
+    }
+
+private:
+    bool on_;
+    std::ostream& err_;
+    std::size_t total_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// ---------------------------------------------------------------------------
+// The plot
+
+std::string plot_script() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path beside = self.parent_path() / "mqbench_plot.py";
+        if (std::filesystem::exists(beside, ec)) return beside.string();
+    }
+    return MQBENCH_PLOT_SCRIPT;
+}
+
+std::string python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+// Runs the plot script on `csv`, writing `image`; "" or what went wrong.
+std::string run_plot(const std::string& csv, const std::string& image) {
+    const std::string interpreter = python(), script = plot_script();
+    std::vector<std::string> words = {interpreter, script, csv, image};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, interpreter.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return "--plot: cannot start " + interpreter;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "--plot: the plot script " + script + " failed (it needs Debian's python3-matplotlib)";
+    return "";
+}
+
+bool fail(std::ostream& err, const std::string& error) {
+    err << "mqbench: " << error << "\n";
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Files
+
+Outputs::Outputs(const std::string& csv_path, const std::string& json_path, const std::string& plot_path) {
+    if (!csv_path.empty()) csv_ = std::make_unique<OutputFile>("--csv", csv_path);
+    if (!json_path.empty()) json_ = std::make_unique<OutputFile>("--json", json_path);
+    if (!plot_path.empty()) {
+        const std::string extension = std::filesystem::path(plot_path).extension().string();
+        if (extension != ".svg" && extension != ".png")
+            throw UsageError("--plot: \"" + plot_path + "\" must end in .svg or .png");
+        plot_ = std::make_unique<OutputFile>("--plot", plot_path);
+    }
+}
+
+bool Outputs::write(const std::string& csv_content, const std::string& json_content, std::ostream& err) {
+    std::string error;
+    if (csv_ && !csv_->commit(csv_content, error)) return fail(err, error);
+    if (json_ && !json_->commit(json_content, error)) return fail(err, error);
+    if (plot_) {
+        std::string data = csv_ ? csv_->path() : "";
+        if (!csv_) {
+            plot_data_ = std::make_unique<OutputFile>("--plot", plot_->path() + ".csv");
+            std::ofstream(plot_data_->temporary(), std::ios::binary) << csv_content;
+            data = plot_data_->temporary();
+        }
+        error = run_plot(data, plot_->temporary());
+        if (!error.empty()) return fail(err, error);
+        if (!plot_->commit_written(error)) return fail(err, error);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// A measuring run
+
+int measure_all(std::size_t count, const std::function<std::vector<Row>(std::size_t)>& measure,
+                const GridStamp& stamp, const Shard& shard, Outputs& outputs, const Arguments& args,
+                std::uint64_t seed, std::ostream& out, std::ostream& err) {
+    const Machine machine = describe_machine();
+    const std::string shard_text = std::to_string(shard.index) + "/" + std::to_string(shard.count);
+    std::vector<Row> rows;
+    Progress progress(err, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (Row& row : measure(i)) {
+            row.configs = stamp.total;
+            row.shard = shard_text;
+            row.grid = stamp.grid;
+            rows.push_back(std::move(row));
+        }
+        progress.done(i + 1);
+    }
+    fill_speedups(rows);
+    print_table(out, rows);
+    out << "seed " << seed << "\n";
+    out.flush();
+    return outputs.write(csv_text(rows, machine), json_text(rows, machine, args, seed), err) ? 0 : 1;
+}
+
+}  // namespace mqkit::mqbench

@@ -1,0 +1,49 @@
+#pragma once
+// The outputs of a run: progress on a terminal while it measures, then the
+// table on standard output and the files (CSV, JSON, the plot drawn by
+// plot.py). The files are opened before anything is measured, so a path that
+// cannot be written is refused first.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/program.hpp"
+#include "mqbench/lists.hpp"
+#include "mqbench/results.hpp"
+
+namespace mqkit::mqbench {
+
+// The output files of a run: "" for a file not wanted.
+class Outputs {
+public:
+    // Throws UsageError naming the option of a file that cannot be made, or
+    // of a plot that is neither .svg nor .png.
+    Outputs(const std::string& csv_path, const std::string& json_path, const std::string& plot_path);
+
+    // Writes every file and draws the plot; false after a message on `err`.
+    bool write(const std::string& csv_content, const std::string& json_content, std::ostream& err);
+
+private:
+    std::unique_ptr<OutputFile> csv_, json_, plot_;
+    std::unique_ptr<OutputFile> plot_data_;  // the CSV the plot reads when --csv is not given
+};
+
+// What every row of a run records of its grid.
+struct GridStamp {
+    long long total;   // configurations of the whole grid
+    std::string grid;  // the options that define it
+};
+
+// Measures `count` configurations with `measure(i)` (the rows of
+// configuration i), stamps each row with the grid and the shard, then prints
+// the table and the seed and writes the files: exit status 0, or 1 when a file
+// fails.
+int measure_all(std::size_t count, const std::function<std::vector<Row>(std::size_t)>& measure,
+                const GridStamp& stamp, const Shard& shard, Outputs& outputs, const Arguments& args,
+                std::uint64_t seed, std::ostream& out, std::ostream& err);
+
+}  // namespace mqkit::mqbench

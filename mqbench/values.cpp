@@ -1,0 +1,101 @@
+#include "mqbench/values.hpp"
+
+#include "mqbench/lists.hpp"
+
+namespace mqkit::mqbench {
+
+namespace {
+
+template <class T>
+struct Word {
+    std::string_view word;
+    T value;
+};
+
+constexpr Word<Field> kFields[] = {{"256", Field::gf256}, {"31", Field::gf31}};
+constexpr Word<Scheme> kSchemes[] = {{"uov", Scheme::uov}, {"rainbow", Scheme::rainbow}};
+// The key forms' words: one table for verify's and eval's --form, one for
+// sign's --structure.
+constexpr Word<mq::Form> kForms[] = {{"standard", mq::Form::standard},
+                                     {"alternative", mq::Form::alternative},
+                                     {"cyclic", mq::Form::cyclic},
+                                     {"lrs", mq::Form::geometric}};
+constexpr Word<sign::Structure> kStructures[] = {
+    {"plain", sign::Structure::plain}, {"cyclic", sign::Structure::cyclic}, {"lrs", sign::Structure::lrs}};
+
+template <class T>
+constexpr std::span<const Word<T>> words();
+template <>
+constexpr std::span<const Word<Field>> words() { return kFields; }
+template <>
+constexpr std::span<const Word<Scheme>> words() { return kSchemes; }
+template <>
+constexpr std::span<const Word<mq::Form>> words() { return kForms; }
+template <>
+constexpr std::span<const Word<sign::Structure>> words() { return kStructures; }
+
+template <class T>
+std::string_view word_of(T value) {
+    for (const Word<T>& w : words<T>())
+        if (w.value == value) return w.word;
+    return "?";
+}
+
+constexpr SizeOption kSizeOptions[] = {
+    {"--v", &Sizes::v, Scheme::uov, "UOV vinegar variables", "UOV vinegar variables"},
+    {"--o", &Sizes::o, Scheme::uov, "UOV oil variables (polynomials)", "UOV oil variables"},
+    {"--v1", &Sizes::v1, Scheme::rainbow, "Rainbow first-layer vinegar variables",
+     "Rainbow first-layer vinegar variables"},
+    {"--o1", &Sizes::o1, Scheme::rainbow, "Rainbow first-layer polynomials", "Rainbow first-layer polynomials"},
+    {"--o2", &Sizes::o2, Scheme::rainbow, "Rainbow second-layer polynomials", "Rainbow second-layer polynomials"},
+};
+
+}  // namespace
+
+std::string_view name(Field field) { return word_of(field); }
+std::string_view name(Scheme scheme) { return word_of(scheme); }
+std::string_view name(mq::Form form) { return word_of(form); }
+std::string_view name(sign::Structure structure) { return word_of(structure); }
+
+template <class T>
+std::vector<T> parse_names(std::string_view option, std::string_view text) {
+    std::vector<std::string> allowed;
+    for (const Word<T>& w : words<T>()) allowed.emplace_back(w.word);
+    std::vector<T> values;
+    for (const std::string& item : parse_name_list(option, text, allowed))
+        for (const Word<T>& w : words<T>())
+            if (w.word == item) values.push_back(w.value);
+    return values;
+}
+
+template std::vector<Field> parse_names(std::string_view, std::string_view);
+template std::vector<Scheme> parse_names(std::string_view, std::string_view);
+template std::vector<mq::Form> parse_names(std::string_view, std::string_view);
+template std::vector<sign::Structure> parse_names(std::string_view, std::string_view);
+
+std::span<const SizeOption> size_options() { return kSizeOptions; }
+
+std::string size_option_names(Scheme scheme) {
+    std::string names;
+    for (const SizeOption& option : kSizeOptions) {
+        if (option.scheme != scheme) continue;
+        if (!names.empty()) names += '/';
+        names += option.name;
+    }
+    return names;
+}
+
+std::string sizes_text(const Sizes& sizes) {
+    std::string text;
+    for (const SizeOption& option : kSizeOptions) {
+        text += ' ';
+        text += option.name.substr(2);  // without the dashes
+        text += '=';
+        text += join(sizes.*option.values);
+    }
+    return text;
+}
+
+std::string_view label(Scheme scheme) { return scheme == Scheme::uov ? "UOV" : "Rainbow"; }
+
+}  // namespace mqkit::mqbench

@@ -1,0 +1,69 @@
+#pragma once
+// The typed values of a configuration and the words that name them on the
+// command line and in the outputs: a word becomes a value once, where the
+// option is read, and the same word comes back for the table, CSV and JSON.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mq/key_forms.hpp"
+#include "sign/scheme.hpp"
+
+namespace mqkit::mqbench {
+
+// The value is the field's order.
+enum class Field { gf256 = 256, gf31 = 31 };
+using mq::Scheme;
+
+inline int order(Field field) { return static_cast<int>(field); }
+
+// The words of each kind, in the order the refusals list them:
+//   Field: 256, 31;  Scheme: uov, rainbow;
+//   mq::Form (verify --form, eval --form): standard, alternative, cyclic, lrs;
+//   sign::Structure (sign --structure): plain, cyclic, lrs.
+std::string_view name(Field field);
+std::string_view name(Scheme scheme);
+std::string_view name(mq::Form form);
+std::string_view name(sign::Structure structure);
+
+// "a,b,c" of the words of T, each once; a UsageError naming `option` otherwise.
+template <class T>
+std::vector<T> parse_names(std::string_view option, std::string_view text);
+
+template <class T>
+std::string join_names(const std::vector<T>& values) {
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) text += ',';
+        text += name(values[i]);
+    }
+    return text;
+}
+
+// The sizes of UOV keys (v, o) and Rainbow keys (v1, o1, o2), each a list.
+struct Sizes {
+    std::vector<int> v, o, v1, o1, o2;
+};
+
+// The options that give the sizes: the scheme they belong to and their help.
+struct SizeOption {
+    std::string_view name;  // "--v"
+    std::vector<int> Sizes::*values;
+    Scheme scheme;
+    std::string_view help;      // of a list
+    std::string_view help_one;  // of one value (eval)
+};
+std::span<const SizeOption> size_options();
+
+// "--v/--o" or "--v1/--o1/--o2": what a message about a key size names.
+std::string size_option_names(Scheme scheme);
+
+// " v=56 o=28 v1= o1= o2=": the sizes' part of a grid's text.
+std::string sizes_text(const Sizes& sizes);
+
+// "UOV" or "Rainbow", as messages name the scheme.
+std::string_view label(Scheme scheme);
+
+}  // namespace mqkit::mqbench
