@@ -120,12 +120,12 @@ bool write_public_key(const std::string& path, const PublicKey& key, std::ostrea
     const Parameters& p = key.params;
     const int n = p.n(), m = p.m();
     if (p.structure == Structure::lrs) {
-        sigtools::LrsKey lrs{sigtools::MatrixKey(m, n), std::vector<int>(key.connection.begin(), key.connection.end())};
+        sigtools::LrsKey lrs{mq::PolynomialSet<int>(m, n), std::vector<int>(key.connection.begin(), key.connection.end())};
         lrs.key.entries.assign(key.p.entries.begin(), key.p.entries.end());
         return sigtools::write_lrs_public_key(path, lrs, err);
     }
     if (p.scheme == Scheme::rainbow && p.structure == Structure::cyclic) {
-        sigtools::RainbowKey rb{p.o1, p.o2, p.v1, p.v2(), m, n, sigtools::MatrixKey(m, n)};
+        sigtools::RainbowKey rb{p.o1, p.o2, p.v1, p.v2(), m, n, mq::PolynomialSet<int>(m, n)};
         rb.key.entries.assign(key.p.entries.begin(), key.p.entries.end());
         return sigtools::write_rbcyclic_public_key(path, rb, err);
     }
@@ -261,7 +261,7 @@ PrivateKey read_rainbow_private_key(std::istream& in, std::string& problem) {
         return {};
     }
     const int n = p.n(), m = p.m();
-    key.f = PolynomialSet(m, n);
+    key.f = mq::PolynomialSet<std::uint8_t>(m, n);
     r.key("MF");
     for (int k = 0; k < m && r.ok(); ++k) {
         const bool first_layer = k < p.o1;
@@ -321,7 +321,7 @@ PrivateKey read_uov_private_key(const std::string& path, std::string& problem) {
         return {};
     }
     const int v = a.v, o = a.o, n = a.n;
-    key.f = PolynomialSet(o, n);
+    key.f = mq::PolynomialSet<std::uint8_t>(o, n);
     for (int k = 0; k < o; ++k) {
         std::size_t at = static_cast<std::size_t>(k) * a.D;
         for (int i = 0; i < v; ++i)

@@ -59,7 +59,7 @@ int block_of(const Parameters& p, int i) {
 }
 
 // The run of a region: rows 0 .. rows-1, each from its diagonal to column end-1.
-std::vector<std::uint8_t> read_run(const PolynomialSet& p, int k, int rows, int end) {
+std::vector<std::uint8_t> read_run(const mq::PolynomialSet<std::uint8_t>& p, int k, int rows, int end) {
     std::vector<std::uint8_t> run;
     for (int r = 0; r < rows; ++r)
         for (int c = r; c < end; ++c) run.push_back(p.at(k, r, c));
@@ -114,8 +114,8 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
 
     PublicKey& pub = pair.public_key;
     pub.params = p;
-    pub.p = PolynomialSet(m, n);
-    priv.f = PolynomialSet(m, n);
+    pub.p = mq::PolynomialSet<std::uint8_t>(m, n);
+    priv.f = mq::PolynomialSet<std::uint8_t>(m, n);
     const bool lrs = p.structure == Structure::lrs;
     if (lrs)
         for (int j = 0; j < m; ++j) pub.connection.push_back(draw.next());

@@ -5,17 +5,6 @@
 
 namespace mqkit::sigtools {
 
-MatrixKey::MatrixKey(int count_, int n_)
-    : count(count_), n(n_), entries(static_cast<std::size_t>(count_) * matrix_entries(n_)) {}
-
-MatrixKey::Pointers MatrixKey::pointers() {
-    Pointers p;
-    p.rows.resize(static_cast<std::size_t>(count) * (n + 1));
-    for (std::size_t i = 0; i < p.rows.size(); ++i) p.rows[i] = entries.data() + i * (n + 1);
-    for (int k = 0; k < count; ++k) p.matrices.push_back(p.rows.data() + static_cast<std::size_t>(k) * (n + 1));
-    return p;
-}
-
 RowKey::RowKey(int o_, int n_) : o(o_), n(n_), coefficients(static_cast<std::size_t>(o_) * row_length(n_)) {}
 
 std::vector<int*> RowKey::pointers() {
@@ -42,7 +31,7 @@ void read_rows(KeyFile& file, std::vector<int>& into, int rows, int length, cons
         file.read_list(into.data() + static_cast<std::size_t>(i) * length, length, RowName{name, i});
 }
 
-void read_matrices(KeyFile& file, MatrixKey& key) {
+void read_matrices(KeyFile& file, mq::PolynomialSet<int>& key) {
     for (int k = 0; k < key.count; ++k)
         for (int r = 0; r <= key.n; ++r) file.read_list(key.row(k, r), key.n + 1, RowName{"matrix_PK", k, r});
 }
@@ -119,7 +108,7 @@ Loaded<RainbowKey> read_rainbow_public_key(const std::string& path) {
                            counts_detail(path, counts, "a public key"));
         return loaded;
     }
-    key.key = MatrixKey(key.m, key.n);
+    key.key = mq::PolynomialSet<int>(key.m, key.n);
     if (file.read_key("pk", "Matrix PK not present\n")) read_matrices(file, key.key);
     return loaded;
 }
@@ -148,7 +137,7 @@ Loaded<LrsKey> read_lrs_public_key(const std::string& path) {
     }
     int o = 0, n = 0;
     if (!read_driver_counts(file, loaded.notices, o, n, lrs_counts_usable)) return loaded;
-    LrsKey& lrs = loaded.value = LrsKey{MatrixKey(o, n), std::vector<int>(o)};
+    LrsKey& lrs = loaded.value = LrsKey{mq::PolynomialSet<int>(o, n), std::vector<int>(o)};
     if (file.read_key("pk", "Matrix PK not present\n")) read_matrices(file, lrs.key);
     if (file.read_key("ConnectionPolynomial", "Connection Polynomial not present\n"))
         file.read_list(lrs.connection.data(), o, RowName{"conn_poly_array"});
@@ -207,7 +196,7 @@ void write_rows(std::ostream& out, const std::vector<int>& values, int rows, int
     for (int i = 0; i < rows; ++i) write_list(out, values.data() + static_cast<std::size_t>(i) * length, length);
 }
 
-void write_matrices(std::ostream& out, const MatrixKey& key) {
+void write_matrices(std::ostream& out, const mq::PolynomialSet<int>& key) {
     for (int k = 0; k < key.count; ++k)
         for (int r = 0; r <= key.n; ++r) write_list(out, key.row(k, r), key.n + 1);
 }

@@ -11,30 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "mq/polynomial_set.hpp"
 #include "sigtools/limits.hpp"
 #include "sigtools/line_rules.hpp"
 
 namespace mqkit::sigtools {
-
-// count polynomials as upper-triangular (n+1)x(n+1) matrices.
-struct MatrixKey {
-    int count = 0;
-    int n = 0;
-    std::vector<int> entries;  // count * (n+1) * (n+1), cleared
-
-    MatrixKey() = default;
-    MatrixKey(int count_, int n_);
-    int* row(int k, int r) { return entries.data() + (static_cast<std::size_t>(k) * (n + 1) + r) * (n + 1); }
-    const int* row(int k, int r) const { return entries.data() + (static_cast<std::size_t>(k) * (n + 1) + r) * (n + 1); }
-    int& at(int k, int r, int c) { return row(k, r)[c]; }
-    int at(int k, int r, int c) const { return row(k, r)[c]; }
-    // Row pointers as the modules take them; valid while the key lives.
-    struct Pointers {
-        std::vector<int*> rows;
-        std::vector<int**> matrices;
-    };
-    Pointers pointers();
-};
 
 // o polynomials as coefficient rows over n variables.
 struct RowKey {
@@ -50,13 +31,13 @@ struct RowKey {
 };
 
 struct LrsKey {
-    MatrixKey key;                // count = o
+    mq::PolynomialSet<int> key;                // count = o
     std::vector<int> connection;  // g0 .. g(o-1)
 };
 
 struct RainbowKey {
     int o1 = 0, o2 = 0, v1 = 0, v2 = 0, m = 0, n = 0;
-    MatrixKey key;  // m polynomials over n variables; empty when the counts were refused
+    mq::PolynomialSet<int> key;  // m polynomials over n variables; empty when the counts were refused
 };
 
 // The arrays of a private key, each row after row.

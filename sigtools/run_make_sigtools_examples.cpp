@@ -67,7 +67,7 @@ bool read_seed(const std::string& text, unsigned& seed) {
     return true;
 }
 
-SignatureAndHash true_values(const MatrixKey& key, std::mt19937& rng) {
+SignatureAndHash true_values(const mq::PolynomialSet<int>& key, std::mt19937& rng) {
     SignatureAndHash values{{}, random_elements(rng, key.n)};
     values.hash = matrix_values(key, values.signature);
     return values;

@@ -55,7 +55,7 @@ const std::string kHelp = std::string(
 int run_verify_lrs(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
     LrsKey lrs;
     SignatureAndHash values;
-    MatrixKey::Pointers pointers;
+    mq::PolynomialSet<int>::Pointers pointers;
     const Verifier verifier{
         {"verify_lrs", kHelp},
         paths::kLrsPublicKey,

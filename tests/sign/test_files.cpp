@@ -75,7 +75,7 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
         }
 
         const std::string pub_path = dir + "/" + kPublicKeyFile;
-        const PolynomialSet& pk = pair.public_key.p;
+        const mq::PolynomialSet<std::uint8_t>& pk = pair.public_key.p;
         const int n = p.n(), m = p.m();
         if (p.structure == Structure::lrs) {
             const auto lrs = sigtools::read_lrs_public_key(pub_path);
