@@ -13,7 +13,7 @@ int matrix_value(const mq::PolynomialSet<int>& key, int k, const std::vector<int
     return value;
 }
 
-int row_value(const RowKey& key, int i, const std::vector<int>& s) {
+int row_value(const keyfiles::RowKey& key, int i, const std::vector<int>& s) {
     const int n = key.n;
     const int* row = key.row(i);
     int value = 0;
@@ -47,8 +47,8 @@ void fill_upper_triangles(std::mt19937& rng, mq::PolynomialSet<int>& key) {
 }
 }  // namespace
 
-RowKey random_row_key(std::mt19937& rng, int o, int n) {
-    RowKey key(o, n);
+keyfiles::RowKey random_row_key(std::mt19937& rng, int o, int n) {
+    keyfiles::RowKey key(o, n);
     key.coefficients = random_elements(rng, static_cast<int>(key.coefficients.size()));
     return key;
 }
@@ -78,8 +78,8 @@ void impose_cyclic_blocks(mq::PolynomialSet<int>& key, int v1, int o1) {
     }
 }
 
-LrsKey random_lrs_key(std::mt19937& rng, int o, int n) {
-    LrsKey lrs{mq::PolynomialSet<int>(o, n), random_elements(rng, o)};
+keyfiles::LrsKey random_lrs_key(std::mt19937& rng, int o, int n) {
+    keyfiles::LrsKey lrs{mq::PolynomialSet<int>(o, n), random_elements(rng, o)};
     fill_upper_triangles(rng, lrs.key);
     impose_lrs_structure(lrs.key, lrs.connection);
     return lrs;
@@ -92,12 +92,12 @@ mq::PolynomialSet<int> random_rbcyclic_key(std::mt19937& rng, int v1, int o1, in
     return key;
 }
 
-PrivateKey random_private_key(std::mt19937& rng, int o, int v) {
-    PrivateKey key;
+keyfiles::PrivateKey random_private_key(std::mt19937& rng, int o, int v) {
+    keyfiles::PrivateKey key;
     key.o = o;
     key.v = v;
     key.n = o + v;
-    key.D = static_cast<int>(private_row_length(o, v));
+    key.D = static_cast<int>(keyfiles::private_row_length(o, v));
     // Drawn row by row in file order, so that a seed gives the same file as before.
     key.mf = random_elements(rng, o * key.D);
     key.coeffc = random_elements(rng, o * v);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using mqkit::sigtools::LrsKey;
+using mqkit::keyfiles::LrsKey;
 using Polynomials = mqkit::mq::PolynomialSet<int>;
 
 class LrsVerification : public sigtest::TempRootTest {
@@ -139,8 +139,8 @@ TEST_F(LrsVerification, ProgramReportsEveryValueAndRefusesTooFewVariables) {
     const std::vector<int> truth = hash;
     hash[0] ^= 1;
     std::ostringstream ignored;
-    ASSERT_TRUE(mqkit::sigtools::write_lrs_public_key(at("/k.txt"), lrs, ignored));
-    ASSERT_TRUE(mqkit::sigtools::write_signature_and_hash(at("/v.txt"), {hash, s}, ignored));
+    ASSERT_TRUE(mqkit::keyfiles::write_lrs_public_key(at("/k.txt"), lrs.key, lrs.connection, ignored));
+    ASSERT_TRUE(mqkit::keyfiles::write_signature_and_hash(at("/v.txt"), {hash, s}, ignored));
     const sigtest::EntryResult failed = sigtest::call(run_verify_lrs, {at("/k.txt"), at("/v.txt")});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, "Signature Authentication Failed\n");
