@@ -1,21 +1,8 @@
 #pragma once
-// The files of mqkeygen and mqsign. Public keys, UOV private keys and
-// signatures are written by the signature tools' format writers; the Rainbow
-// private key has a format of its own under the same line rules:
-//
-//   rainbow           key line that tells it from a UOV private key ("o")
-//   v1, o1, o2        each a key line and a value line
-//   MF                m lines: polynomial k's quadratic coefficients x_i*x_j, row
-//                     by row (i, then j from i): layer 1 (k < o1) i < v1, j < v2;
-//                     layer 2 i < v2, j < n
-//   linear            m lines of n values: x_0 .. x_(n-1) (layer 1: 0 from v2 on)
-//   e                 one line of m constants
-//   t                 n lines of n values: the matrix t of T(s) = t*s + c
-//   c                 one line of n values
-//
-// The UOV private key file: "o", "v", "MF" (o lines: x_i*x_j for i < v, j from
-// i to n-1), "c" (o lines: the vinegar linear terms), "d" (o lines: the oil
-// linear terms), "e" (the constants), "t" (n lines), "v" (the vector c).
+// The files of mqkeygen and mqsign, in the formats of keyfiles/formats.hpp:
+// the public key in the format its verifier reads, the private key (UOV or
+// Rainbow), the signature and hash file. This part makes them safe to write
+// (temporary names, owner-only private keys) and checks what is read.
 
 #include <ostream>
 #include <string>

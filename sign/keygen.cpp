@@ -60,7 +60,7 @@ int block_of(const Parameters& p, int i) {
 }
 
 // Polynomial k's region run as polynomial k-1's rotated by one.
-void rotate_from_previous(const PolynomialSet& p, int k, Matrix& region, int rows, int end) {
+void rotate_from_previous(const mq::PolynomialSet<std::uint8_t>& p, int k, Matrix& region, int rows, int end) {
     mq::rotate_region_run(
         rows, end, [&](int r, int c) { return p.at(k - 1, r, c); },
         [&](int r, int c, std::uint8_t x) { region.set(r, c, x); });
@@ -106,8 +106,8 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
 
     PublicKey& pub = pair.public_key;
     pub.params = p;
-    pub.p = PolynomialSet(m, n);
-    priv.f = PolynomialSet(m, n);
+    pub.p = mq::PolynomialSet<std::uint8_t>(m, n);
+    priv.f = mq::PolynomialSet<std::uint8_t>(m, n);
     const bool lrs = p.structure == Structure::lrs;
     if (lrs)
         for (int j = 0; j < m; ++j) pub.connection.push_back(draw.next());

@@ -90,7 +90,7 @@ std::vector<std::uint8_t> message_hash(const std::vector<std::uint8_t>& message,
     return hash;
 }
 
-std::vector<std::uint8_t> evaluate(const PolynomialSet& p, const std::vector<std::uint8_t>& s) {
+std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& s) {
     const int n = p.n;
     std::vector<int> x(n + 1, 1);
     for (int i = 0; i < n; ++i) x[i] = s[i];
@@ -99,7 +99,7 @@ std::vector<std::uint8_t> evaluate(const PolynomialSet& p, const std::vector<std
         int value = 0;
         for (int r = 0; r <= n; ++r) {
             // Row r against x, then times x_r; public data, so table products.
-            const std::uint8_t* row = &p.entries[(static_cast<std::size_t>(k) * (n + 1) + r) * (n + 1)];
+            const std::uint8_t* row = p.row(k, r);
             int row_sum = 0;
             for (int c = r; c <= n; ++c) row_sum ^= multiarray[(row[c] << 8) | x[c]];
             value ^= multiarray[(row_sum << 8) | x[r]];

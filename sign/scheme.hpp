@@ -2,14 +2,13 @@
 // UOV and Rainbow over GF(256): parameters, keys, key generation, signing and
 // verification. The private key is the central map F and the affine map
 // T(s) = t*s + c with t upper block-unitriangular; the public key is P = F o T.
-// Polynomials are upper-triangular (n+1)x(n+1) matrices over x_0 .. x_(n-1)
-// and the constant 1: [r][c] for r <= c < n is x_r*x_c, [r][n] is x_r,
-// [n][n] the constant.
+// Polynomials are byte sets of upper-triangular matrices (mq/polynomial_set.hpp).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "mq/polynomial_set.hpp"
 #include "sign/random.hpp"
 
 namespace mqkit::sign {
@@ -52,30 +51,15 @@ std::string parameters_problem(const Parameters& p);
 // polynomial. The structure's point: how much of the key must be stored.
 long long public_key_bytes(const Parameters& p);
 
-// count polynomials as upper-triangular (n+1)x(n+1) byte matrices.
-struct PolynomialSet {
-    int count = 0;
-    int n = 0;
-    std::vector<std::uint8_t> entries;
-
-    PolynomialSet() = default;
-    PolynomialSet(int count_, int n_)
-        : count(count_), n(n_), entries(static_cast<std::size_t>(count_) * (n_ + 1) * (n_ + 1)) {}
-    std::uint8_t& at(int k, int r, int c) { return entries[(static_cast<std::size_t>(k) * (n + 1) + r) * (n + 1) + c]; }
-    std::uint8_t at(int k, int r, int c) const {
-        return entries[(static_cast<std::size_t>(k) * (n + 1) + r) * (n + 1) + c];
-    }
-};
-
 struct PublicKey {
     Parameters params;
-    PolynomialSet p;
+    mq::PolynomialSet<std::uint8_t> p;
     std::vector<std::uint8_t> connection;  // LRS: g0 .. g(o-1); else empty
 };
 
 struct PrivateKey {
     Parameters params;
-    PolynomialSet f;               // central map
+    mq::PolynomialSet<std::uint8_t> f;  // central map
     std::vector<std::uint8_t> t;   // n x n, row by row
     std::vector<std::uint8_t> c;   // n
 };
@@ -97,7 +81,7 @@ std::string private_key_problem(const PrivateKey& key);
 std::vector<std::uint8_t> message_hash(const std::vector<std::uint8_t>& message, int m);
 
 // Value of every polynomial at s (public data: the product table is used).
-std::vector<std::uint8_t> evaluate(const PolynomialSet& p, const std::vector<std::uint8_t>& s);
+std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& s);
 bool verify(const PublicKey& key, const std::vector<std::uint8_t>& signature, const std::vector<std::uint8_t>& hash);
 
 // Signs with one private key; the set-up (the central map rearranged for the

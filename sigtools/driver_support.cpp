@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/root_path.hpp"
+#include "keyfiles/text.hpp"
 #include "sigtools/report.hpp"
 
 namespace mqkit::sigtools {
@@ -17,13 +18,13 @@ CommandLine read_command_line(const Arguments& args, const ProgramText& program,
             return line;
         }
         if (arg.size() > 1 && arg[0] == '-') {
-            err << name << ": unknown option " << quoted(arg) << " (see " << name << " --help)\n";
+            err << name << ": unknown option " << keyfiles::quoted(arg) << " (see " << name << " --help)\n";
             line.status = kUsageError;
             return line;
         }
         if (line.operands.size() == most) {
-            err << name << ": unexpected argument " << quoted(arg) << "; " << name << " takes at most " << most
-                << (most == 1 ? " argument" : " arguments") << " (see " << name << " --help)\n";
+            err << name << ": unexpected argument " << keyfiles::quoted(arg) << "; " << name << " takes at most "
+                << most << (most == 1 ? " argument" : " arguments") << " (see " << name << " --help)\n";
             line.status = kUsageError;
             return line;
         }
@@ -32,7 +33,7 @@ CommandLine read_command_line(const Arguments& args, const ProgramText& program,
     return line;
 }
 
-void tell_unusable(NoticeWriter& notices, std::string_view program, std::string_view what) {
+void tell_unusable(keyfiles::NoticeWriter& notices, std::string_view program, std::string_view what) {
     const char* where = notices.wrote_details() ? " (see the messages on standard output and the details above)"
                                                 : " (see the messages on standard output)";
     notices.error_line(std::string(program) + ": " + std::string(what) + where);
@@ -51,8 +52,8 @@ int run_verifier(const Verifier& verifier, const Arguments& args, std::ostream& 
     const std::string values_path =
         line.operands.size() > 1 ? line.operands[1] : root_path(verifier.values_below);
 
-    NoticeWriter notices(out, err);
-    const LoadStatus status = verifier.load(key_path, values_path, notices);
+    keyfiles::NoticeWriter notices(out, err);
+    const keyfiles::LoadStatus status = verifier.load(key_path, values_path, notices);
     if (!status.usable()) {
         tell_unusable(notices, name, "the public key, signature and hash files cannot be used");
         return kInputsUnusable;

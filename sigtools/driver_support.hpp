@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/program.hpp"
-#include "sigtools/formats.hpp"
-#include "sigtools/line_rules.hpp"
+#include "keyfiles/formats.hpp"
+#include "keyfiles/notices.hpp"
 
 namespace mqkit::sigtools {
 
@@ -41,7 +41,7 @@ CommandLine read_command_line(const Arguments& args, const ProgramText& program,
 
 // The closing line of a load that cannot be used: `what` and where its
 // messages are.
-void tell_unusable(NoticeWriter& notices, std::string_view program, std::string_view what);
+void tell_unusable(keyfiles::NoticeWriter& notices, std::string_view program, std::string_view what);
 
 // Creates the directory that will hold the file at path (quietly: a failure
 // shows when the report cannot be created).
@@ -54,7 +54,8 @@ struct Verifier {
     const char* values_below;  // signature and hash file below the root
     const char* report_below;  // the report the module writes
     // Loads both files through `notices` and returns what the load met.
-    std::function<LoadStatus(const std::string& key_path, const std::string& values_path, NoticeWriter& notices)>
+    std::function<keyfiles::LoadStatus(const std::string& key_path, const std::string& values_path,
+                                       keyfiles::NoticeWriter& notices)>
         load;
     // "" or, with the parameters' values, what the verification cannot work with.
     std::function<std::string()> parameters_problem;
@@ -65,16 +66,17 @@ struct Verifier {
 // The load of verify_uov and verify_lrs: the public key by `read`, then, when
 // it is usable, the signature and hash file with the counts the key gives.
 template <class Key, class Counts>
-LoadStatus load_key_and_values(Loaded<Key> (*read)(const std::string&), Counts counts_of, const std::string& key_path,
-                               const std::string& values_path, NoticeWriter& notices, Key& key,
-                               SignatureAndHash& values) {
-    Loaded<Key> loaded_key = read(key_path);
+keyfiles::LoadStatus load_key_and_values(keyfiles::Loaded<Key> (*read)(const std::string&), Counts counts_of,
+                                         const std::string& key_path, const std::string& values_path,
+                                         keyfiles::NoticeWriter& notices, Key& key,
+                                         keyfiles::SignatureAndHash& values) {
+    keyfiles::Loaded<Key> loaded_key = read(key_path);
     notices.write(loaded_key.notices);
-    LoadStatus status = loaded_key.notices.status;
+    keyfiles::LoadStatus status = loaded_key.notices.status;
     key = std::move(loaded_key.value);
     if (!status.usable()) return status;
-    Loaded<SignatureAndHash> loaded_values =
-        read_signature_and_hash(values_path, counts_of(key), OpenFailure::kWithPath);
+    keyfiles::Loaded<keyfiles::SignatureAndHash> loaded_values =
+        keyfiles::read_signature_and_hash(values_path, counts_of(key), keyfiles::OpenFailure::kWithPath);
     notices.write(loaded_values.notices);
     status.add(loaded_values.notices.status);
     values = std::move(loaded_values.value);

@@ -4,7 +4,7 @@
 
 namespace mqkit::sigtools {
 
-int matrix_value(const MatrixKey& key, int k, const std::vector<int>& s) {
+int matrix_value(const mq::PolynomialSet<int>& key, int k, const std::vector<int>& s) {
     const int n = key.n;
     auto x = [&](int i) { return i == n ? 1 : s[i]; };
     int value = 0;
@@ -13,7 +13,7 @@ int matrix_value(const MatrixKey& key, int k, const std::vector<int>& s) {
     return value;
 }
 
-int row_value(const RowKey& key, int i, const std::vector<int>& s) {
+int row_value(const keyfiles::RowKey& key, int i, const std::vector<int>& s) {
     const int n = key.n;
     const int* row = key.row(i);
     int value = 0;
@@ -24,7 +24,7 @@ int row_value(const RowKey& key, int i, const std::vector<int>& s) {
     return value ^ row[linear + n];
 }
 
-std::vector<int> matrix_values(const MatrixKey& key, const std::vector<int>& s) {
+std::vector<int> matrix_values(const mq::PolynomialSet<int>& key, const std::vector<int>& s) {
     std::vector<int> values;
     for (int k = 0; k < key.count; ++k) values.push_back(matrix_value(key, k, s));
     return values;
@@ -39,7 +39,7 @@ std::vector<int> random_elements(std::mt19937& rng, int count) {
 
 namespace {
 // Random entries on and above the diagonal of every polynomial, 0 elsewhere.
-void fill_upper_triangles(std::mt19937& rng, MatrixKey& key) {
+void fill_upper_triangles(std::mt19937& rng, mq::PolynomialSet<int>& key) {
     std::uniform_int_distribution<int> element(0, 255);
     for (int k = 0; k < key.count; ++k)
         for (int r = 0; r <= key.n; ++r)
@@ -47,13 +47,13 @@ void fill_upper_triangles(std::mt19937& rng, MatrixKey& key) {
 }
 }  // namespace
 
-RowKey random_row_key(std::mt19937& rng, int o, int n) {
-    RowKey key(o, n);
+keyfiles::RowKey random_row_key(std::mt19937& rng, int o, int n) {
+    keyfiles::RowKey key(o, n);
     key.coefficients = random_elements(rng, static_cast<int>(key.coefficients.size()));
     return key;
 }
 
-void impose_lrs_structure(MatrixKey& key, const std::vector<int>& connection) {
+void impose_lrs_structure(mq::PolynomialSet<int>& key, const std::vector<int>& connection) {
     const int o = key.count;
     const int n = key.n;
     const int split = (2 * o + n - 1) / 2;
@@ -67,7 +67,7 @@ void impose_lrs_structure(MatrixKey& key, const std::vector<int>& connection) {
             }
 }
 
-void impose_cyclic_blocks(MatrixKey& key, int v1, int o1) {
+void impose_cyclic_blocks(mq::PolynomialSet<int>& key, int v1, int o1) {
     const int v2 = v1 + o1;
     for (int k = 1; k < key.count; ++k) {
         for (int r = 0; r < v1; ++r)
@@ -78,26 +78,26 @@ void impose_cyclic_blocks(MatrixKey& key, int v1, int o1) {
     }
 }
 
-LrsKey random_lrs_key(std::mt19937& rng, int o, int n) {
-    LrsKey lrs{MatrixKey(o, n), random_elements(rng, o)};
+keyfiles::LrsKey random_lrs_key(std::mt19937& rng, int o, int n) {
+    keyfiles::LrsKey lrs{mq::PolynomialSet<int>(o, n), random_elements(rng, o)};
     fill_upper_triangles(rng, lrs.key);
     impose_lrs_structure(lrs.key, lrs.connection);
     return lrs;
 }
 
-MatrixKey random_rbcyclic_key(std::mt19937& rng, int v1, int o1, int o2) {
-    MatrixKey key(o1 + o2, v1 + o1 + o2);
+mq::PolynomialSet<int> random_rbcyclic_key(std::mt19937& rng, int v1, int o1, int o2) {
+    mq::PolynomialSet<int> key(o1 + o2, v1 + o1 + o2);
     fill_upper_triangles(rng, key);
     impose_cyclic_blocks(key, v1, o1);
     return key;
 }
 
-PrivateKey random_private_key(std::mt19937& rng, int o, int v) {
-    PrivateKey key;
+keyfiles::PrivateKey random_private_key(std::mt19937& rng, int o, int v) {
+    keyfiles::PrivateKey key;
     key.o = o;
     key.v = v;
     key.n = o + v;
-    key.D = static_cast<int>(private_row_length(o, v));
+    key.D = static_cast<int>(keyfiles::private_row_length(o, v));
     // Drawn row by row in file order, so that a seed gives the same file as before.
     key.mf = random_elements(rng, o * key.D);
     key.coeffc = random_elements(rng, o * v);

@@ -6,7 +6,7 @@
 
 #include "common/root_path.hpp"
 #include "sigtools/arrays.hpp"
-#include "sigtools/formats.hpp"
+#include "keyfiles/formats.hpp"
 #include "sigtools/paths.hpp"
 
 int*** matrix_PK = nullptr;
@@ -16,7 +16,7 @@ int* signature = nullptr;
 namespace mqkit::sigtools {
 namespace {
 
-LoadStatus status;
+keyfiles::LoadStatus status;
 // Sizes of the arrays now held.
 int held_m = 0;
 int held_n = 0;
@@ -37,7 +37,7 @@ namespace {
 // initialize's work; false (and nothing held) when m and n cannot size arrays.
 bool allocate_public_key(int mm, int nn) {
     release_public_key();
-    if (!rainbow_counts_usable(mm, nn)) return false;
+    if (!keyfiles::rainbow_counts_usable(mm, nn)) return false;
     matrix_PK = new_matrices(mm, nn + 1, nn + 1);
     hashvalue = new int[mm]();
     signature = new int[nn]();
@@ -47,9 +47,9 @@ bool allocate_public_key(int mm, int nn) {
 }
 
 // Takes over the public key file's content; whether arrays are now held.
-bool hold_public_key(const Loaded<RainbowKey>& loaded) {
+bool hold_public_key(const keyfiles::Loaded<keyfiles::RainbowKey>& loaded) {
     if (loaded.notices.status.files_missing > 0) return matrix_PK != nullptr;  // an earlier load still stands
-    const RainbowKey& key = loaded.value;
+    const keyfiles::RainbowKey& key = loaded.value;
     o1 = key.o1;
     o2 = key.o2;
     v1 = key.v1;
@@ -64,17 +64,19 @@ bool hold_public_key(const Loaded<RainbowKey>& loaded) {
 
 }  // namespace
 
-void load_key_sign_hash_from(const std::string& key_path, const std::string& values_path, NoticeWriter& notices) {
-    const Loaded<RainbowKey> key = read_rainbow_public_key(key_path);
+void load_key_sign_hash_from(const std::string& key_path, const std::string& values_path,
+                             keyfiles::NoticeWriter& notices) {
+    const keyfiles::Loaded<keyfiles::RainbowKey> key = keyfiles::read_rainbow_public_key(key_path);
     notices.write(key.notices);
     status = key.notices.status;
     const bool key_held = hold_public_key(key);
 
     // Without a public key there is nowhere to store the values: the file is
     // still checked, and the user is told that nothing was kept.
-    std::optional<ValueCounts> counts;
-    if (key_held) counts = ValueCounts{held_m, held_n};
-    const Loaded<SignatureAndHash> values = read_signature_and_hash(values_path, counts, OpenFailure::kBare);
+    std::optional<keyfiles::ValueCounts> counts;
+    if (key_held) counts = keyfiles::ValueCounts{held_m, held_n};
+    const keyfiles::Loaded<keyfiles::SignatureAndHash> values =
+        keyfiles::read_signature_and_hash(values_path, counts, keyfiles::OpenFailure::kBare);
     notices.write(values.notices);
     status.add(values.notices.status);
     if (values.notices.status.files_missing > 0) return;
@@ -88,12 +90,12 @@ void load_key_sign_hash_from(const std::string& key_path, const std::string& val
                  "No public key is loaded: the hash values and the signature are not stored\n");
 }
 
-const LoadStatus& public_key_status() { return status; }
+const keyfiles::LoadStatus& public_key_status() { return status; }
 
 }  // namespace mqkit::sigtools
 
 void load_key_sign_hash() {
-    mqkit::sigtools::NoticeWriter notices(std::cout, std::cerr);
+    mqkit::keyfiles::NoticeWriter notices(std::cout, std::cerr);
     mqkit::sigtools::load_key_sign_hash_from(mqkit::root_path(mqkit::sigtools::paths::kRainbowPublicKey),
                                              mqkit::root_path(mqkit::sigtools::paths::kRainbowSignatureAndHash),
                                              notices);

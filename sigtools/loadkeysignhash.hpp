@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sigtools/line_rules.hpp"
+#include "keyfiles/notices.hpp"
 
 // Defined by the driver program; assigned by the loader from the file.
 extern int o1;
@@ -26,9 +26,10 @@ void initialize(int m, int n);
 
 namespace mqkit::sigtools {
 // load_key_sign_hash on the given files, writing through `notices`.
-void load_key_sign_hash_from(const std::string& key_path, const std::string& values_path, NoticeWriter& notices);
+void load_key_sign_hash_from(const std::string& key_path, const std::string& values_path,
+                             keyfiles::NoticeWriter& notices);
 // Frees the arrays of the last load, as if no key had been loaded.
 void release_public_key();
 // What the last load met.
-const LoadStatus& public_key_status();
+const keyfiles::LoadStatus& public_key_status();
 }  // namespace mqkit::sigtools

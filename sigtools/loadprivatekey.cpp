@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "common/root_path.hpp"
+#include "keyfiles/formats.hpp"
+#include "keyfiles/text.hpp"
 #include "sigtools/arrays.hpp"
-#include "sigtools/formats.hpp"
 #include "sigtools/paths.hpp"
 
 int** matrix_MF = nullptr;
@@ -21,7 +22,7 @@ int a = 0;
 namespace mqkit::sigtools {
 namespace {
 
-LoadStatus status;
+keyfiles::LoadStatus status;
 // Row counts of the arrays now held, to release them.
 int held_o = 0;
 int held_n = 0;
@@ -41,13 +42,13 @@ void release_private_key() {
 // initialize's work; false (and nothing held) when the counts cannot size arrays.
 bool allocate_private_key(int o, int v) {
     release_private_key();
-    if (!private_key_counts_usable(o, v)) {
+    if (!keyfiles::private_key_counts_usable(o, v)) {
         n = 0;
         D = 0;
         return false;
     }
     n = o + v;
-    D = static_cast<int>(private_row_length(o, v));
+    D = static_cast<int>(keyfiles::private_row_length(o, v));
     matrix_MF = new_matrix(o, D);
     coeffc = new_matrix(o, v);
     coeffd = new_matrix(o, o);
@@ -66,7 +67,7 @@ void copy_rows(const std::vector<int>& from, int** to, int rows, int length) {
 const char* const kMenuFiles[] = {paths::kPrivateKeyCyclic, paths::kPrivateKeyLrs, paths::kPrivateKeyUov};
 
 // Reads the menu until a valid choice; false at the end of input.
-bool read_menu_choice(std::istream& in, NoticeWriter& notices) {
+bool read_menu_choice(std::istream& in, keyfiles::NoticeWriter& notices) {
     for (;;) {
         notices.text("Press 1 for generating signature by using private key for cyclic UOV,2 for LRS UOV "
                      "and 3 for UOV: ");
@@ -80,7 +81,7 @@ bool read_menu_choice(std::istream& in, NoticeWriter& notices) {
                              (word.size() > 1 && (word[0] == '-' || word[0] == '+') && word[1] >= '0' &&
                               word[1] <= '9');
         if (numeric) {
-            a = line_value(word);
+            a = keyfiles::line_value(word);
             if (a >= 1 && a <= 3) return true;
         }
         notices.text("\nPress valid value\n");
@@ -89,17 +90,17 @@ bool read_menu_choice(std::istream& in, NoticeWriter& notices) {
 
 }  // namespace
 
-void load_privatekey_from(std::istream& in, NoticeWriter& notices) {
-    status = LoadStatus{};
+void load_privatekey_from(std::istream& in, keyfiles::NoticeWriter& notices) {
+    status = keyfiles::LoadStatus{};
     if (!read_menu_choice(in, notices)) {
         status.menu_ended = true;
         return;
     }
-    const Loaded<PrivateKey> loaded = read_private_key(root_path(kMenuFiles[a - 1]));
+    const keyfiles::Loaded<keyfiles::PrivateKey> loaded = keyfiles::read_private_key(root_path(kMenuFiles[a - 1]));
     notices.write(loaded.notices);
     status = loaded.notices.status;
     if (status.files_missing > 0) return;
-    const PrivateKey& key = loaded.value;
+    const keyfiles::PrivateKey& key = loaded.value;
     oilvariables = key.o;
     vinegarvariables = key.v;
     if (!allocate_private_key(oilvariables, vinegarvariables)) return;
@@ -111,12 +112,12 @@ void load_privatekey_from(std::istream& in, NoticeWriter& notices) {
     std::copy(key.coeffv.begin(), key.coeffv.end(), coeffv);
 }
 
-const LoadStatus& private_key_status() { return status; }
+const keyfiles::LoadStatus& private_key_status() { return status; }
 
 }  // namespace mqkit::sigtools
 
 void load_privatekey() {
-    mqkit::sigtools::NoticeWriter notices(std::cout, std::cerr);
+    mqkit::keyfiles::NoticeWriter notices(std::cout, std::cerr);
     mqkit::sigtools::load_privatekey_from(std::cin, notices);
 }
 

@@ -4,7 +4,7 @@
 
 #include <istream>
 
-#include "sigtools/line_rules.hpp"
+#include "keyfiles/notices.hpp"
 
 // Defined by the driver program; assigned by the loader.
 extern int oilvariables;
@@ -27,7 +27,7 @@ void initialize(int o, int v);
 
 namespace mqkit::sigtools {
 // load_privatekey reading the menu from `in`, writing through `notices`.
-void load_privatekey_from(std::istream& in, NoticeWriter& notices);
+void load_privatekey_from(std::istream& in, keyfiles::NoticeWriter& notices);
 // What the last load met.
-const LoadStatus& private_key_status();
+const keyfiles::LoadStatus& private_key_status();
 }  // namespace mqkit::sigtools

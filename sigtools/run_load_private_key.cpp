@@ -46,9 +46,9 @@ const std::string kHelp = std::string(
 
 int run_load_private_key(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
     if (const auto status = take_no_arguments(args, kName, kHelp, out, err)) return *status;
-    NoticeWriter notices(out, err);
+    keyfiles::NoticeWriter notices(out, err);
     load_privatekey_from(in, notices);
-    const LoadStatus& status = private_key_status();
+    const keyfiles::LoadStatus& status = private_key_status();
     if (!status.usable()) {
         tell_unusable(notices, kName, "no usable private key was loaded");
         return kInputsUnusable;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/root_path.hpp"
+#include "keyfiles/text.hpp"
 #include "sigtools/driver_support.hpp"
 #include "sigtools/examples.hpp"
 #include "sigtools/help_texts.hpp"
@@ -67,8 +68,8 @@ bool read_seed(const std::string& text, unsigned& seed) {
     return true;
 }
 
-SignatureAndHash true_values(const MatrixKey& key, std::mt19937& rng) {
-    SignatureAndHash values{{}, random_elements(rng, key.n)};
+keyfiles::SignatureAndHash true_values(const mq::PolynomialSet<int>& key, std::mt19937& rng) {
+    keyfiles::SignatureAndHash values{{}, random_elements(rng, key.n)};
     values.hash = matrix_values(key, values.signature);
     return values;
 }
@@ -80,8 +81,8 @@ int run_make_sigtools_examples(const Arguments& args, std::istream&, std::ostrea
     if (line.status) return *line.status;
     unsigned seed = static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
     if (!line.operands.empty() && !read_seed(line.operands[0], seed)) {
-        err << kName << ": the seed must be a whole number from 0 to 4294967295, not " << quoted(line.operands[0])
-            << " (see " << kName << " --help)\n";
+        err << kName << ": the seed must be a whole number from 0 to 4294967295, not "
+            << keyfiles::quoted(line.operands[0]) << " (see " << kName << " --help)\n";
         return kUsageError;
     }
     std::mt19937 rng(seed);
@@ -92,31 +93,31 @@ int run_make_sigtools_examples(const Arguments& args, std::istream&, std::ostrea
         if (ok) out << "wrote " << path << "\n";
     };
 
-    RainbowKey rainbow{kRainbowO1, kRainbowO2, kRainbowV1, kRainbowV1 + kRainbowO1, kRainbowO1 + kRainbowO2,
+    keyfiles::RainbowKey rainbow{kRainbowO1, kRainbowO2, kRainbowV1, kRainbowV1 + kRainbowO1, kRainbowO1 + kRainbowO2,
                        kRainbowV1 + kRainbowO1 + kRainbowO2,
                        random_rbcyclic_key(rng, kRainbowV1, kRainbowO1, kRainbowO2)};
     std::string path = root_path(paths::kRainbowPublicKey);
-    note(path, write_rbcyclic_public_key(path, rainbow, err));
+    note(path, keyfiles::write_rbcyclic_public_key(path, rainbow, rainbow.key, err));
     path = root_path(paths::kRainbowSignatureAndHash);
-    note(path, write_signature_and_hash(path, true_values(rainbow.key, rng), err));
+    note(path, keyfiles::write_signature_and_hash(path, true_values(rainbow.key, rng), err));
 
-    const RowKey uov = random_row_key(rng, kUovO, kUovN);
+    const keyfiles::RowKey uov = random_row_key(rng, kUovO, kUovN);
     path = root_path(paths::kUovPublicKey);
-    note(path, write_uov_public_key(path, uov, err));
-    SignatureAndHash uov_values{{}, random_elements(rng, kUovN)};
+    note(path, keyfiles::write_uov_public_key(path, uov, err));
+    keyfiles::SignatureAndHash uov_values{{}, random_elements(rng, kUovN)};
     for (int i = 0; i < kUovO; ++i) uov_values.hash.push_back(row_value(uov, i, uov_values.signature));
     path = root_path(paths::kUovSignatureAndHash);
-    note(path, write_signature_and_hash(path, uov_values, err));
+    note(path, keyfiles::write_signature_and_hash(path, uov_values, err));
 
-    const LrsKey lrs = random_lrs_key(rng, kLrsO, kLrsN);
+    const keyfiles::LrsKey lrs = random_lrs_key(rng, kLrsO, kLrsN);
     path = root_path(paths::kLrsPublicKey);
-    note(path, write_lrs_public_key(path, lrs, err));
+    note(path, keyfiles::write_lrs_public_key(path, lrs.key, lrs.connection, err));
     path = root_path(paths::kLrsSignatureAndHash);
-    note(path, write_signature_and_hash(path, true_values(lrs.key, rng), err));
+    note(path, keyfiles::write_signature_and_hash(path, true_values(lrs.key, rng), err));
 
     for (const char* below : {paths::kPrivateKeyCyclic, paths::kPrivateKeyLrs, paths::kPrivateKeyUov}) {
         path = root_path(below);
-        note(path, write_private_key(path, random_private_key(rng, kPrivateO, kPrivateV), err));
+        note(path, keyfiles::write_private_key(path, random_private_key(rng, kPrivateO, kPrivateV), err));
     }
     out.flush();
     return written ? 0 : kInputsUnusable;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sigtools/driver_support.hpp"
-#include "sigtools/formats.hpp"
+#include "keyfiles/formats.hpp"
 #include "sigtools/help_texts.hpp"
 #include "sigtools/limits.hpp"
 #include "sigtools/paths.hpp"
@@ -53,18 +53,18 @@ const std::string kHelp = std::string(
 }  // namespace
 
 int run_verify_lrs(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
-    LrsKey lrs;
-    SignatureAndHash values;
-    MatrixKey::Pointers pointers;
+    keyfiles::LrsKey lrs;
+    keyfiles::SignatureAndHash values;
+    mq::PolynomialSet<int>::Pointers pointers;
     const Verifier verifier{
         {"verify_lrs", kHelp},
         paths::kLrsPublicKey,
         paths::kLrsSignatureAndHash,
         paths::kLrsReport,
-        [&](const std::string& key_path, const std::string& values_path, NoticeWriter& notices) {
-            return load_key_and_values(
-                read_lrs_public_key, [](const LrsKey& k) { return ValueCounts{k.key.count, k.key.n}; }, key_path,
-                values_path, notices, lrs, values);
+        [&](const std::string& key_path, const std::string& values_path, keyfiles::NoticeWriter& notices) {
+            const auto counts = [](const keyfiles::LrsKey& k) { return keyfiles::ValueCounts{k.key.count, k.key.n}; };
+            return load_key_and_values(keyfiles::read_lrs_public_key, counts, key_path, values_path, notices, lrs,
+                                       values);
         },
         [&] {
             const std::string problem = lrs_parameters_problem(lrs.key.n, lrs.key.count);

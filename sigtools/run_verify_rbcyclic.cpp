@@ -60,7 +60,7 @@ int run_verify_rbcyclic(const Arguments& args, std::istream&, std::ostream& out,
         paths::kRainbowPublicKey,
         paths::kRainbowSignatureAndHash,
         paths::kRainbowReport,
-        [](const std::string& key_path, const std::string& values_path, NoticeWriter& notices) {
+        [](const std::string& key_path, const std::string& values_path, keyfiles::NoticeWriter& notices) {
             load_key_sign_hash_from(key_path, values_path, notices);
             return public_key_status();
         },

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sigtools/driver_support.hpp"
-#include "sigtools/formats.hpp"
+#include "keyfiles/formats.hpp"
 #include "sigtools/help_texts.hpp"
 #include "sigtools/paths.hpp"
 #include "sigtools/programs.hpp"
@@ -50,18 +50,18 @@ const std::string kHelp = std::string(
 }  // namespace
 
 int run_verify_uov(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
-    RowKey key;
-    SignatureAndHash values;
+    keyfiles::RowKey key;
+    keyfiles::SignatureAndHash values;
     std::vector<int*> rows;
     const Verifier verifier{
         {"verify_uov", kHelp},
         paths::kUovPublicKey,
         paths::kUovSignatureAndHash,
         paths::kUovReport,
-        [&](const std::string& key_path, const std::string& values_path, NoticeWriter& notices) {
-            return load_key_and_values(
-                read_uov_public_key, [](const RowKey& k) { return ValueCounts{k.o, k.n}; }, key_path, values_path,
-                notices, key, values);
+        [&](const std::string& key_path, const std::string& values_path, keyfiles::NoticeWriter& notices) {
+            const auto counts = [](const keyfiles::RowKey& k) { return keyfiles::ValueCounts{k.o, k.n}; };
+            return load_key_and_values(keyfiles::read_uov_public_key, counts, key_path, values_path, notices, key,
+                                       values);
         },
         [] { return std::string(); },
         [&] {

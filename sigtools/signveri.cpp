@@ -4,6 +4,7 @@
 
 #include "common/root_path.hpp"
 #include "field/basic.hpp"
+#include "keyfiles/limits.hpp"
 #include "mq/monomial_index.hpp"
 #include "sigtools/arrays.hpp"
 #include "sigtools/limits.hpp"
@@ -35,7 +36,7 @@ void generate_matrix_pk(int row) {
         r[n] = coefficients[linear + i];
     }
     for (int c = 0; c < n; ++c) matrix_sv[n][c] = 0;
-    matrix_sv[n][n] = coefficients[mqkit::sigtools::row_length(n) - 1];
+    matrix_sv[n][n] = coefficients[mqkit::keyfiles::row_length(n) - 1];
 }
 
 // Preconditions: n >= 0, oilvariables >= 0, the inputs hold the sizes stated

@@ -1,6 +1,7 @@
 // The key and signature files: written by mqkeygen's and mqsign's writers,
-// read back by the signature tools' readers (every entry compared) and by the
-// private key reader; permissions; malformed private keys refused.
+// read back by the readers of keyfiles/ that the signature tools use (every
+// entry compared) and by the signer's private key reader; permissions;
+// malformed private keys refused, long list lines among them.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "keyfiles/formats.hpp"
 #include "mq/monomial_index.hpp"
 #include "sign/key_files.hpp"
-#include "sigtools/formats.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace mqkit::sign {
@@ -69,16 +70,16 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
         EXPECT_EQ(back.t, pair.private_key.t) << label;
         EXPECT_EQ(back.c, pair.private_key.c) << label;
         if (p.scheme == Scheme::uov) {  // the tools' loader reads it without a notice
-            const auto loaded = sigtools::read_private_key(dir + "/" + kPrivateKeyFile);
+            const auto loaded = keyfiles::read_private_key(dir + "/" + kPrivateKeyFile);
             EXPECT_TRUE(loaded.notices.list.empty()) << label;
             EXPECT_TRUE(loaded.notices.status.usable()) << label;
         }
 
         const std::string pub_path = dir + "/" + kPublicKeyFile;
-        const PolynomialSet& pk = pair.public_key.p;
+        const mq::PolynomialSet<std::uint8_t>& pk = pair.public_key.p;
         const int n = p.n(), m = p.m();
         if (p.structure == Structure::lrs) {
-            const auto lrs = sigtools::read_lrs_public_key(pub_path);
+            const auto lrs = keyfiles::read_lrs_public_key(pub_path);
             ASSERT_TRUE(lrs.notices.list.empty()) << label;
             EXPECT_EQ(lrs.value.key.count, m);
             EXPECT_EQ(lrs.value.key.n, n);
@@ -86,14 +87,14 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
             EXPECT_EQ(std::vector<int>(pair.public_key.connection.begin(), pair.public_key.connection.end()),
                       lrs.value.connection) << label;
         } else if (p.scheme == Scheme::rainbow && p.structure == Structure::cyclic) {
-            const auto rb = sigtools::read_rainbow_public_key(pub_path);
+            const auto rb = keyfiles::read_rainbow_public_key(pub_path);
             ASSERT_TRUE(rb.notices.list.empty()) << label;
-            const sigtools::RainbowKey& k = rb.value;
+            const keyfiles::RainbowKey& k = rb.value;
             EXPECT_EQ(std::vector<int>({k.o1, k.o2, k.v1, k.v2, k.m, k.n}),
                       std::vector<int>({p.o1, p.o2, p.v1, p.v2(), m, n})) << label;
             EXPECT_EQ(std::vector<int>(pk.entries.begin(), pk.entries.end()), k.key.entries) << label;
         } else {
-            const auto rows = sigtools::read_uov_public_key(pub_path);
+            const auto rows = keyfiles::read_uov_public_key(pub_path);
             ASSERT_TRUE(rows.notices.list.empty()) << label;
             ASSERT_EQ(rows.value.o, m);
             ASSERT_EQ(rows.value.n, n);
@@ -114,8 +115,8 @@ TEST(SignFiles, SignatureFileRoundTrip) {
     const std::string dir = testing::make_temp_dir();
     const std::vector<std::uint8_t> hash = {0, 255, 17}, signature = {1, 2, 3, 4, 250};
     ASSERT_TRUE(write_signature_file(dir, hash, signature, std::cerr));
-    const auto loaded = sigtools::read_signature_and_hash(dir + "/" + kSignatureFile, sigtools::ValueCounts{3, 5},
-                                                          sigtools::OpenFailure::kWithPath);
+    const auto loaded = keyfiles::read_signature_and_hash(dir + "/" + kSignatureFile, keyfiles::ValueCounts{3, 5},
+                                                          keyfiles::OpenFailure::kWithPath);
     EXPECT_TRUE(loaded.notices.list.empty());
     EXPECT_EQ(loaded.value.hash, std::vector<int>({0, 255, 17}));
     EXPECT_EQ(loaded.value.signature, std::vector<int>({1, 2, 3, 4, 250}));
@@ -211,6 +212,35 @@ TEST(SignFiles, MalformedPrivateKeysAreRefused) {
         std::string problem;
         read_private_key_file(dir + "/missing.txt", problem);
         EXPECT_NE(problem, "");
+    }
+}
+
+// A list line longer than its section is refused with the line and both
+// counts, and nothing of it is stored: the Rainbow key's sections are read
+// into rows of their own length.
+TEST(SignFiles, RainbowListLinesLongerThanTheirSectionAreRefused) {
+    SeededRandom random(9);
+    const KeyPair pair = generate_key_pair(Parameters::rainbow(Structure::plain, 2, 2, 2), random);
+    const std::string dir = testing::make_temp_dir();
+    ASSERT_TRUE(write_key_files(dir, pair, std::cerr));
+    const std::string good = slurp(dir + "/" + kPrivateKeyFile);
+    std::string surplus;
+    for (int i = 0; i < 5000; ++i) surplus += " 7";
+    struct Case {
+        const char* section;
+        int values;  // of the section's first list line: v1 = 2, v2 = 4, n = 6, m = 4
+    };
+    for (const Case& c : {Case{"MF", 7}, Case{"linear", 6}, Case{"e", 4}, Case{"t", 6}, Case{"c", 6}}) {
+        const std::size_t key = line_of(good, c.section);
+        ASSERT_NE(key, std::string::npos) << c.section;
+        const std::string path = dir + "/long.txt";
+        std::ofstream(path, std::ios::trunc) << replace_line(good, key + 1, line_at(good, key + 1) + surplus);
+        std::string problem;
+        const PrivateKey read = read_private_key_file(path, problem);
+        EXPECT_EQ(problem, path + ": line " + std::to_string(key + 2) + ": expected " + std::to_string(c.values) +
+                               " values, found " + std::to_string(c.values + 5000))
+            << c.section;
+        EXPECT_TRUE(read.f.entries.empty()) << c.section;
     }
 }
 

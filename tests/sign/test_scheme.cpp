@@ -24,7 +24,7 @@ std::string name(const Parameters& p) {
 int mul(int a, int b) { return gf256::product(a, b); }
 
 // Value of one polynomial of `set` at x (x_n = 1 appended here).
-int value_at(const PolynomialSet& set, int k, std::vector<int> x) {
+int value_at(const mq::PolynomialSet<std::uint8_t>& set, int k, std::vector<int> x) {
     x.push_back(1);
     int value = 0;
     for (int r = 0; r <= set.n; ++r)
@@ -43,7 +43,7 @@ bool term_allowed(const Parameters& p, int k, int r, int c) {
 
 // The benchmark's cyclic relation: the run of rows 0..rows-1 (diagonal to end-1)
 // of polynomial k is polynomial k-1's rotated right by one.
-void expect_rotated(const PolynomialSet& p, int k, int rows, int end, const std::string& label) {
+void expect_rotated(const mq::PolynomialSet<std::uint8_t>& p, int k, int rows, int end, const std::string& label) {
     std::vector<int> previous, current;
     for (int r = 0; r < rows; ++r)
         for (int c = r; c < end; ++c) {
@@ -58,7 +58,7 @@ void expect_rotated(const PolynomialSet& p, int k, int rows, int end, const std:
 
 void expect_structure(const PublicKey& key, const std::string& label) {
     const Parameters& p = key.params;
-    const PolynomialSet& pk = key.p;
+    const mq::PolynomialSet<std::uint8_t>& pk = key.p;
     const int n = p.n();
     const int m = p.m();
     for (int k = 0; k < m; ++k)

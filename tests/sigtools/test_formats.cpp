@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "keyfiles/formats.hpp"
 #include "sigtools/examples.hpp"
-#include "sigtools/formats.hpp"
 #include "tests/sigtools/sig_test_support.hpp"
 
 namespace {
 
+using namespace mqkit::keyfiles;
 using namespace mqkit::sigtools;
 
 class Formats : public sigtest::TempRootTest {};
@@ -30,14 +31,14 @@ TEST_F(Formats, EveryFormatReadsBackWhatItsWriterWrote) {
         EXPECT_EQ(uov_read.value.coefficients, uov.coefficients);
 
         const LrsKey lrs = random_lrs_key(rng, o, n);
-        ASSERT_TRUE(write_lrs_public_key(at("/lrs.txt"), lrs, err));
+        ASSERT_TRUE(write_lrs_public_key(at("/lrs.txt"), lrs.key, lrs.connection, err));
         const Loaded<LrsKey> lrs_read = read_lrs_public_key(at("/lrs.txt"));
         EXPECT_TRUE(lrs_read.notices.list.empty());
         EXPECT_EQ(lrs_read.value.key.entries, lrs.key.entries);
         EXPECT_EQ(lrs_read.value.connection, lrs.connection);
 
         const RainbowKey rainbow{o, o + 1, 2, 2 + o, 2 * o + 1, 2 * o + 3, random_rbcyclic_key(rng, 2, o, o + 1)};
-        ASSERT_TRUE(write_rbcyclic_public_key(at("/rb.txt"), rainbow, err));
+        ASSERT_TRUE(write_rbcyclic_public_key(at("/rb.txt"), rainbow, rainbow.key, err));
         const Loaded<RainbowKey> rainbow_read = read_rainbow_public_key(at("/rb.txt"));
         EXPECT_TRUE(rainbow_read.notices.list.empty());
         const RainbowKey& r = rainbow_read.value;

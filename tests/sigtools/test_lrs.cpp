@@ -12,12 +12,12 @@
 
 namespace {
 
-using mqkit::sigtools::LrsKey;
-using mqkit::sigtools::MatrixKey;
+using mqkit::keyfiles::LrsKey;
+using Polynomials = mqkit::mq::PolynomialSet<int>;
 
 class LrsVerification : public sigtest::TempRootTest {
 protected:
-    void install(MatrixKey& key, std::vector<int>& connection, std::vector<int>& s, std::vector<int>& hash) {
+    void install(Polynomials& key, std::vector<int>& connection, std::vector<int>& s, std::vector<int>& hash) {
         pointers_ = key.pointers();
         n = key.n;
         oilvariables = key.count;
@@ -26,10 +26,10 @@ protected:
         message = s.data();
         hashvalue = hash.data();
     }
-    static std::vector<int> plain_values(const MatrixKey& key, const std::vector<int>& s) {
+    static std::vector<int> plain_values(const Polynomials& key, const std::vector<int>& s) {
         return mqkit::sigtools::matrix_values(key, s);
     }
-    MatrixKey::Pointers pointers_;
+    Polynomials::Pointers pointers_;
 };
 
 struct Sizes { int o, n; };
@@ -88,12 +88,12 @@ TEST_F(LrsVerification, ReadsExactlyTheEntriesTheRecurrenceDoesNotDetermine) {
         LrsKey lrs = mqkit::sigtools::random_lrs_key(rng, size.o, size.n);
         std::vector<int> s = mqkit::sigtools::random_elements(rng, size.n);
         for (int trial = 0; trial < 30; ++trial) {
-            MatrixKey changed = lrs.key;
+            Polynomials changed = lrs.key;
             const int k = std::uniform_int_distribution<int>(0, size.o - 1)(rng);
             const int r = std::uniform_int_distribution<int>(0, size.n)(rng);
             const int c = std::uniform_int_distribution<int>(0, size.n)(rng);
             changed.at(k, r, c) ^= 1 + std::uniform_int_distribution<int>(0, 254)(rng);
-            MatrixKey implied = changed;
+            Polynomials implied = changed;
             mqkit::sigtools::impose_lrs_structure(implied, lrs.connection);
             std::vector<int> truth = plain_values(implied, s);
             install(changed, lrs.connection, s, truth);
@@ -116,7 +116,7 @@ TEST_F(LrsVerification, TooFewVariablesEvaluateNothing) {
 
 TEST_F(LrsVerification, ReportBytesWithNoPolynomial) {
     std::filesystem::create_directories(at("/lrsuov_output"));
-    MatrixKey key(0, 4);
+    Polynomials key(0, 4);
     std::vector<int> g, s{1, 2, 3, 4}, hash;
     install(key, g, s, hash);
     signverification_LRS();
@@ -139,8 +139,8 @@ TEST_F(LrsVerification, ProgramReportsEveryValueAndRefusesTooFewVariables) {
     const std::vector<int> truth = hash;
     hash[0] ^= 1;
     std::ostringstream ignored;
-    ASSERT_TRUE(mqkit::sigtools::write_lrs_public_key(at("/k.txt"), lrs, ignored));
-    ASSERT_TRUE(mqkit::sigtools::write_signature_and_hash(at("/v.txt"), {hash, s}, ignored));
+    ASSERT_TRUE(mqkit::keyfiles::write_lrs_public_key(at("/k.txt"), lrs.key, lrs.connection, ignored));
+    ASSERT_TRUE(mqkit::keyfiles::write_signature_and_hash(at("/v.txt"), {hash, s}, ignored));
     const sigtest::EntryResult failed = sigtest::call(run_verify_lrs, {at("/k.txt"), at("/v.txt")});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, "Signature Authentication Failed\n");

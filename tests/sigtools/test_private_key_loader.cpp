@@ -20,7 +20,7 @@ protected:
         if (!data_name.empty()) sigtest::write_file(at("/data/Private Key UOV.txt"), sigtest::data_file(data_name));
         std::istringstream in("3\n");
         std::ostringstream out;
-        mqkit::sigtools::NoticeWriter notices(out, err_);
+        mqkit::keyfiles::NoticeWriter notices(out, err_);
         mqkit::sigtools::load_privatekey_from(in, notices);
         return out.str();
     }
@@ -118,7 +118,7 @@ TEST_F(PrivateKeyLoader, MenuAsksAgainUntilAValidChoiceAndStopsAtEndOfInput) {
     {
         std::istringstream in("4\n0\nabc\n2\n");
         std::ostringstream out;
-        mqkit::sigtools::NoticeWriter notices(out, err_);
+        mqkit::keyfiles::NoticeWriter notices(out, err_);
         mqkit::sigtools::load_privatekey_from(in, notices);
         const std::string again = "\nPress valid value\n";
         EXPECT_EQ(out.str(), kPrompt + again + kPrompt + again + kPrompt + again + kPrompt);
@@ -128,7 +128,7 @@ TEST_F(PrivateKeyLoader, MenuAsksAgainUntilAValidChoiceAndStopsAtEndOfInput) {
     for (const char* input : {"", "7\n", "x y"}) {
         std::istringstream in(input);
         std::ostringstream out;
-        mqkit::sigtools::NoticeWriter notices(out, err_);
+        mqkit::keyfiles::NoticeWriter notices(out, err_);
         mqkit::sigtools::load_privatekey_from(in, notices);
         EXPECT_TRUE(out.str().ends_with(kPrompt + "\nNo menu choice: standard input ended\n")) << out.str();
         EXPECT_TRUE(mqkit::sigtools::private_key_status().menu_ended);

@@ -14,7 +14,7 @@
 
 namespace {
 
-using mqkit::sigtools::MatrixKey;
+using Polynomials = mqkit::mq::PolynomialSet<int>;
 
 class RainbowCyclic : public sigtest::TempRootTest {
 protected:
@@ -30,13 +30,13 @@ protected:
         // As in a fresh process: no earlier key.
         mqkit::sigtools::release_public_key();
         std::ostringstream out, err;
-        mqkit::sigtools::NoticeWriter notices(out, err);
+        mqkit::keyfiles::NoticeWriter notices(out, err);
         mqkit::sigtools::load_key_sign_hash_from(key_path(), values_path(), notices);
         return out.str();
     }
 
     // Puts key, signature and hash values where the loader would.
-    void install(const MatrixKey& key, int layer1_vinegar, int layer1_oil, const std::vector<int>& s,
+    void install(const Polynomials& key, int layer1_vinegar, int layer1_oil, const std::vector<int>& s,
                  const std::vector<int>& hash) {
         m = key.count;
         n = key.n;
@@ -52,7 +52,7 @@ protected:
         for (int k = 0; k < m; ++k) hashvalue[k] = hash[k];
     }
 
-    static std::vector<int> plain_values(const MatrixKey& key, const std::vector<int>& s) {
+    static std::vector<int> plain_values(const Polynomials& key, const std::vector<int>& s) {
         return mqkit::sigtools::matrix_values(key, s);
     }
 };
@@ -133,7 +133,7 @@ TEST_F(RainbowCyclic, AgreesWithPlainEvaluationOnCyclicKeys) {
     for (const Sizes& size : many_sizes())
         for (unsigned seed = 0; seed < 4; ++seed) {
             std::mt19937 rng(seed);
-            const MatrixKey key = mqkit::sigtools::random_rbcyclic_key(rng, size.v1, size.o1, size.o2);
+            const Polynomials key = mqkit::sigtools::random_rbcyclic_key(rng, size.v1, size.o1, size.o2);
             const std::vector<int> s = mqkit::sigtools::random_elements(rng, key.n);
             const std::vector<int> truth = plain_values(key, s);
             install(key, size.v1, size.o1, s, truth);
@@ -159,15 +159,15 @@ TEST_F(RainbowCyclic, ReadsExactlyTheEntriesTheBlocksDoNotDetermine) {
     for (const Sizes& size : many_sizes())
         for (unsigned seed = 0; seed < 3; ++seed) {
             std::mt19937 rng(1000 + seed);
-            MatrixKey key = mqkit::sigtools::random_rbcyclic_key(rng, size.v1, size.o1, size.o2);
+            Polynomials key = mqkit::sigtools::random_rbcyclic_key(rng, size.v1, size.o1, size.o2);
             const std::vector<int> s = mqkit::sigtools::random_elements(rng, key.n);
             for (int trial = 0; trial < 20; ++trial) {
-                MatrixKey changed = key;
+                Polynomials changed = key;
                 const int k = std::uniform_int_distribution<int>(0, key.count - 1)(rng);
                 const int r = std::uniform_int_distribution<int>(0, key.n)(rng);
                 const int c = std::uniform_int_distribution<int>(0, key.n)(rng);
                 changed.at(k, r, c) ^= 1 + std::uniform_int_distribution<int>(0, 254)(rng);
-                MatrixKey implied = changed;
+                Polynomials implied = changed;
                 mqkit::sigtools::impose_cyclic_blocks(implied, size.v1, size.o1);
                 const std::vector<int> truth = plain_values(implied, s);
                 install(changed, size.v1, size.o1, s, truth);
@@ -194,7 +194,7 @@ TEST_F(RainbowCyclic, ParametersOutsideTheNeedsEvaluateNothing) {
 TEST_F(RainbowCyclic, ReportBytesListAllValuesAndASecondReportReplacesTheFirst) {
     std::filesystem::create_directories(std::filesystem::path(report_path()).parent_path());
     std::mt19937 rng(5);
-    const MatrixKey key = mqkit::sigtools::random_rbcyclic_key(rng, 2, 2, 2);
+    const Polynomials key = mqkit::sigtools::random_rbcyclic_key(rng, 2, 2, 2);
     const std::vector<int> s = mqkit::sigtools::random_elements(rng, key.n);
     std::vector<int> hash = plain_values(key, s);
     hash[0] ^= 1;
@@ -229,11 +229,11 @@ TEST_F(RainbowCyclic, AReportThatCannotBeCreatedIsToldOnStandardError) {
 TEST_F(RainbowCyclic, ProgramTakesItsFilesFromItsArgumentsAndNamesThemInItsMessages) {
     using mqkit::sigtools::run_verify_rbcyclic;
     std::mt19937 rng(3);
-    const mqkit::sigtools::RainbowKey key{2, 2, 2, 4, 4, 6, mqkit::sigtools::random_rbcyclic_key(rng, 2, 2, 2)};
+    const mqkit::keyfiles::RainbowKey key{2, 2, 2, 4, 4, 6, mqkit::sigtools::random_rbcyclic_key(rng, 2, 2, 2)};
     const std::vector<int> s = mqkit::sigtools::random_elements(rng, key.n);
     std::ostringstream ignored;
-    ASSERT_TRUE(mqkit::sigtools::write_rbcyclic_public_key(at("/k.txt"), key, ignored));
-    ASSERT_TRUE(mqkit::sigtools::write_signature_and_hash(at("/v.txt"), {plain_values(key.key, s), s}, ignored));
+    ASSERT_TRUE(mqkit::keyfiles::write_rbcyclic_public_key(at("/k.txt"), key, key.key, ignored));
+    ASSERT_TRUE(mqkit::keyfiles::write_signature_and_hash(at("/v.txt"), {plain_values(key.key, s), s}, ignored));
 
     const sigtest::EntryResult ok = sigtest::call(run_verify_rbcyclic, {at("/k.txt"), at("/v.txt")});
     EXPECT_EQ(ok.status, 0);
@@ -261,7 +261,7 @@ TEST_F(RainbowCyclic, ProgramTakesItsFilesFromItsArgumentsAndNamesThemInItsMessa
 
     // A signature value outside the field, named as the signature, with its place.
     sigtest::write_file(at("/v.txt"), "Hashvalue\n0 0 0 0\nSignature\n1 2 3 4 256 5\n");
-    ASSERT_TRUE(mqkit::sigtools::write_rbcyclic_public_key(at("/k.txt"), key, ignored));
+    ASSERT_TRUE(mqkit::keyfiles::write_rbcyclic_public_key(at("/k.txt"), key, key.key, ignored));
     const sigtest::EntryResult range = sigtest::call(run_verify_rbcyclic, {at("/k.txt"), at("/v.txt")});
     EXPECT_EQ(range.status, 2);
     EXPECT_EQ(range.err, "verify_rbcyclic: signature[4] = 256 is outside 0 to 255 (" + at("/v.txt") +

@@ -11,7 +11,7 @@
 
 namespace {
 
-using mqkit::sigtools::RowKey;
+using mqkit::keyfiles::RowKey;
 
 class UovVerification : public sigtest::TempRootTest {
 protected:

@@ -3,18 +3,20 @@
 #include <sstream>
 #include <vector>
 
-#include "sigtools/line_rules.hpp"
+#include "keyfiles/line_reader.hpp"
+#include "keyfiles/text.hpp"
 #include "tests/sigtools/sig_test_support.hpp"
 
 namespace {
 
-using mqkit::sigtools::KeyFile;
-using mqkit::sigtools::line_value;
-using mqkit::sigtools::list_values;
-using mqkit::sigtools::Notices;
-using mqkit::sigtools::NoticeWriter;
-using mqkit::sigtools::RowName;
-using mqkit::sigtools::whole_number;
+using mqkit::keyfiles::LineReader;
+using mqkit::keyfiles::Mode;
+using mqkit::keyfiles::line_value;
+using mqkit::keyfiles::list_values;
+using mqkit::keyfiles::Notices;
+using mqkit::keyfiles::NoticeWriter;
+using mqkit::keyfiles::RowName;
+using mqkit::keyfiles::whole_number;
 
 struct ValueCase { const char* line; int value; bool whole; };
 
@@ -51,18 +53,18 @@ TEST(LineRules, ListLinesSplitAtSpacesOnly) {
 }
 
 TEST(LineRules, QuotedTextIsEscapedAndCutShort) {
-    EXPECT_EQ(mqkit::sigtools::quoted("o\r"), "\"o\\r\"");
-    EXPECT_EQ(mqkit::sigtools::quoted(std::string("\x7f" "E\x01\"\\", 5)), "\"\\x7fE\\x01\\\"\\\\\"");
-    EXPECT_EQ(mqkit::sigtools::quoted(std::string(50, '9')), "\"" + std::string(40, '9') + "...\"");
+    EXPECT_EQ(mqkit::keyfiles::quoted("o\r"), "\"o\\r\"");
+    EXPECT_EQ(mqkit::keyfiles::quoted(std::string("\x7f" "E\x01\"\\", 5)), "\"\\x7fE\\x01\\\"\\\\\"");
+    EXPECT_EQ(mqkit::keyfiles::quoted(std::string(50, '9')), "\"" + std::string(40, '9') + "...\"");
 }
 
-class KeyFileTest : public sigtest::TempRootTest {};
+class LineReaderTest : public sigtest::TempRootTest {};
 
-TEST_F(KeyFileTest, KeysMatchOnlyExactlyAndMissingKeysAreReadAsValues) {
+TEST_F(LineReaderTest, KeysMatchOnlyExactlyAndMissingKeysAreReadAsValues) {
     const std::string path = at("/f.txt");
     sigtest::write_file(path, "o \n4\nv\r\n2\nX\n");
     Notices notices;
-    KeyFile file(path, notices);
+    LineReader file(path, notices);
     EXPECT_EQ(file.read_parameter("o", "no o\n"), 0);  // "o " is not the key; it is the value
     EXPECT_EQ(file.read_parameter("v", "no v\n"), 4);  // "4" stands where "v" should
     EXPECT_FALSE(file.read_key("v", "no key\n"));      // "v\r" is not "v"
@@ -83,11 +85,11 @@ TEST_F(KeyFileTest, KeysMatchOnlyExactlyAndMissingKeysAreReadAsValues) {
     EXPECT_EQ(notices.status.ended_early, 1);
 }
 
-TEST_F(KeyFileTest, ListLinesTellSurplusShortNonNumbersAndTheFirstValueOutsideTheField) {
+TEST_F(LineReaderTest, ListLinesTellSurplusShortNonNumbersAndTheFirstValueOutsideTheField) {
     const std::string path = at("/f.txt");
     sigtest::write_file(path, "1 2 3 4\n5\n7 x8 300 9y\n256 -1\n6 7\n8");
     Notices notices;
-    KeyFile file(path, notices);
+    LineReader file(path, notices);
     int row[3] = {9, 9, 9};
     int guard = 77;  // must survive: nothing is stored past the row
     file.read_list(row, 2, RowName{"a", 0});
@@ -121,13 +123,13 @@ TEST_F(KeyFileTest, ListLinesTellSurplusShortNonNumbersAndTheFirstValueOutsideTh
     EXPECT_FALSE(notices.status.usable());
 }
 
-TEST_F(KeyFileTest, DetailsStopAfterTwentyAndStartOnANewLineAfterAnOpenOne) {
+TEST_F(LineReaderTest, DetailsStopAfterTwentyAndStartOnANewLineAfterAnOpenOne) {
     std::string text;
     for (int i = 0; i < 25; ++i) text += "x\n";
     const std::string path = at("/f.txt");
     sigtest::write_file(path, text);
     Notices notices;
-    KeyFile file(path, notices);
+    LineReader file(path, notices);
     int value = 0;
     for (int i = 0; i < 25; ++i) file.read_list(&value, 1, RowName{"r", i});
     EXPECT_EQ(notices.status.values_not_numbers, 25);
@@ -141,15 +143,63 @@ TEST_F(KeyFileTest, DetailsStopAfterTwentyAndStartOnANewLineAfterAnOpenOne) {
                                        "(5 more problems of this file are not shown)\n")) << shown;
 }
 
-TEST_F(KeyFileTest, AFileThatCannotBeOpenedSaysWhy) {
+TEST_F(LineReaderTest, AFileThatCannotBeOpenedSaysWhy) {
     Notices notices;
-    KeyFile file(at("/no/such.txt"), notices);
+    LineReader file(at("/no/such.txt"), notices);
     ASSERT_FALSE(file.is_open());
     file.report_not_opened("Unable to open file");
     ASSERT_EQ(notices.list.size(), 1u);
     EXPECT_EQ(notices.list[0].text, "Unable to open file");
     EXPECT_EQ(notices.list[0].detail, at("/no/such.txt") + " cannot be opened: no such file or directory");
     EXPECT_EQ(notices.status.files_missing, 1);
+}
+
+// The strict mode: the first problem stops the reading, with its line; a value
+// is digits alone (at most 6) in 0 to 255, a list line holds exactly its row,
+// nothing lands past the row, and the notices stay empty.
+struct StrictCase {
+    const char* what;
+    const char* text;  // read as: key "k", parameter "p", a list of 3
+    const char* stopped_by;
+};
+
+TEST_F(LineReaderTest, StrictReadingStopsAtTheFirstProblem) {
+    const StrictCase cases[] = {
+        {"whole", "k\np\n7\n1 2 3\n", ""},
+        {"spaces", "k\np\n007\n  1   2 3  \n", ""},
+        {"key missing", "x\np\n7\n1 2 999\n", "line 1: the key line \"k\" is missing"},
+        {"key with a carriage return", "k\r\np\n7\n1 2 3\n", "line 1: the key line \"k\" is missing"},
+        {"key past the end", "", "line 1: the key line \"k\" is missing"},
+        {"two values for one", "k\np\n7 8\n1 2 3\n", "line 3: expected 1 values, found 2"},
+        {"value outside the field", "k\np\n7\n1 2 256\n", "line 4: 256 is outside 0 to 255"},
+        {"sign", "k\np\n7\n1 -2 3\n", "line 4: \"-2\" is not a whole number"},
+        {"seven digits", "k\np\n7\n1 0000001 3\n", "line 4: \"0000001\" is not a whole number"},
+        {"long piece cut", "k\np\n7\nabcdefghijklmnop\n", "line 4: \"abcdefghijkl\" is not a whole number"},
+        {"carriage return", "k\np\n7\n1 2 3\r\n", "line 4: \"3\r\" is not a whole number"},
+        {"surplus", "k\np\n7\n1 2 3 4 5\n", "line 4: expected 3 values, found 5"},
+        {"short", "k\np\n7\n1 2\n", "line 4: expected 3 values, found 2"},
+        {"list past the end", "k\np\n7\n", "line 4: the file ends early"},
+    };
+    for (const StrictCase& c : cases) {
+        const std::string path = at("/strict.txt");
+        sigtest::write_file(path, c.text);
+        Notices notices;
+        LineReader file(path, notices, Mode::strict);
+        int row[5] = {-1, -1, -1, 77, 77};
+        const bool key = file.read_key("k");
+        const int p = file.read_parameter("p");
+        file.read_list(row, 3, RowName{"r"});
+        EXPECT_EQ(file.stopped_by(), c.stopped_by) << c.what;
+        EXPECT_EQ(key, std::string(c.stopped_by).find("key line") == std::string::npos) << c.what;
+        EXPECT_EQ(row[3], 77) << c.what;
+        EXPECT_EQ(row[4], 77) << c.what;
+        if (std::string(c.stopped_by).empty()) {
+            EXPECT_EQ(p, 7) << c.what;
+            EXPECT_EQ(std::vector<int>(row, row + 3), (std::vector<int>{1, 2, 3})) << c.what;
+        }
+        EXPECT_TRUE(notices.list.empty()) << c.what;
+        EXPECT_TRUE(notices.status.usable()) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+#pragma once
+// The file formats the signature tools read and mqkeygen and mqsign write:
+// private keys, the Rainbow cyclic public key, the UOV and LRS public keys of
+// the toolkit's own drivers, and the signature and hash file. Each reader
+// returns the typed content with the notices met (lenient line rules, see
+// line_reader.hpp); the loaders of the verification modules, the drivers and
+// the signer adapt these.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "keyfiles/limits.hpp"
+#include "keyfiles/line_reader.hpp"
+#include "mq/polynomial_set.hpp"
+
+namespace mqkit::keyfiles {
+
+// o polynomials as coefficient rows over n variables.
+struct RowKey {
+    int o = 0;
+    int n = 0;
+    std::vector<int> coefficients;  // o * row_length(n), cleared
+
+    RowKey() = default;
+    RowKey(int o_, int n_);
+    int* row(int i) { return coefficients.data() + static_cast<std::size_t>(i) * row_length(n); }
+    const int* row(int i) const { return coefficients.data() + static_cast<std::size_t>(i) * row_length(n); }
+    std::vector<int*> pointers();
+};
+
+struct LrsKey {
+    mq::PolynomialSet<int> key;   // count = o
+    std::vector<int> connection;  // g0 .. g(o-1)
+};
+
+// The counts at the head of a Rainbow cyclic public key file.
+struct RainbowCounts {
+    int o1 = 0, o2 = 0, v1 = 0, v2 = 0, m = 0, n = 0;
+};
+
+struct RainbowKey : RainbowCounts {
+    mq::PolynomialSet<int> key;  // m polynomials over n variables; empty when the counts were refused
+};
+
+// The arrays of a private key, each row after row.
+struct PrivateKey {
+    int o = 0, v = 0, n = 0, D = 0;
+    std::vector<int> mf;      // o rows of D
+    std::vector<int> coeffc;  // o rows of v
+    std::vector<int> coeffd;  // o rows of o
+    std::vector<int> coeffe;  // o
+    std::vector<int> coefft;  // n rows of n
+    std::vector<int> coeffv;  // n
+};
+
+struct SignatureAndHash {
+    std::vector<int> hash;
+    std::vector<int> signature;
+};
+
+// What a reader found, with the notices of the file. The content is usable
+// only when notices.status.usable().
+template <class T>
+struct Loaded {
+    T value;
+    Notices notices;
+};
+
+// How a file that cannot be opened is told on standard output: the loaders'
+// bare "Unable to open file", or the drivers' "Unable to open file PATH\n".
+enum class OpenFailure { kBare, kWithPath };
+
+// A private key file. Counts that cannot size the arrays are told and stop
+// the reading (status.counts_rejected); o and v keep the values read.
+Loaded<PrivateKey> read_private_key(const std::string& path);
+
+// The Rainbow cyclic public key file; refused counts as for private keys.
+Loaded<RainbowKey> read_rainbow_public_key(const std::string& path);
+
+// The UOV and LRS public keys of the toolkit's own drivers.
+Loaded<RowKey> read_uov_public_key(const std::string& path);
+Loaded<LrsKey> read_lrs_public_key(const std::string& path);
+
+// The "Hashvalue" / "Signature" file with hash and signature values each.
+// Without counts nothing can hold the values: only the key lines are checked.
+struct ValueCounts {
+    int hash = 0;
+    int signature = 0;
+};
+Loaded<SignatureAndHash> read_signature_and_hash(const std::string& path, std::optional<ValueCounts> counts,
+                                                 OpenFailure open_failure);
+
+// Writers; false, with "Cannot write PATH" on `err`, when the file cannot be
+// written. Missing directories are created. The polynomial writers take int
+// or byte entries (instantiated for both).
+bool write_uov_public_key(const std::string& path, const RowKey& key, std::ostream& err);
+template <class T>
+bool write_lrs_public_key(const std::string& path, const mq::PolynomialSet<T>& key, const std::vector<T>& connection,
+                          std::ostream& err);
+template <class T>
+bool write_rbcyclic_public_key(const std::string& path, const RainbowCounts& counts, const mq::PolynomialSet<T>& key,
+                               std::ostream& err);
+bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err);
+bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err);
+
+// The signer's private keys. The UOV private key file is the one above:
+// "o", "v", "MF" (o lines: x_i*x_j for i < v, j from i to n-1), "c" (o lines:
+// the vinegar linear terms), "d" (o lines: the oil linear terms), "e" (the
+// constants), "t" (n lines), "v" (the vector c). The Rainbow private key has a
+// format of its own, read strictly (see line_reader.hpp):
+//
+//   rainbow           key line that tells it from a UOV private key ("o")
+//   v1, o1, o2        each a key line and a value line
+//   MF                m lines: polynomial k's quadratic coefficients x_i*x_j, row
+//                     by row (i, then j from i): layer 1 (k < o1) i < v1, j < v2;
+//                     layer 2 i < v2, j < n
+//   linear            m lines of n values: x_0 .. x_(n-1) (layer 1: 0 from v2 on)
+//   e                 one line of m constants
+//   t                 n lines of n values: the matrix t of T(s) = t*s + c
+//   c                 one line of n values
+//
+// Both hold the central map f (upper-triangular matrices, see
+// mq/polynomial_set.hpp) and the affine map T(s) = t*s + c.
+
+struct RainbowSizes {
+    int v1 = 0, o1 = 0, o2 = 0;
+    int v2() const { return v1 + o1; }
+    int n() const { return v1 + o1 + o2; }
+    int m() const { return o1 + o2; }
+};
+
+struct RainbowPrivateKey {
+    RainbowSizes sizes;
+    mq::PolynomialSet<std::uint8_t> f;
+    std::vector<std::uint8_t> t;  // n x n, row by row
+    std::vector<std::uint8_t> c;  // n
+};
+
+bool write_rainbow_private_key(const std::string& path, const RainbowSizes& sizes,
+                               const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
+                               const std::vector<std::uint8_t>& c, std::ostream& err);
+
+// Reads a Rainbow private key; "" in `problem` when it was read whole.
+// `sizes_problem` tells why keys of the sizes read cannot be held ("" when
+// they can), asked before anything is allocated.
+RainbowPrivateKey read_rainbow_private_key(const std::string& path,
+                                           const std::function<std::string(const RainbowSizes&)>& sizes_problem,
+                                           std::string& problem);
+
+// The arrays of a UOV private key file from the central map (o polynomials
+// over n = v + o variables) and T, and back (the arrays' values in 0 to 255).
+PrivateKey uov_private_arrays(int v, const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
+                              const std::vector<std::uint8_t>& c);
+mq::PolynomialSet<std::uint8_t> uov_central_map(const PrivateKey& arrays);
+
+// The rows of the UOV public key file from the matrix form: quadratic
+// coefficients in monomial_index order, then the linear ones and the constant.
+template <class T>
+RowKey row_form(const mq::PolynomialSet<T>& key);
+
+}  // namespace mqkit::keyfiles

@@ -1,0 +1,176 @@
+#include "keyfiles/line_reader.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "keyfiles/limits.hpp"
+#include "keyfiles/text.hpp"
+
+namespace mqkit::keyfiles {
+
+std::string RowName::str() const {
+    std::string name = array;
+    for (const int index : {first, second}) {
+        if (index < 0) continue;
+        name += '[';
+        name += std::to_string(index);
+        name += ']';
+    }
+    return name;
+}
+
+LineReader::LineReader(std::string path, Notices& notices, Mode mode)
+    : path_(std::move(path)),
+      stream_(path_),
+      open_error_(stream_.is_open() ? 0 : errno),
+      notices_(notices),
+      mode_(mode) {}
+
+std::string LineReader::where(long line) const { return path_ + ", line " + std::to_string(line); }
+
+void LineReader::report_not_opened(std::string_view text) {
+    ++notices_.status.files_missing;
+    std::string reason = open_error_ != 0 ? std::strerror(open_error_) : "it cannot be read";
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    notices_.add(std::string(text), path_ + " cannot be opened: " + reason);
+}
+
+std::string LineReader::read_line() {
+    std::string line;
+    if (!ended_ && std::getline(stream_, line)) {
+        ++line_number_;
+        return line;
+    }
+    if (!ended_) {
+        ended_ = true;
+        if (mode_ == Mode::strict) return {};
+        ++notices_.status.ended_early;
+        notices_.add("File ended early: " + path_ + " has only " + std::to_string(line_number_) + " lines\n");
+    }
+    return {};
+}
+
+void LineReader::key_missing(std::string_view key, const std::string& found, long line,
+                             std::string_view missing_text, std::string_view read_as) {
+    ++notices_.status.keys_missing;
+    std::string detail = where(line) + ": expected the key line " + quoted(key);
+    if (ended_) {
+        detail += ", but the file ended";
+    } else {
+        detail += ", found " + quoted(found);
+        if (!found.empty() && found.back() == '\r')
+            detail += " (the line ends in a carriage return, as with Windows line ends; a key line must match "
+                      "exactly)";
+        detail += read_as;
+    }
+    notices_.add(std::string(missing_text), std::move(detail));
+}
+
+int LineReader::read_parameter(std::string_view key, std::string_view missing_text) {
+    if (mode_ == Mode::strict) {
+        int value = 0;
+        if (read_key(key)) read_strict_list(&value, 1);
+        return stopped_by_.empty() ? value : 0;
+    }
+    const long key_line = line_number_ + 1;
+    std::string line = read_line();
+    if (line != key) {
+        const int value = line_value(line);
+        key_missing(key, line, key_line, missing_text,
+                    "; " + std::string(key) + " is read from this line: " + std::to_string(value));
+        return value;
+    }
+    line = read_line();
+    if (!ended_ && !whole_number(line)) {
+        ++notices_.status.values_not_numbers;
+        notices_.add({}, where(line_number_) + ": the value of " + std::string(key) + ", " + quoted(line) +
+                             ", is not a whole number");
+    }
+    return line_value(line);
+}
+
+bool LineReader::read_key(std::string_view key, std::string_view missing_text) {
+    if (!stopped_by_.empty()) return false;
+    const long key_line = line_number_ + 1;
+    const std::string line = read_line();
+    if (!ended_ && line == key) return true;
+    if (mode_ == Mode::strict) {
+        stop(key_line, "the key line \"" + std::string(key) + "\" is missing");
+        return false;
+    }
+    key_missing(key, line, key_line, missing_text, "");
+    return false;
+}
+
+void LineReader::read_list(int* row, int length, const RowName& name) {
+    if (mode_ == Mode::strict) {
+        read_strict_list(row, length);
+        return;
+    }
+    const std::string line = read_line();
+    if (ended_) return;
+    long count = 0;
+    bool number_told = false;
+    for_each_piece(line, [&](std::string_view piece) {
+        if (count < length) {
+            const int value = line_value(piece);
+            row[count] = value;
+            auto place = [&] { return where(line_number_) + ", value " + std::to_string(count + 1); };
+            if (!whole_number(piece)) {
+                ++notices_.status.values_not_numbers;
+                if (!number_told)
+                    notices_.add({}, place() + ": " + quoted(piece) + " is not a whole number (" + name.str() + "[" +
+                                         std::to_string(count) + "])");
+                number_told = true;
+            } else if (!in_field(value) && notices_.status.first_outside_field.empty()) {
+                notices_.status.first_outside_field = name.str() + "[" + std::to_string(count) + "] = " +
+                                                      std::string(piece) + " is outside 0 to 255 (" + place() + ")";
+            }
+        }
+        ++count;
+        return true;
+    });
+    if (count > length) {
+        ++notices_.status.surplus_lines;
+        notices_.add("Line " + std::to_string(line_number_) + " of " + path_ + " holds " + std::to_string(count) +
+                     " values, more than the " + std::to_string(length) + " of its row; the rest is dropped\n");
+    } else if (count < length) {
+        ++notices_.status.short_lines;
+        notices_.add({}, where(line_number_) + ": " + name.str() + " has " + std::to_string(count) +
+                             (count == 1 ? " value" : " values") + ", fewer than the " + std::to_string(length) +
+                             " of its row");
+    }
+}
+
+void LineReader::stop(long line, const std::string& why) {
+    if (stopped_by_.empty()) stopped_by_ = "line " + std::to_string(line) + ": " + why;
+}
+
+void LineReader::read_strict_list(int* row, int length) {
+    if (!stopped_by_.empty()) return;
+    const long at = line_number_ + 1;
+    const std::string line = read_line();
+    if (ended_) return stop(at, "the file ends early");
+    constexpr std::size_t kMaxDigits = 6;
+    int count = 0;
+    for_each_piece(line, [&](std::string_view piece) {
+        if (piece.size() > kMaxDigits || piece.find_first_not_of("0123456789") != std::string_view::npos) {
+            // Appended, not "\"" + piece: GCC 12 warns falsely on a literal plus a string.
+            stop(at, std::string(1, '"').append(piece.substr(0, 12)).append("\" is not a whole number"));
+            return false;
+        }
+        const int value = line_value(piece);
+        if (!in_field(value)) {
+            stop(at, std::string(piece) + " is outside 0 to 255");
+            return false;
+        }
+        if (count < length) row[count] = value;
+        ++count;
+        return true;
+    });
+    if (!stopped_by_.empty()) return;
+    if (count != length) stop(at, "expected " + std::to_string(length) + " values, found " + std::to_string(count));
+}
+
+}  // namespace mqkit::keyfiles

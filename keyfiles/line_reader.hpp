@@ -1,0 +1,84 @@
+#pragma once
+// Reading the toolkit's key, signature and hash text files: key lines, value
+// lines and list lines. Two modes:
+//   lenient  every problem becomes a notice (see notices.hpp) and the reading
+//            goes on; values are stored by the atoi rule, and the first one
+//            outside 0 to 255 is remembered, not refused. The drivers' rules.
+//   strict   the first problem stops the reading and is kept as
+//            "line N: why"; a value is digits alone, at most 6 of them, in 0
+//            to 255, and a list line holds exactly the values of its row. The
+//            signer's rules for its Rainbow private key.
+// In both, nothing is ever stored beyond a row's length.
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "keyfiles/notices.hpp"
+
+namespace mqkit::keyfiles {
+
+// Names a row for the messages: "matrix_PK[2][0]", "signature".
+struct RowName {
+    const char* array;
+    int first = -1;   // index of the matrix or row; -1: none
+    int second = -1;  // index of the row within a matrix; -1: none
+    std::string str() const;
+};
+
+enum class Mode { lenient, strict };
+
+// One key file read line by line. Lenient problems become notices in
+// `notices`; a strict reader leaves `notices` alone, and once stopped reads
+// nothing more (key lines then read as missing, values as 0).
+class LineReader {
+public:
+    LineReader(std::string path, Notices& notices, Mode mode = Mode::lenient);
+
+    bool is_open() const { return stream_.is_open(); }
+    const std::string& path() const { return path_; }
+    // Strict: "" while reading, else the problem that stopped it.
+    const std::string& stopped_by() const { return stopped_by_; }
+
+    // Records that the file could not be opened: `text` and why.
+    void report_not_opened(std::string_view text);
+
+    // The next line without its newline. Past the end: "" and, the first time,
+    // a notice that the file ended early.
+    std::string read_line();
+
+    // Key line `key`, then its value line. Lenient: a different line is
+    // reported with `missing_text` and read as the value line itself.
+    // Strict: the value line is a list line of one value.
+    int read_parameter(std::string_view key, std::string_view missing_text = {});
+
+    // Reads one line: true when it is exactly `key`; otherwise (lenient)
+    // `missing_text` is written and the line is dropped.
+    bool read_key(std::string_view key, std::string_view missing_text = {});
+
+    // Reads one list line into row[0 .. length-1]. Lenient: surplus values
+    // are dropped with a notice; missing values and values that are not whole
+    // numbers are reported. `row` may be null only when length is 0.
+    void read_list(int* row, int length, const RowName& name);
+
+    // Reads one line and stores nothing.
+    void discard_line() { read_line(); }
+
+private:
+    std::string where(long line) const;
+    void key_missing(std::string_view key, const std::string& found, long line, std::string_view missing_text,
+                     std::string_view read_as);
+    void read_strict_list(int* row, int length);
+    void stop(long line, const std::string& why);
+
+    std::string path_;
+    std::ifstream stream_;
+    int open_error_ = 0;
+    Notices& notices_;
+    Mode mode_;
+    std::string stopped_by_;
+    long line_number_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace mqkit::keyfiles
