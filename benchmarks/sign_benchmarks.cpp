@@ -27,10 +27,10 @@ const std::vector<Size>& sizes() {
     static const std::vector<Size> list = {
         {"uov_56_28_plain", Parameters::uov(Structure::plain, 56, 28)},
         {"uov_56_28_cyclic", Parameters::uov(Structure::cyclic, 56, 28)},
-        {"uov_56_28_lrs", Parameters::uov(Structure::lrs, 56, 28)},
+        {"uov_56_28_lrs", Parameters::uov(Structure::recurrence, 56, 28)},
         {"uov_68_44_plain", Parameters::uov(Structure::plain, 68, 44)},
         {"uov_68_44_cyclic", Parameters::uov(Structure::cyclic, 68, 44)},
-        {"uov_68_44_lrs", Parameters::uov(Structure::lrs, 68, 44)},
+        {"uov_68_44_lrs", Parameters::uov(Structure::recurrence, 68, 44)},
         {"rainbow_36_32_32_plain", Parameters::rainbow(Structure::plain, 36, 32, 32)},
         {"rainbow_36_32_32_cyclic", Parameters::rainbow(Structure::cyclic, 36, 32, 32)},
     };

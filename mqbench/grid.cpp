@@ -73,8 +73,8 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
 }
 
 std::string parameters_label(const sign::Parameters& p) {
-    if (p.scheme == sign::Scheme::uov) return "UOV(" + std::to_string(p.v1) + "," + std::to_string(p.o1) + ")";
-    return "Rainbow(" + std::to_string(p.v1) + "," + std::to_string(p.o1) + "," + std::to_string(p.o2) + ")";
+    if (p.scheme() == sign::Scheme::uov) return "UOV(" + std::to_string(p.v1()) + "," + std::to_string(p.o1()) + ")";
+    return "Rainbow(" + std::to_string(p.v1()) + "," + std::to_string(p.o1()) + "," + std::to_string(p.o2()) + ")";
 }
 
 SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
@@ -94,7 +94,7 @@ SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
         }
         const std::string names = size_option_names(scheme);
         for (sign::Parameters p : sizes) {
-            if (static_cast<long long>(p.v1) + p.o1 + p.o2 > sign::kMaxVariables)  // before n() can overflow
+            if (static_cast<long long>(p.v1()) + p.o1() + p.o2() > sign::kMaxVariables)  // before n() can overflow
                 throw UsageError(names + ": " + parameters_label(p) + ": keys have at most " +
                                  std::to_string(sign::kMaxVariables) + " variables");
             if (const std::string problem = sign::parameters_problem(p); !problem.empty())

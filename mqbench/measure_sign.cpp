@@ -67,9 +67,9 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
         row.command = "sign";
         row.operation = operation;
         row.field = 256;
-        row.scheme = name(p.scheme == sign::Scheme::rainbow ? Scheme::rainbow : Scheme::uov);
+        row.scheme = name(p.scheme() == sign::Scheme::rainbow ? Scheme::rainbow : Scheme::uov);
         row.form = name(p.structure);
-        put_sizes(row, p.scheme == sign::Scheme::rainbow, p.v1, p.o1, p.o2);
+        put_sizes(row, p.scheme() == sign::Scheme::rainbow, p.v1(), p.o1(), p.o2());
         row.n = p.n();
         row.m = p.m();
         const bool keys = row.operation == "keygen";

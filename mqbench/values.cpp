@@ -14,14 +14,20 @@ struct Word {
 
 constexpr Word<Field> kFields[] = {{"256", Field::gf256}, {"31", Field::gf31}};
 constexpr Word<Scheme> kSchemes[] = {{"uov", Scheme::uov}, {"rainbow", Scheme::rainbow}};
-// The key forms' words: one table for verify's and eval's --form, one for
-// sign's --structure.
-constexpr Word<mq::Form> kForms[] = {{"standard", mq::Form::standard},
-                                     {"alternative", mq::Form::alternative},
-                                     {"cyclic", mq::Form::cyclic},
+// The key forms' words come from mq/forms.hpp, the one vocabulary: verify's and
+// eval's --form take the table core's forms, sign's --structure the signer's
+// structures. The first word of a value is the one written back; "lrs" stays
+// accepted with the meaning each subcommand has always given it.
+constexpr Word<mq::Form> kForms[] = {{mq::form_word(mq::Form::standard), mq::Form::standard},
+                                     {mq::form_word(mq::Form::alternative), mq::Form::alternative},
+                                     {mq::form_word(mq::Form::cyclic), mq::Form::cyclic},
+                                     {mq::form_word(mq::Form::geometric), mq::Form::geometric},
                                      {"lrs", mq::Form::geometric}};
 constexpr Word<sign::Structure> kStructures[] = {
-    {"plain", sign::Structure::plain}, {"cyclic", sign::Structure::cyclic}, {"lrs", sign::Structure::lrs}};
+    {mq::structure_word(sign::Structure::plain), sign::Structure::plain},
+    {mq::structure_word(sign::Structure::cyclic), sign::Structure::cyclic},
+    {mq::structure_word(sign::Structure::recurrence), sign::Structure::recurrence},
+    {"lrs", sign::Structure::recurrence}};
 
 template <class T>
 constexpr std::span<const Word<T>> words();

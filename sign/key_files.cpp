@@ -59,9 +59,9 @@ bool rename_into_place(const std::string& from, const std::string& to, std::ostr
 
 bool write_public_key(const std::string& path, const PublicKey& key, std::ostream& err) {
     const Parameters& p = key.params;
-    if (p.structure == Structure::lrs) return keyfiles::write_lrs_public_key(path, key.p, key.connection, err);
-    if (p.scheme == Scheme::rainbow && p.structure == Structure::cyclic) {
-        const keyfiles::RainbowCounts counts{p.o1, p.o2, p.v1, p.v2(), p.m(), p.n()};
+    if (p.structure == Structure::recurrence) return keyfiles::write_lrs_public_key(path, key.p, key.connection, err);
+    if (p.scheme() == Scheme::rainbow && p.structure == Structure::cyclic) {
+        const keyfiles::RainbowCounts counts{p.o1(), p.o2(), p.v1(), p.v2(), p.m(), p.n()};
         return keyfiles::write_rbcyclic_public_key(path, counts, key.p, err);
     }
     return keyfiles::write_uov_public_key(path, keyfiles::row_form(key.p), err);
@@ -69,9 +69,9 @@ bool write_public_key(const std::string& path, const PublicKey& key, std::ostrea
 
 bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err) {
     const Parameters& p = key.params;
-    if (p.scheme == Scheme::uov)
-        return keyfiles::write_private_key(path, keyfiles::uov_private_arrays(p.v1, key.f, key.t, key.c), err);
-    return keyfiles::write_rainbow_private_key(path, {p.v1, p.o1, p.o2}, key.f, key.t, key.c, err);
+    if (p.scheme() == Scheme::uov)
+        return keyfiles::write_private_key(path, keyfiles::uov_private_arrays(p.v1(), key.f, key.t, key.c), err);
+    return keyfiles::write_rainbow_private_key(path, {p.v1(), p.o1(), p.o2()}, key.f, key.t, key.c, err);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ private:
 
 // Block of variable i: 0 vinegar, 1 (first) oil, 2 second-layer oil.
 int block_of(const Parameters& p, int i) {
-    if (i < p.v1) return 0;
+    if (i < p.v1()) return 0;
     return i < p.v2() ? 1 : 2;
 }
 
@@ -108,23 +108,23 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
     pub.params = p;
     pub.p = mq::PolynomialSet<std::uint8_t>(m, n);
     priv.f = mq::PolynomialSet<std::uint8_t>(m, n);
-    const bool lrs = p.structure == Structure::lrs;
+    const bool lrs = p.structure == Structure::recurrence;
     if (lrs)
         for (int j = 0; j < m; ++j) pub.connection.push_back(draw.next());
-    const bool layered = p.scheme == Scheme::rainbow;
+    const bool layered = p.scheme() == Scheme::rainbow;
 
     for (int k = 0; k < m; ++k) {
         const int rows = p.vinegar_of(k);
-        const bool first_layer = layered && k < p.o1;
+        const bool first_layer = layered && k < p.o1();
         const int end = first_layer ? p.v2() : size;  // region columns, the linear column included at size
         Matrix region(size);
         for (int r = 0; r < rows; ++r)
             for (int c = r; c < end; ++c) region.set(r, c, draw.next());
         if (p.structure == Structure::cyclic && k > 0) {
             if (!layered) {
-                rotate_from_previous(pub.p, k, region, p.v1, n);
-            } else if (k <= p.o1) {  // polynomial o1 too: its first-layer part continues layer 1
-                rotate_from_previous(pub.p, k, region, p.v1, p.v2());
+                rotate_from_previous(pub.p, k, region, p.v1(), n);
+            } else if (k <= p.o1()) {  // polynomial o1 too: its first-layer part continues layer 1
+                rotate_from_previous(pub.p, k, region, p.v1(), p.v2());
             } else {
                 rotate_from_previous(pub.p, k, region, p.v2(), n);
             }

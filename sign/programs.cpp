@@ -19,14 +19,15 @@ namespace {
 constexpr int kFileError = 1;
 
 const std::string kKeygenHelp =
-    "usage: mqkeygen --scheme uov|rainbow [--structure plain|cyclic|lrs] SIZES --out DIR [--seed N]\n"
+    "usage: mqkeygen --scheme uov|rainbow [--structure plain|cyclic|lrs-recurrence] SIZES --out DIR [--seed N]\n"
     "\n"
     "Draws a key pair in GF(256) and writes DIR/private_key.txt (owner-only\n"
     "permissions) and DIR/public_key.txt. SIZES: --v V --o O for UOV, --v1 V1\n"
     "--o1 O1 --o2 O2 for Rainbow. Structures: plain and cyclic for both schemes,\n"
-    "lrs for UOV (needs v >= o). The public key is in the format its verifier\n"
-    "reads: verify_uov (UOV plain and cyclic, Rainbow plain), verify_lrs (UOV\n"
-    "lrs), verify_rbcyclic (Rainbow cyclic).\n"
+    "lrs-recurrence (or lrs: columns continued by a connection polynomial) for\n"
+    "UOV (needs v >= o). The public key is in the format its verifier reads:\n"
+    "verify_uov (UOV plain and cyclic, Rainbow plain), verify_lrs (UOV\n"
+    "lrs-recurrence), verify_rbcyclic (Rainbow cyclic).\n"
     "\n"
     "  --seed N  deterministic keys from N, for tests and examples only: anyone\n"
     "            who knows N has the private key\n"
@@ -80,7 +81,8 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     app.set_help_flag();
     std::string scheme_text, structure_text = "plain";
     app.add_option("--scheme", scheme_text)->required()->check(CLI::IsMember({"uov", "rainbow"}));
-    app.add_option("--structure", structure_text)->check(CLI::IsMember({"plain", "cyclic", "lrs"}));
+    app.add_option("--structure", structure_text)
+        ->check(CLI::IsMember({"plain", "cyclic", "lrs", "lrs-recurrence"}));
     std::optional<int> v, o, v1, o1, o2;
     app.add_option("--v", v);
     app.add_option("--o", o);
@@ -93,9 +95,7 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     app.add_option("--seed", seed);
     if (const auto status = parse(app, args, "mqkeygen", err)) return *status;
     const Scheme scheme = scheme_text == "uov" ? Scheme::uov : Scheme::rainbow;
-    const Structure structure = structure_text == "plain"    ? Structure::plain
-                                : structure_text == "cyclic" ? Structure::cyclic
-                                                             : Structure::lrs;
+    const Structure structure = *mq::structure_named(structure_text);
 
     Parameters params;
     if (scheme == Scheme::uov) {

@@ -12,31 +12,26 @@ namespace mqkit::sign {
 
 const char* scheme_name(Scheme scheme) { return scheme == Scheme::uov ? "uov" : "rainbow"; }
 
-const char* structure_name(Structure structure) {
-    switch (structure) {
-        case Structure::plain: return "plain";
-        case Structure::cyclic: return "cyclic";
-        case Structure::lrs: return "lrs";
-    }
-    return "?";
-}
+const char* structure_name(Structure structure) { return mq::structure_word(structure); }
 
 std::string parameters_problem(const Parameters& p) {
+    if (p.structure == Structure::geometric)
+        return "the signer makes no lrs-geometric keys; use plain, cyclic or lrs-recurrence";
     const std::string sizes = std::to_string(p.n());
-    if (p.scheme == Scheme::uov) {
-        if (p.v1 < 1 || p.o1 < 1) return "UOV needs v >= 1 and o >= 1";
-        if (p.o2 != 0) return "UOV has one layer of oil variables";
-        if (static_cast<long long>(p.v1) + p.o1 > kMaxVariables)
+    if (p.scheme() == Scheme::uov) {
+        if (p.v1() < 1 || p.o1() < 1) return "UOV needs v >= 1 and o >= 1";
+        if (p.o2() != 0) return "UOV has one layer of oil variables";
+        if (static_cast<long long>(p.v1()) + p.o1() > kMaxVariables)
             return "v + o must be at most " + std::to_string(kMaxVariables);
-        if (p.structure == Structure::lrs && p.v1 < p.o1)
+        if (p.structure == Structure::recurrence && p.v1() < p.o1())
             return "an LRS key needs v >= o: its recurrence rows 0 to (n-1)/2 must be vinegar rows, "
                    "whose coefficients the key generator can choose";
         return {};
     }
-    if (p.v1 < 1 || p.o1 < 1 || p.o2 < 1) return "Rainbow needs v1 >= 1, o1 >= 1 and o2 >= 1";
-    if (static_cast<long long>(p.v1) + p.o1 + p.o2 > kMaxVariables)
+    if (p.v1() < 1 || p.o1() < 1 || p.o2() < 1) return "Rainbow needs v1 >= 1, o1 >= 1 and o2 >= 1";
+    if (static_cast<long long>(p.v1()) + p.o1() + p.o2() > kMaxVariables)
         return "v1 + o1 + o2 must be at most " + std::to_string(kMaxVariables);
-    if (p.structure == Structure::lrs) return "there is no LRS form of Rainbow keys; use plain or cyclic";
+    if (p.structure == Structure::recurrence) return "there is no LRS form of Rainbow keys; use plain or cyclic";
     return {};
 }
 
@@ -44,14 +39,14 @@ long long public_key_bytes(const Parameters& p) {
     const long long n = p.n(), m = p.m();
     const long long total = m * (n + 1) * (n + 2) / 2;
     if (p.structure == Structure::plain) return total;
-    if (p.structure == Structure::lrs) return total - m * mq::recurrence_generated(n, m) + m;
-    if (p.scheme == Scheme::uov) return total - (m - 1) * mq::region_run_length(p.v1, n);
-    return total - p.o1 * mq::region_run_length(p.v1, p.v2()) - (p.o2 - 1) * mq::region_run_length(p.v2(), n);
+    if (p.structure == Structure::recurrence) return total - m * mq::recurrence_generated(n, m) + m;
+    if (p.scheme() == Scheme::uov) return total - (m - 1) * mq::region_run_length(p.v1(), n);
+    return total - p.o1() * mq::region_run_length(p.v1(), p.v2()) - (p.o2() - 1) * mq::region_run_length(p.v2(), n);
 }
 
 namespace {
 int block_of(const Parameters& p, int i) {
-    if (i < p.v1) return 0;
+    if (i < p.v1()) return 0;
     return i < p.v2() ? 1 : 2;
 }
 }  // namespace
@@ -69,12 +64,12 @@ std::string private_key_problem(const PrivateKey& key) {
                 return "t is not block-unitriangular (entry " + std::to_string(i) + ", " + std::to_string(j) + ")";
     for (int k = 0; k < p.m(); ++k) {
         const int rows = p.vinegar_of(k);
-        const bool first_layer = p.scheme == Scheme::rainbow && k < p.o1;
+        const bool first_layer = p.scheme() == Scheme::rainbow && k < p.o1();
         for (int r = 0; r <= n; ++r)
             for (int c = 0; c <= n; ++c) {
                 bool allowed;
                 if (c < r) allowed = false;
-                else if (first_layer) allowed = (r < p.v1 && c < p.v2()) || (c == n && (r < p.v2() || r == n));
+                else if (first_layer) allowed = (r < p.v1() && c < p.v2()) || (c == n && (r < p.v2() || r == n));
                 else allowed = r < rows || c == n;
                 if (!allowed && key.f.at(k, r, c) != 0)
                     return "polynomial " + std::to_string(k) + " of the central map has a term its layer does not allow (" +
@@ -252,9 +247,9 @@ void unmap(const Signer::Layout& layout, const std::uint8_t* x, std::uint8_t* s)
     std::vector<std::uint8_t> y(n);
     for (int j = 0; j < n; ++j) y[j] = x[j] ^ layout.c[j];
     ct::Accumulator sum(columns.words);
-    for (int j = layout.params.v1; j < n; ++j) sum.add(ct::BitMasks(y[j]), columns.row(j));
+    for (int j = layout.params.v1(); j < n; ++j) sum.add(ct::BitMasks(y[j]), columns.row(j));
     std::vector<Word> s_words(columns.words, 0);
-    for (int j = 0; j < layout.params.v1; ++j) ct::set_byte(s_words.data(), j, y[j]);
+    for (int j = 0; j < layout.params.v1(); ++j) ct::set_byte(s_words.data(), j, y[j]);
     sum.add_to(s_words.data());
     for (int i = 0; i < n; ++i) s[i] = ct::get_byte(s_words.data(), i);
     for (std::uint8_t& value : y) value = 0;
@@ -267,11 +262,11 @@ Signer::Signer(const PrivateKey& key) : layout_(new Layout) {
     const int n = p.n();
     layout_->params = p;
     layout_->c = key.c;
-    if (p.scheme == Scheme::uov) {
-        layout_->layers.push_back(make_layer(key, p.v1, p.o1, 0));
+    if (p.scheme() == Scheme::uov) {
+        layout_->layers.push_back(make_layer(key, p.v1(), p.o1(), 0));
     } else {
-        layout_->layers.push_back(make_layer(key, p.v1, p.o1, 0));
-        layout_->layers.push_back(make_layer(key, p.v2(), p.o2, p.o1));
+        layout_->layers.push_back(make_layer(key, p.v1(), p.o1(), 0));
+        layout_->layers.push_back(make_layer(key, p.v2(), p.o2(), p.o1()));
     }
     // t = I + N with N nilpotent of index at most 3: t^-1 = I + N + N^2.
     ct::Matrix nil(n);
@@ -309,7 +304,7 @@ std::vector<std::uint8_t> Signer::sign(const std::vector<std::uint8_t>& hash, Ra
     int tries = 0;
     for (;;) {
         ++tries;
-        if (!random.fill(x.data(), p.v1)) return {};
+        if (!random.fill(x.data(), p.v1())) return {};
         bool solved = true;
         for (const Layer& layer : layout_->layers)
             if (!solve_layer(layer, hash.data() + layer.first, x.data())) {

@@ -9,34 +9,44 @@
 #include <vector>
 
 #include "mq/polynomial_set.hpp"
+#include "mq/forms.hpp"
+#include "mq/shape.hpp"
 #include "sign/random.hpp"
 
 namespace mqkit::sign {
 
-enum class Scheme { uov, rainbow };
-enum class Structure { plain, cyclic, lrs };
+using mq::Scheme;
+// The signer makes plain, cyclic and lrs-recurrence keys (mq/forms.hpp).
+using mq::Structure;
 
-const char* scheme_name(Scheme scheme);
-const char* structure_name(Structure structure);
+const char* scheme_name(Scheme scheme);           // "uov", "rainbow"
+const char* structure_name(Structure structure);  // the structure's word
 
-// UOV: v vinegar and o oil variables (v1 = v, o1 = o, o2 = 0). Rainbow: v1,
-// o1, o2 with v2 = v1 + o1.
+// The sizes of a key and its structure. The signer sees every key in layers:
+// UOV is one layer of v1 = v vinegar and o1 = o oil variables (o2 = 0);
+// Rainbow has v1, o1, o2 with v2 = v1 + o1.
 struct Parameters {
-    Scheme scheme = Scheme::uov;
+    mq::Shape shape;
     Structure structure = Structure::plain;
-    int v1 = 0;
-    int o1 = 0;
-    int o2 = 0;
 
-    static Parameters uov(Structure structure, int v, int o) { return {Scheme::uov, structure, v, o, 0}; }
+    // Sizes beyond +-2^20 are taken as +-2^20: parameters_problem refuses
+    // them either way, and the shape's sums stay inside an int.
+    static Parameters uov(Structure structure, int v, int o) { return {mq::Shape::uov(bound(v), bound(o)), structure}; }
     static Parameters rainbow(Structure structure, int v1, int o1, int o2) {
-        return {Scheme::rainbow, structure, v1, o1, o2};
+        return {mq::Shape::rainbow(bound(v1), bound(o1), bound(o2)), structure};
     }
-    int v2() const { return v1 + o1; }
-    int n() const { return v1 + o1 + o2; }
-    int m() const { return o1 + o2; }
+    Scheme scheme() const { return shape.scheme; }
+    int v1() const { return shape.v; }
+    int o1() const { return shape.is_rainbow() ? shape.o1 : shape.m; }
+    int o2() const { return shape.o2; }
+    int v2() const { return v1() + o1(); }
+    int n() const { return shape.n; }
+    int m() const { return shape.m; }
     // Polynomial k's vinegar count: its quadratic terms x_i*x_j all have i below it.
-    int vinegar_of(int k) const { return scheme == Scheme::rainbow && k >= o1 ? v2() : v1; }
+    int vinegar_of(int k) const { return shape.is_rainbow() && k >= shape.o1 ? shape.v2 : shape.v; }
+
+private:
+    static constexpr int bound(int x) { return x < -(1 << 20) ? -(1 << 20) : x > (1 << 20) ? 1 << 20 : x; }
 };
 
 // Largest number of variables a key may have.

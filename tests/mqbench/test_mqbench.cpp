@@ -152,7 +152,7 @@ TEST(Lists, TypedWordsReadAndWriteBack) {
     EXPECT_EQ(parse_names<Form>("--form", "lrs,standard,cyclic,alternative"),
               (std::vector<Form>{Form::geometric, Form::standard, Form::cyclic, Form::alternative}));
     EXPECT_EQ(parse_names<Structure>("--structure", "lrs,plain,cyclic"),
-              (std::vector<Structure>{Structure::lrs, Structure::plain, Structure::cyclic}));
+              (std::vector<Structure>{Structure::recurrence, Structure::plain, Structure::cyclic}));
 
     const struct {
         const char* option;
@@ -164,11 +164,12 @@ TEST(Lists, TypedWordsReadAndWriteBack) {
          "256,31"},
         {"--scheme", "rainbow,uov", [](const char* o, const char* t) { return join_names(parse_names<Scheme>(o, t)); },
          "uov,rainbow"},
-        {"--form", "lrs,standard,cyclic,alternative",
+        {"--form", "lrs-geometric,standard,cyclic,alternative",
          [](const char* o, const char* t) { return join_names(parse_names<Form>(o, t)); },
-         "standard,alternative,cyclic,lrs"},
-        {"--structure", "lrs,plain,cyclic",
-         [](const char* o, const char* t) { return join_names(parse_names<Structure>(o, t)); }, "plain,cyclic,lrs"},
+         "standard,alternative,cyclic,lrs-geometric,lrs"},
+        {"--structure", "lrs-recurrence,plain,cyclic",
+         [](const char* o, const char* t) { return join_names(parse_names<Structure>(o, t)); },
+         "plain,cyclic,lrs-recurrence,lrs"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.read_and_write(c.option, c.text), c.text) << c.option;
@@ -294,7 +295,7 @@ TEST(Grid, SkipsWhatAFormCannotTake) {
     EXPECT_EQ(grid.skipped, (std::vector<std::string>{
                                 "skipped GF(31) UOV(0,3) cyclic table: the cyclic form needs at least 1 vinegar "
                                 "variable and 1 polynomial per layer",
-                                "skipped GF(31) UOV(0,3) lrs table: the LRS form exists only in GF(256)"}));
+                                "skipped GF(31) UOV(0,3) lrs-geometric table: the LRS form exists only in GF(256)"}));
 }
 
 TEST(Grid, SizesBeyondTheIntRangeAreRefused) {
@@ -320,7 +321,7 @@ TEST(Program, SmallGridRowsAndColumns) {
     const auto rows = read_csv(csv);
     ASSERT_EQ(rows.size(), 18u);
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 6) << result.err;
-    EXPECT_NE(result.err.find("mqbench: skipped GF(31) UOV(3,2) lrs table: the LRS form exists only in GF(256)"),
+    EXPECT_NE(result.err.find("mqbench: skipped GF(31) UOV(3,2) lrs-geometric table: the LRS form exists only in GF(256)"),
               std::string::npos);
     for (const auto& row : rows) {
         const std::string where = identity(row);
@@ -488,7 +489,7 @@ TEST(Program, SignRowsAndColumns) {
     const std::string dir = make_temp_dir();
     const auto result = mqbench(with(kSignGrid, {"--csv", dir + "/s.csv", "--json", dir + "/s.json"}));
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "mqbench: skipped Rainbow(3,2,2) lrs: there is no LRS form of Rainbow keys; use plain or "
+    EXPECT_EQ(result.err, "mqbench: skipped Rainbow(3,2,2) lrs-recurrence: there is no LRS form of Rainbow keys; use plain or "
                           "cyclic\n");
     const auto rows = read_csv(dir + "/s.csv");
     const struct {
@@ -498,7 +499,7 @@ TEST(Program, SignRowsAndColumns) {
     } configs[] = {
         {"uov", "plain", mqkit::sign::Parameters::uov(mqkit::sign::Structure::plain, 4, 2)},
         {"uov", "cyclic", mqkit::sign::Parameters::uov(mqkit::sign::Structure::cyclic, 4, 2)},
-        {"uov", "lrs", mqkit::sign::Parameters::uov(mqkit::sign::Structure::lrs, 4, 2)},
+        {"uov", "lrs-recurrence", mqkit::sign::Parameters::uov(mqkit::sign::Structure::recurrence, 4, 2)},
         {"rainbow", "plain", mqkit::sign::Parameters::rainbow(mqkit::sign::Structure::plain, 3, 2, 2)},
         {"rainbow", "cyclic", mqkit::sign::Parameters::rainbow(mqkit::sign::Structure::cyclic, 3, 2, 2)},
     };
@@ -546,12 +547,12 @@ TEST(Program, SignRowsAndColumns) {
         EXPECT_EQ(row.at("seed"), "7");
         EXPECT_EQ(row.at("shard"), "1/1");
         EXPECT_EQ(row.at("grid"),
-                  "sign scheme=uov,rainbow structure=plain,cyclic,lrs v=4 o=2 v1=3 o1=2 o2=2 reps=3 warmup=0 "
+                  "sign scheme=uov,rainbow structure=plain,cyclic,lrs-recurrence v=4 o=2 v1=3 o1=2 o2=2 reps=3 warmup=0 "
                   "keygen_reps=2");
     }
     EXPECT_EQ(result.out.rfind("key size", 0), 0u) << result.out;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 15 + 2) << result.out;
-    EXPECT_NE(result.out.find("\nRainbow(3,2,2)  cyclic     verify "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nRainbow(3,2,2)  cyclic          verify "), std::string::npos) << result.out;
     const nlohmann::json document = nlohmann::json::parse(read_file(dir + "/s.json"));
     ASSERT_EQ(document["rows"].size(), 15u);
     EXPECT_EQ(document["rows"][1]["operation"], "sign");

@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string name(const Parameters& p) {
-    return std::string(scheme_name(p.scheme)) + " " + structure_name(p.structure) + " " + std::to_string(p.v1) + "," +
-           std::to_string(p.o1) + "," + std::to_string(p.o2);
+    return std::string(scheme_name(p.scheme())) + " " + structure_name(p.structure) + " " + std::to_string(p.v1()) + "," +
+           std::to_string(p.o1()) + "," + std::to_string(p.o2());
 }
 
 std::string slurp(const std::string& path) {
@@ -35,7 +35,7 @@ std::string slurp(const std::string& path) {
 const Parameters kSizes[] = {
     Parameters::uov(Structure::plain, 1, 1),   Parameters::uov(Structure::plain, 7, 3),
     Parameters::uov(Structure::cyclic, 1, 1),  Parameters::uov(Structure::cyclic, 5, 4),
-    Parameters::uov(Structure::lrs, 1, 1),     Parameters::uov(Structure::lrs, 6, 4),
+    Parameters::uov(Structure::recurrence, 1, 1),     Parameters::uov(Structure::recurrence, 6, 4),
     Parameters::rainbow(Structure::plain, 1, 1, 1), Parameters::rainbow(Structure::plain, 4, 3, 2),
     Parameters::rainbow(Structure::cyclic, 1, 1, 1), Parameters::rainbow(Structure::cyclic, 4, 2, 3),
 };
@@ -62,14 +62,14 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
         std::string problem;
         const PrivateKey back = read_private_key_file(dir + "/" + kPrivateKeyFile, problem);
         ASSERT_EQ(problem, "") << label;
-        EXPECT_EQ(back.params.scheme, p.scheme) << label;
-        EXPECT_EQ(back.params.v1, p.v1) << label;
-        EXPECT_EQ(back.params.o1, p.o1) << label;
-        EXPECT_EQ(back.params.o2, p.o2) << label;
+        EXPECT_EQ(back.params.scheme(), p.scheme()) << label;
+        EXPECT_EQ(back.params.v1(), p.v1()) << label;
+        EXPECT_EQ(back.params.o1(), p.o1()) << label;
+        EXPECT_EQ(back.params.o2(), p.o2()) << label;
         EXPECT_EQ(back.f.entries, pair.private_key.f.entries) << label;
         EXPECT_EQ(back.t, pair.private_key.t) << label;
         EXPECT_EQ(back.c, pair.private_key.c) << label;
-        if (p.scheme == Scheme::uov) {  // the tools' loader reads it without a notice
+        if (p.scheme() == Scheme::uov) {  // the tools' loader reads it without a notice
             const auto loaded = keyfiles::read_private_key(dir + "/" + kPrivateKeyFile);
             EXPECT_TRUE(loaded.notices.list.empty()) << label;
             EXPECT_TRUE(loaded.notices.status.usable()) << label;
@@ -78,7 +78,7 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
         const std::string pub_path = dir + "/" + kPublicKeyFile;
         const mq::PolynomialSet<std::uint8_t>& pk = pair.public_key.p;
         const int n = p.n(), m = p.m();
-        if (p.structure == Structure::lrs) {
+        if (p.structure == Structure::recurrence) {
             const auto lrs = keyfiles::read_lrs_public_key(pub_path);
             ASSERT_TRUE(lrs.notices.list.empty()) << label;
             EXPECT_EQ(lrs.value.key.count, m);
@@ -86,12 +86,12 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
             EXPECT_EQ(std::vector<int>(pk.entries.begin(), pk.entries.end()), lrs.value.key.entries) << label;
             EXPECT_EQ(std::vector<int>(pair.public_key.connection.begin(), pair.public_key.connection.end()),
                       lrs.value.connection) << label;
-        } else if (p.scheme == Scheme::rainbow && p.structure == Structure::cyclic) {
+        } else if (p.scheme() == Scheme::rainbow && p.structure == Structure::cyclic) {
             const auto rb = keyfiles::read_rainbow_public_key(pub_path);
             ASSERT_TRUE(rb.notices.list.empty()) << label;
             const keyfiles::RainbowKey& k = rb.value;
             EXPECT_EQ(std::vector<int>({k.o1, k.o2, k.v1, k.v2, k.m, k.n}),
-                      std::vector<int>({p.o1, p.o2, p.v1, p.v2(), m, n})) << label;
+                      std::vector<int>({p.o1(), p.o2(), p.v1(), p.v2(), m, n})) << label;
             EXPECT_EQ(std::vector<int>(pk.entries.begin(), pk.entries.end()), k.key.entries) << label;
         } else {
             const auto rows = keyfiles::read_uov_public_key(pub_path);

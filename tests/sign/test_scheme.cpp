@@ -16,8 +16,8 @@ namespace {
 
 std::string name(const Parameters& p) {
     std::ostringstream s;
-    s << scheme_name(p.scheme) << " " << structure_name(p.structure) << " v1=" << p.v1 << " o1=" << p.o1;
-    if (p.scheme == Scheme::rainbow) s << " o2=" << p.o2;
+    s << scheme_name(p.scheme()) << " " << structure_name(p.structure) << " v1=" << p.v1() << " o1=" << p.o1();
+    if (p.scheme() == Scheme::rainbow) s << " o2=" << p.o2();
     return s.str();
 }
 
@@ -35,9 +35,9 @@ int value_at(const mq::PolynomialSet<std::uint8_t>& set, int k, std::vector<int>
 // Whether the central map may have a term at [r][c] (r <= c <= n).
 bool term_allowed(const Parameters& p, int k, int r, int c) {
     const int n = p.n();
-    if (p.scheme == Scheme::rainbow && k < p.o1)  // x_i*x_j: i < v1, j < v2; linear in x_0..x_(v2-1)
-        return (r < p.v1 && c < p.v2()) || (c == n && (r < p.v2() || r == n));
-    const int vinegar = p.scheme == Scheme::uov ? p.v1 : p.v2();
+    if (p.scheme() == Scheme::rainbow && k < p.o1())  // x_i*x_j: i < v1, j < v2; linear in x_0..x_(v2-1)
+        return (r < p.v1() && c < p.v2()) || (c == n && (r < p.v2() || r == n));
+    const int vinegar = p.scheme() == Scheme::uov ? p.v1() : p.v2();
     return r < vinegar || c == n;  // no term with both variables oil
 }
 
@@ -64,24 +64,24 @@ void expect_structure(const PublicKey& key, const std::string& label) {
     for (int k = 0; k < m; ++k)
         for (int r = 1; r <= n; ++r)
             for (int c = 0; c < r; ++c) ASSERT_EQ(pk.at(k, r, c), 0) << label << " below the diagonal";
-    if (p.structure == Structure::cyclic && p.scheme == Scheme::uov)
-        for (int k = 1; k < m; ++k) expect_rotated(pk, k, p.v1, n, label);
-    if (p.structure == Structure::cyclic && p.scheme == Scheme::rainbow) {
-        for (int k = 1; k <= p.o1; ++k) expect_rotated(pk, k, p.v1, p.v2(), label);
-        for (int k = p.o1 + 1; k < m; ++k) expect_rotated(pk, k, p.v2(), n, label);
+    if (p.structure == Structure::cyclic && p.scheme() == Scheme::uov)
+        for (int k = 1; k < m; ++k) expect_rotated(pk, k, p.v1(), n, label);
+    if (p.structure == Structure::cyclic && p.scheme() == Scheme::rainbow) {
+        for (int k = 1; k <= p.o1(); ++k) expect_rotated(pk, k, p.v1(), p.v2(), label);
+        for (int k = p.o1() + 1; k < m; ++k) expect_rotated(pk, k, p.v2(), n, label);
         // The block relations the cyclic verification takes over column by column.
         for (int k = 1; k < m; ++k) {
-            for (int r = 0; r < p.v1; ++r)
+            for (int r = 0; r < p.v1(); ++r)
                 for (int c = r + 1; c < p.v2(); ++c)
                     ASSERT_EQ(pk.at(k, r, c), pk.at(k - 1, r, c - 1)) << label << " layer-1 block, polynomial " << k;
-            if (k > p.o1) {
+            if (k > p.o1()) {
                 for (int r = 0; r < p.v2(); ++r)
                     for (int c = r + 1; c < n; ++c)
                         ASSERT_EQ(pk.at(k, r, c), pk.at(k - 1, r, c - 1)) << label << " layer-2 block, polynomial " << k;
             }
         }
     }
-    if (p.structure == Structure::lrs) {
+    if (p.structure == Structure::recurrence) {
         ASSERT_EQ(key.connection.size(), static_cast<std::size_t>(m)) << label;
         const int split = (2 * m + n - 1) / 2;
         const int b = split - m;
@@ -106,7 +106,7 @@ std::vector<Case> cases() {
         for (auto [v, o] : {std::pair{1, 1}, {1, 2}, {1, 5}, {2, 1}, {5, 1}, {6, 4}, {12, 7}, {56, 28}, {68, 44}})
             list.push_back({Parameters::uov(s, v, o), 12});
     for (auto [v, o] : {std::pair{1, 1}, {2, 1}, {2, 2}, {3, 2}, {5, 5}, {9, 4}, {13, 6}, {56, 28}, {68, 44}})
-        list.push_back({Parameters::uov(Structure::lrs, v, o), 12});
+        list.push_back({Parameters::uov(Structure::recurrence, v, o), 12});
     for (Structure s : {Structure::plain, Structure::cyclic})
         for (auto [v1, o1, o2] : {std::tuple{1, 1, 1}, {1, 2, 1}, {1, 1, 3}, {3, 1, 2}, {2, 4, 1}, {6, 5, 4}, {36, 32, 32}})
             list.push_back({Parameters::rainbow(s, v1, o1, o2), 12});
@@ -197,14 +197,14 @@ TEST(SignScheme, SingularSystemIsDrawnAgain) {
 }
 
 TEST(SignScheme, SizesOutsideAStructureAreRefused) {
-    EXPECT_NE(parameters_problem(Parameters::uov(Structure::lrs, 3, 4)), "");
+    EXPECT_NE(parameters_problem(Parameters::uov(Structure::recurrence, 3, 4)), "");
     EXPECT_NE(parameters_problem(Parameters::uov(Structure::plain, 0, 4)), "");
     EXPECT_NE(parameters_problem(Parameters::uov(Structure::plain, 4, 0)), "");
     EXPECT_NE(parameters_problem(Parameters::uov(Structure::plain, 200, 56)), "");
     EXPECT_NE(parameters_problem(Parameters::rainbow(Structure::cyclic, 1, 1, 0)), "");
-    EXPECT_NE(parameters_problem(Parameters::rainbow(Structure::lrs, 4, 2, 2)), "");
+    EXPECT_NE(parameters_problem(Parameters::rainbow(Structure::recurrence, 4, 2, 2)), "");
     SeededRandom random(1);
-    EXPECT_EQ(generate_key_pair(Parameters::uov(Structure::lrs, 3, 4), random).public_key.p.count, 0);
+    EXPECT_EQ(generate_key_pair(Parameters::uov(Structure::recurrence, 3, 4), random).public_key.p.count, 0);
 }
 
 TEST(SignScheme, PrivateKeyProblems) {
