@@ -1,6 +1,7 @@
 #include "sigtools/examples.hpp"
 
 #include "field/gf256_rule.hpp"
+#include "mq/structure.hpp"
 
 namespace mqkit::sigtools {
 
@@ -54,17 +55,10 @@ keyfiles::RowKey random_row_key(std::mt19937& rng, int o, int n) {
 }
 
 void impose_lrs_structure(mq::PolynomialSet<int>& key, const std::vector<int>& connection) {
-    const int o = key.count;
-    const int n = key.n;
-    const int split = (2 * o + n - 1) / 2;
-    const int b = split - o;
-    for (int k = 0; k < o; ++k)
-        for (int r = 0; r <= b; ++r)
-            for (int c = split; c < n; ++c) {
-                int value = 0;
-                for (int j = 0; j < o; ++j) value ^= gf256::product(connection[j], key.at(k, r, c - 1 - j));
-                key.at(k, r, c) = value;
-            }
+    for (int k = 0; k < key.count; ++k)
+        mq::continue_recurrence(
+            key.n, key.count, connection, gf256::product, [&](int r, int c) { return key.at(k, r, c); },
+            [&](int r, int c, int x) { key.at(k, r, c) = x; });
 }
 
 void impose_cyclic_blocks(mq::PolynomialSet<int>& key, int v1, int o1) {

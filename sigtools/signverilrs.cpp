@@ -4,6 +4,7 @@
 
 #include "common/root_path.hpp"
 #include "field/basic.hpp"
+#include "mq/structure.hpp"
 #include "sigtools/limits.hpp"
 #include "sigtools/paths.hpp"
 #include "sigtools/report.hpp"
@@ -48,8 +49,8 @@ void signverification_LRS() {
     for (int i = 0; i < n; ++i) message_vector[i] = message[i];
     message_vector[n] = 1;
     const int* x = message_vector;
-    const int lrs_split = (2 * o + n - 1) / 2;  // E: first generated column
-    const int b = lrs_split - o;                // last recurrence row, first seed column
+    const int lrs_split = mqkit::mq::recurrence_split(n, o);  // E: first generated column
+    const int b = mqkit::mq::recurrence_last_row(n, o);       // last recurrence row, first seed column
     std::vector<int> column_sum(n + 1);
     std::vector<int> seed_sum(o);
 
