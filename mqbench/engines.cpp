@@ -14,12 +14,12 @@ namespace {
 // own name); each must run here.
 template <class Engine>
 std::vector<Engine> engines_from(std::string_view option, std::string_view text, std::vector<std::string> known,
-                                 const std::string& best, std::string (*problem)(const std::string&),
+                                 std::string (*best)(), std::string (*problem)(const std::string&),
                                  Engine (*named)(const std::string&), const std::vector<std::string>& best_names) {
     known.insert(known.end(), best_names.begin(), best_names.end());
     std::vector<Engine> engines;
     for (std::string name : parse_name_list(option, text, known)) {
-        if (std::find(best_names.begin(), best_names.end(), name) != best_names.end()) name = best;
+        if (std::find(best_names.begin(), best_names.end(), name) != best_names.end()) name = best();
         const std::string why = problem(name);
         if (!why.empty()) throw UsageError(std::string(option) + ": " + why);
         const Engine engine = named(name);
@@ -47,7 +47,14 @@ std::vector<std::string> quad_engines() {
     return names;
 }
 
-std::string best_verify_engine() { return std::string(engine::best_backend().name()); }
+// MQKIT_ENGINE when set, as for every program of the vector engine.
+std::string best_verify_engine() {
+    try {
+        return std::string(engine::default_backend().name());
+    } catch (const engine::Error& e) {
+        throw UsageError(std::string("MQKIT_ENGINE: ") + e.what());
+    }
+}
 
 std::string best_quad_engine() { return std::string(engine::gf2::backend_name(engine::gf2::best_backend())); }
 
@@ -74,13 +81,13 @@ QuadEngine quad_engine_named(const std::string& name) {
 }
 
 std::vector<VerifyEngine> parse_verify_engines(std::string_view option, std::string_view text) {
-    return engines_from(option, text, verify_engines(), best_verify_engine(), verify_engine_problem,
+    return engines_from(option, text, verify_engines(), best_verify_engine, verify_engine_problem,
                         verify_engine_named, {"auto"});
 }
 
 std::vector<QuadEngine> parse_quad_engines(std::string_view option, std::string_view text) {
     // "fast" as the cipher's MQKIT_QUAD_ENGINE names the best backend.
-    return engines_from(option, text, quad_engines(), best_quad_engine(), quad_engine_problem, quad_engine_named,
+    return engines_from(option, text, quad_engines(), best_quad_engine, quad_engine_problem, quad_engine_named,
                         {"auto", "fast"});
 }
 

@@ -204,6 +204,17 @@ TEST(Lists, EnginesByName) {
     EXPECT_THROW(parse_quad_engines("--engine", "table"), UsageError);
 }
 
+// MQKIT_ENGINE forces what auto names; a name it cannot run is refused only
+// where auto is asked for.
+TEST(Lists, AutoHonoursTheEngineSetting) {
+    setenv("MQKIT_ENGINE", "portable", 1);
+    EXPECT_EQ(join_names(parse_verify_engines("--engine", "auto,table")), "portable,table");
+    setenv("MQKIT_ENGINE", "sse9", 1);
+    EXPECT_EQ(join_names(parse_verify_engines("--engine", "table")), "table");
+    EXPECT_THROW(parse_verify_engines("--engine", "auto"), UsageError);
+    unsetenv("MQKIT_ENGINE");
+}
+
 TEST(Summary, MedianQuartilesMinimum) {
     std::vector<std::uint64_t> odd = {9, 1, 5, 3, 7};
     const Summary a = summarize(odd);
