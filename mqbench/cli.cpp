@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 
+#include "common/numbers.hpp"
 #include "mqbench/lists.hpp"
 #include "mqbench/subcommands.hpp"
 
@@ -12,16 +13,10 @@ namespace mqkit::mqbench {
 
 std::uint64_t parse_count(const std::string& option, const std::string& text, std::uint64_t low,
                           std::uint64_t high) {
-    const std::string shown = text.substr(0, 40) + (text.size() > 40 ? "..." : "");
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        throw UsageError(option + ": \"" + shown + "\" is not a whole number");
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > high) throw UsageError(option + ": \"" + shown + "\" is beyond " + std::to_string(high));
-    }
-    if (value < low) throw UsageError(option + ": \"" + shown + "\" is below " + std::to_string(low));
-    return value;
+    std::string problem;
+    const std::optional<std::uint64_t> value = option_number(option, text, low, high, problem);
+    if (!value) throw UsageError(problem);
+    return *value;
 }
 
 std::uint64_t seed_from(const std::string& text) {
