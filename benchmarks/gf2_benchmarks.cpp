@@ -24,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +33,7 @@
 
 #include "engine/gf2/gf2.hpp"
 #include "engine/gf2/m4ri_rows.hpp"
+#include "benchmarks/clocks.hpp"
 #include "measurement/statistics.hpp"
 #include "quad/context.hpp"
 #include "quad/engine_choice.hpp"
@@ -43,17 +43,8 @@ namespace gf2 = mqkit::engine::gf2;
 
 namespace {
 
-double thread_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-// Counter ticks per second, measured once.
-double counter_rate() {
-    static const double rate = counter_ticks_per_second();
-    return rate;
-}
+using mqkit::bench::counter_rate;
+using mqkit::bench::thread_seconds;
 
 // The cipher's material in a context, drawn from a fixed seed.
 struct Material {

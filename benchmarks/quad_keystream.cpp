@@ -19,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -27,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/clocks.hpp"
 #include "measurement/statistics.hpp"
 #include "quad/context.hpp"
 #include "quad/encryption.hpp"
@@ -35,17 +35,8 @@
 
 namespace {
 
-double thread_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-// Counter ticks per second, measured once.
-double counter_rate() {
-    static const double rate = counter_ticks_per_second();
-    return rate;
-}
+using mqkit::bench::counter_rate;
+using mqkit::bench::thread_seconds;
 
 using mqkit::quad::Context;
 
