@@ -39,6 +39,20 @@ public:
         }
         return buffer_[used_++];
     }
+    // The next count bytes into out: the same bytes as count calls of next().
+    void take(std::uint8_t* out, std::size_t count) {
+        while (count > 0) {
+            if (used_ == sizeof buffer_) {
+                if (!random_.fill(buffer_, sizeof buffer_)) failed_ = true;
+                used_ = 0;
+            }
+            const std::size_t part = std::min(count, sizeof buffer_ - used_);
+            std::memcpy(out, buffer_ + used_, part);
+            used_ += part;
+            out += part;
+            count -= part;
+        }
+    }
     bool failed() const { return failed_; }
 
 private:
@@ -129,6 +143,35 @@ void add_transposed_product(const ct::Kernels& k, const ScalarMatrix& t, const L
         for (std::size_t b = 0; b < w; ++b) k.scatter(g[b], w * width, y[i * w + b], t.row(i), w, width);
 }
 
+// dst[c * dst_stride + r] = src[r * src_stride + c] for r < rows, c < cols: between a
+// polynomial's rows and the vectors over the polynomials. Blocks of 8 x 8
+// bytes go through eight words; the edges byte by byte.
+void transpose(std::uint8_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t src_stride, int rows,
+               int cols) {
+    int r0 = 0;
+    for (; r0 + 8 <= rows; r0 += 8) {
+        int c0 = 0;
+        for (; c0 + 8 <= cols; c0 += 8) {
+            std::uint64_t a[8];
+            for (int r = 0; r < 8; ++r) std::memcpy(&a[r], src + (r0 + r) * src_stride + c0, 8);
+            for (int step = 1, shift = 8; step < 8; step *= 2, shift *= 2) {
+                const std::uint64_t mask = shift == 8 ? 0x00FF00FF00FF00FFULL : shift == 16 ? 0x0000FFFF0000FFFFULL : 0x00000000FFFFFFFFULL;
+                for (int r = 0; r < 8; ++r)
+                    if ((r & step) == 0) {
+                        const std::uint64_t t = ((a[r] >> shift) ^ a[r + step]) & mask;
+                        a[r + step] ^= t;
+                        a[r] ^= t << shift;
+                    }
+            }
+            for (int c = 0; c < 8; ++c) std::memcpy(dst + (c0 + c) * dst_stride + r0, &a[c], 8);
+        }
+        for (int r = r0; r < r0 + 8; ++r)
+            for (int c = c0; c < cols; ++c) dst[c * dst_stride + r] = src[r * src_stride + c];
+    }
+    for (int r = r0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) dst[c * dst_stride + r] = src[r * src_stride + c];
+}
+
 void add(std::uint8_t* out, const std::uint8_t* a, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) out[i] ^= a[i];
 }
@@ -176,35 +219,33 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, P
 
     // The chosen coefficients, and F's drawn ones outside the region.
     const int pairs = v * (v + 1) / 2;
-    Lanes p1(pairs, width), p2(vw, width), f2(vw, width), f3(w, width);
-    // Row by row, every polynomial's row in turn: the row's vectors stay in the first-level cache.
-    for (int i = 0; i < v; ++i)
-        for (int kk = 0; kk < layer.count; ++kk) {
-            const int poly = layer.first + kk;
-            for (int j = i; j < v; ++j) p1[pair_index(v, i, j)][kk] = pub.p.at(poly, i, j);
-            for (int b = 0; b < region_w; ++b) p2[i * w + b][kk] = pub.p.at(poly, i, v + b);
-            for (int b = region_w; b < w; ++b) f2[i * w + b][kk] = f.at(poly, i, v + b);
-        }
+    Lanes p1(pairs, width), f2(vw, width), f3(w, width);  // f2 holds P2 on the region until F2 replaces it
+    const std::size_t poly_stride = static_cast<std::size_t>(n + 1) * (n + 1);
+    for (int i = 0; i < v; ++i) {
+        transpose(p1[pair_index(v, i, i)], width, &pub.p.at(layer.first, i, i), poly_stride, layer.count, v - i);
+        transpose(f2[static_cast<std::size_t>(i) * w], width, &pub.p.at(layer.first, i, v), poly_stride, layer.count, region_w);
+        for (int kk = 0; kk < layer.count; ++kk)
+            for (int b = region_w; b < w; ++b) f2[static_cast<std::size_t>(i) * w + b][kk] = f.at(layer.first + kk, i, v + b);
+    }
     for (int kk = 0; kk < layer.count; ++kk)
         for (int b = 0; b < w; ++b) f3[b][kk] = f.at(layer.first + kk, v + b, n);
 
     // X = P1 T, Xt = P1^t T; F2 on the region: (P2 + X + Xt) A^-1, column by
-    // column (A is unitriangular); then Y = X + F2 A.
-    Lanes x(vw, width), xt(vw, width), y(vw, width);
+    // column (A is unitriangular); then Y = X + F2 A, in place of X.
+    Lanes x(vw, width), xt(vw, width);
+    Lanes& y = x;
     add_products(k, p1, v, v, t, x, xt, width);
-    for (int b = 0; b < w; ++b)
-        for (int i = 0; i < v; ++i) {
+    for (int i = 0; i < v; ++i)
+        for (int b = 0; b < w; ++b) {
             const std::size_t at = static_cast<std::size_t>(i) * w + b;
             std::uint8_t* out = f2[at];
             if (b < region_w) {
-                add(out, p2[at], width);
                 add(out, x[at], width);
                 add(out, xt[at], width);
                 k.gather(out, f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
             }
-            std::memcpy(y[at], out, width);
+            add(y[at], out, width);
             k.gather(y[at], f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
-            add(y[at], x[at], width);
         }
     // P3 = upper(T^t Y) plus A^t F3 A, which adds to the last column only.
     Lanes g(static_cast<std::size_t>(w) * w, width), linear(w, width);
@@ -224,8 +265,8 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, P
         // Upper(G): row a gains column a of G, then the linear terms.
         for (int b = a + 1; b < w; ++b) add(g[static_cast<std::size_t>(a) * w + b], g[static_cast<std::size_t>(b) * w + a], width);
         add(g[static_cast<std::size_t>(a) * w + w - 1], linear[a], width);
-        for (int kk = 0; kk < layer.count; ++kk)
-            for (int b = a; b < w; ++b) pub.p.at(layer.first + kk, v + a, v + b) = g[static_cast<std::size_t>(a) * w + b][kk];
+        transpose(&pub.p.at(layer.first, v + a, v + a), poly_stride, g[static_cast<std::size_t>(a) * w + a], width, w - a,
+                  layer.count);
     }
 
     if (with_b) {
@@ -266,12 +307,10 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, P
             }
     }
 
-    for (int i = 0; i < v; ++i)
-        for (int kk = 0; kk < layer.count; ++kk) {
-            const int poly = layer.first + kk;
-            for (int j = i; j < v; ++j) f.at(poly, i, j) = p1[pair_index(v, i, j)][kk];
-            for (int b = 0; b < region_w; ++b) f.at(poly, i, v + b) = f2[static_cast<std::size_t>(i) * w + b][kk];
-        }
+    for (int i = 0; i < v; ++i) {
+        transpose(&f.at(layer.first, i, i), poly_stride, p1[pair_index(v, i, i)], width, v - i, layer.count);
+        transpose(&f.at(layer.first, i, v), poly_stride, f2[static_cast<std::size_t>(i) * w], width, region_w, layer.count);
+    }
 }
 
 }  // namespace
@@ -312,8 +351,7 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
         const int rows = p.vinegar_of(k);
         const bool first_layer = layered && k < p.o1;
         const int end = first_layer ? p.v2() : size;  // region columns, the linear column included at size
-        for (int r = 0; r < rows; ++r)
-            for (int c = r; c < end; ++c) pub.p.at(k, r, c) = draw.next();
+        for (int r = 0; r < rows; ++r) draw.take(&pub.p.at(k, r, r), end - r);
         if (p.structure == Structure::cyclic && k > 0) {
             if (!layered) {
                 rotate_from_previous(pub.p, k, p.v1, n);

@@ -232,9 +232,14 @@ std::uint64_t solve_layer(const ct::Kernels& kernels, const Layer& layer, const 
     SecretScalars factors(o);
     for (int c = 0; c < o; ++c) {
         std::uint8_t* pivot_row = row(c);
-        for (int r = c + 1; r < o; ++r)
-            add_masked(pivot_row, row(r), ct::barrier(gf256::ct::zero_mask(pivot_row[c])), rw);
-        const std::uint8_t pivot = pivot_row[c];
+        // The pivot is followed in a register, so that the next mask does not
+        // wait for the row just written.
+        std::uint8_t pivot = pivot_row[c];
+        for (int r = c + 1; r < o; ++r) {
+            const std::uint64_t take = ct::barrier(gf256::ct::zero_mask(pivot));
+            pivot ^= static_cast<std::uint8_t>(row(r)[c] & take);
+            add_masked(pivot_row, row(r), take, rw);
+        }
         singular |= ct::barrier(gf256::ct::zero_mask(pivot));
         const std::uint8_t inverse = gf256::ct::inverse(pivot);
         kernels.prepare(factors.data(), &inverse, 1);
