@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include "field/gf256_ct.hpp"
 #include "sign/ct_kernels.hpp"
 
 namespace {
@@ -63,9 +64,68 @@ inline __m256i index_bit(int bit) {
     return _mm256_cmpeq_epi8(_mm256_and_si256(index, b), b);
 }
 
+// Tables of the sixteen nibble values c and x^4 * c (public constants): for
+// the scalars' low nibbles [lo * c | lo * x^4 c], for the high ones
+// [x^4 lo * c | x^4 lo * x^4 c]. A shuffle of a scalar's nibbles gives its
+// products with c (low half) and with x^4 c (high half).
+struct NibbleTables {
+    alignas(32) std::uint8_t low[16][32];
+    alignas(32) std::uint8_t high[16][32];
+};
+
+constexpr NibbleTables make_nibble_tables() {
+    NibbleTables t{};
+    for (int c = 0; c < 16; ++c)
+        for (int x = 0; x < 16; ++x) {
+            using mqkit::gf256::ct::mul;
+            const auto c4 = static_cast<std::uint8_t>(c << 4), x4 = static_cast<std::uint8_t>(x << 4);
+            t.low[c][x] = mul(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(c));
+            t.low[c][16 + x] = mul(static_cast<std::uint8_t>(x), c4);
+            t.high[c][x] = mul(x4, static_cast<std::uint8_t>(c));
+            t.high[c][16 + x] = mul(x4, c4);
+        }
+    return t;
+}
+
+constexpr NibbleTables kNibbleTables = make_nibble_tables();
+
+// Sixteen scalars at once: row c holds every scalar times c (low half) and
+// times x^4 c (high half); transposed, row j is scalar j's prepared form.
+// Four rounds of interleaving row p with row p + 8 transpose 16 x 16 bytes
+// in each half.
+void prepare16(Prepared* out, const std::uint8_t* s) {
+    const __m256i scalars = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i lo = _mm256_and_si256(scalars, nibble), hi = _mm256_and_si256(_mm256_srli_epi16(scalars, 4), nibble);
+    __m256i rows[16], next[16];
+    for (int c = 0; c < 16; ++c) {
+        const __m256i tl = _mm256_load_si256(reinterpret_cast<const __m256i*>(kNibbleTables.low[c]));
+        const __m256i th = _mm256_load_si256(reinterpret_cast<const __m256i*>(kNibbleTables.high[c]));
+        rows[c] = _mm256_xor_si256(_mm256_shuffle_epi8(tl, lo), _mm256_shuffle_epi8(th, hi));
+    }
+    for (int round = 0; round < 4; ++round) {
+        for (int p = 0; p < 8; ++p) {
+            next[2 * p] = _mm256_unpacklo_epi8(rows[p], rows[p + 8]);
+            next[2 * p + 1] = _mm256_unpackhi_epi8(rows[p], rows[p + 8]);
+        }
+        for (int p = 0; p < 16; ++p) rows[p] = next[p];
+    }
+    for (int j = 0; j < 16; ++j) _mm256_store_si256(reinterpret_cast<__m256i*>(out[j].bytes), rows[j]);
+}
+
 // Low half s * i, high half s * x^4 * i: s * i is the sum of s * x^t over the
-// bits t of i, built from the doubled s in registers.
+// bits t of i, built from the doubled s in registers. Groups of sixteen (or a
+// last group of at least four, padded) go through prepare16.
 void prepare(Prepared* out, const std::uint8_t* s, std::size_t count) {
+    for (; count >= 16; count -= 16, s += 16, out += 16) prepare16(out, s);
+    if (count >= 4) {
+        alignas(16) std::uint8_t padded[16] = {};
+        Prepared group[16];
+        std::memcpy(padded, s, count);
+        prepare16(group, padded);
+        std::memcpy(out, group, count * sizeof(Prepared));
+        return;
+    }
     const __m256i bit0 = index_bit(0), bit1 = index_bit(1), bit2 = index_bit(2), bit3 = index_bit(3);
     for (std::size_t j = 0; j < count; ++j) {
         const __m256i v = _mm256_set1_epi8(static_cast<char>(s[j]));

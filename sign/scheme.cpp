@@ -189,14 +189,18 @@ Layer make_layer(const PrivateKey& key, int vinegar, int oil, int first) {
     return layer;
 }
 
-// a ^= b where mask is all ones, else nothing; both `bytes` long (a multiple of 8).
-void add_masked(std::uint8_t* a, const std::uint8_t* b, std::uint64_t mask, std::size_t bytes) {
-    for (std::size_t i = 0; i < bytes; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        x ^= y & mask;
-        std::memcpy(a + i, &x, 8);
+// Row `to` gains the rows below it under their masks, word by word from
+// byte `from` (a multiple of 8) to `bytes`: the sum stays in a register.
+void add_masked_rows(std::uint8_t* to, std::size_t row_bytes, const std::uint64_t* masks, int count, std::size_t from,
+                     std::size_t bytes) {
+    for (std::size_t i = from; i < bytes; i += 8) {
+        std::uint64_t sum, x;
+        std::memcpy(&sum, to + i, 8);
+        for (int r = 0; r < count; ++r) {
+            std::memcpy(&x, to + (r + 1) * row_bytes + i, 8);
+            sum ^= x & masks[r];
+        }
+        std::memcpy(to + i, &sum, 8);
     }
 }
 
@@ -229,17 +233,20 @@ std::uint64_t solve_layer(const ct::Kernels& kernels, const Layer& layer, const 
     // below it under a mask, never by a branch or a search.
     std::uint64_t singular = 0;
     SecretBytes column(o), scaled(rw);
+    std::vector<std::uint64_t> masks(o);
     SecretScalars factors(o);
     for (int c = 0; c < o; ++c) {
         std::uint8_t* pivot_row = row(c);
-        // The pivot is followed in a register, so that the next mask does not
-        // wait for the row just written.
+        // Which rows the repair adds follows from the pivot alone; then the
+        // rows are added (columns before c are zero in all of them).
         std::uint8_t pivot = pivot_row[c];
         for (int r = c + 1; r < o; ++r) {
             const std::uint64_t take = ct::barrier(gf256::ct::zero_mask(pivot));
             pivot ^= static_cast<std::uint8_t>(row(r)[c] & take);
-            add_masked(pivot_row, row(r), take, rw);
+            masks[r - c - 1] = take;
         }
+        const std::size_t from = static_cast<std::size_t>(c) / 16 * 16;
+        add_masked_rows(pivot_row, rw, masks.data(), o - 1 - c, from, rw);
         singular |= ct::barrier(gf256::ct::zero_mask(pivot));
         const std::uint8_t inverse = gf256::ct::inverse(pivot);
         kernels.prepare(factors.data(), &inverse, 1);
@@ -250,7 +257,6 @@ std::uint64_t solve_layer(const ct::Kernels& kernels, const Layer& layer, const 
         const int below = o - 1 - c;
         for (int r = 0; r < below; ++r) column[r] = row(c + 1 + r)[c];
         kernels.prepare(factors.data(), column.data(), below);
-        const std::size_t from = static_cast<std::size_t>(c) / 16 * 16;
         kernels.scatter(row(c + 1) + from, rw, pivot_row + from, factors.data(), below, rw - from);
     }
     // Back-substitution, column by column: once x_c is known, the rows above
