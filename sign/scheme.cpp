@@ -229,7 +229,7 @@ std::uint64_t solve_layer(const ct::Kernels& kernels, const Layer& layer, const 
     auto row = [&](int k) { return &rows[k * rw]; };
     for (int k = 0; k < o; ++k) row(k)[o] = target[k] ^ value[k];
 
-    // Forward elimination. A zero pivot is made non-zero by adding every row
+    // Forward elimination. A zero pivot is made non-zero by adding a row
     // below it under a mask, never by a branch or a search.
     std::uint64_t singular = 0;
     SecretBytes column(o), scaled(rw);
@@ -237,16 +237,18 @@ std::uint64_t solve_layer(const ct::Kernels& kernels, const Layer& layer, const 
     SecretScalars factors(o);
     for (int c = 0; c < o; ++c) {
         std::uint8_t* pivot_row = row(c);
-        // Which rows the repair adds follows from the pivot alone; then the
-        // rows are added (columns before c are zero in all of them).
-        std::uint8_t pivot = pivot_row[c];
+        // A zero pivot gains the first row below with a non-zero entry in
+        // column c: its mask is "all entries before it zero, its own not".
+        // Then the rows are added (columns before c are zero in all of them).
+        std::uint64_t zero_so_far = ct::barrier(gf256::ct::zero_mask(pivot_row[c]));
         for (int r = c + 1; r < o; ++r) {
-            const std::uint64_t take = ct::barrier(gf256::ct::zero_mask(pivot));
-            pivot ^= static_cast<std::uint8_t>(row(r)[c] & take);
-            masks[r - c - 1] = take;
+            const std::uint64_t zero_here = ct::barrier(gf256::ct::zero_mask(row(r)[c]));
+            masks[r - c - 1] = zero_so_far & ~zero_here;
+            zero_so_far &= zero_here;
         }
         const std::size_t from = static_cast<std::size_t>(c) / 16 * 16;
         add_masked_rows(pivot_row, rw, masks.data(), o - 1 - c, from, rw);
+        const std::uint8_t pivot = pivot_row[c];
         singular |= ct::barrier(gf256::ct::zero_mask(pivot));
         const std::uint8_t inverse = gf256::ct::inverse(pivot);
         kernels.prepare(factors.data(), &inverse, 1);
