@@ -7,7 +7,6 @@
 #include "field/gf256_ct.hpp"
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
-#include "sign/ct_vector.hpp"
 
 // Valgrind's memcheck checks that no branch and no address depends on a
 // secret; the one branch allowed, on the public verdict "singular", is
@@ -314,18 +313,24 @@ Signer::Signer(const PrivateKey& key) : layout_(new Layout) {
         layout_->layers.push_back(make_layer(key, p.v1, p.o1, 0));
         layout_->layers.push_back(make_layer(key, p.v2(), p.o2, p.o1));
     }
-    // t = I + N with N nilpotent of index at most 3: t^-1 = I + N + N^2.
-    ct::Matrix nil(n);
+    // t = I + N with N nilpotent of index at most 3: t^-1 = I + N + N^2. Row i
+    // of N^2 is the sum of N's rows k times N[i][k].
+    const std::size_t w = layout_->column_width = ct::padded(n);
+    const ct::Kernels& kernels = ct::kernels();
+    SecretBytes nil(n * w), inverse(n * w);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            if (i != j) nil.set(i, j, key.t[static_cast<std::size_t>(i) * n + j]);
-    const ct::Matrix nil2 = ct::multiply(nil, nil);
-    const std::size_t w = layout_->column_width = ct::padded(n);
+            if (i != j) nil[i * w + j] = key.t[static_cast<std::size_t>(i) * n + j];
+    SecretScalars row(n);
+    for (int i = 0; i < n; ++i) {
+        kernels.prepare(row.data(), &nil[i * w], n);
+        std::memcpy(&inverse[i * w], &nil[i * w], w);
+        kernels.gather(&inverse[i * w], nil.data(), w, row.data(), n, w);
+        inverse[i * w + i] = 1;
+    }
     layout_->inverse_columns.assign(n * w, 0);
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            layout_->inverse_columns[j * w + i] = i == j ? 1 : nil.get(i, j) ^ nil2.get(i, j);
-    explicit_bzero(nil.data.data(), nil.data.size() * sizeof nil.data[0]);
+        for (int j = 0; j < n; ++j) layout_->inverse_columns[j * w + i] = inverse[i * w + j];
 }
 
 Signer::~Signer() { delete layout_; }

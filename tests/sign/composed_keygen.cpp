@@ -9,7 +9,7 @@
 
 #include "field/gf256_ct.hpp"
 #include "mq/structure.hpp"
-#include "sign/ct_vector.hpp"
+#include "tests/sign/ct_matrix.hpp"
 
 namespace mqkit::sign {
 
