@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "field/gf256_ct.hpp"
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
@@ -174,6 +173,31 @@ void transpose(std::uint8_t* dst, std::size_t dst_stride, const std::uint8_t* sr
 
 void add(std::uint8_t* out, const std::uint8_t* a, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) out[i] ^= a[i];
+}
+
+// The LRS keys' recurrence (mq::continue_recurrence) on every polynomial at
+// once: with the columns of a row as vectors over the polynomials, a
+// generated column is the sum of the m columns before it times the
+// connection polynomial, one gather.
+void continue_recurrence_batched(PolynomialSet& p, const std::vector<std::uint8_t>& connection) {
+    const ct::Kernels& k = ct::kernels();
+    const int n = p.n, m = p.count;
+    const int split = mq::recurrence_split(n, m);
+    if (split >= n) return;
+    const std::size_t width = ct::padded(m);
+    const std::size_t poly_stride = static_cast<std::size_t>(n + 1) * (n + 1);
+    ScalarMatrix oldest_first(1, m);  // the connection in column order: g_(m-1) for column c-m ... g_0 for c-1
+    for (int j = 0; j < m; ++j) oldest_first.at(0, j) = connection[m - 1 - j];
+    oldest_first.prepare(k);
+    for (int r = 0; r <= mq::recurrence_last_row(n, m); ++r) {
+        Lanes row(n - r, width);  // columns r .. n-1
+        transpose(row[0], width, &p.at(0, r, r), poly_stride, m, n - r);
+        for (int c = split; c < n; ++c) {
+            std::memset(row[c - r], 0, width);
+            k.gather(row[c - r], row[c - m - r], width, oldest_first.row(0), m, width);
+        }
+        transpose(&p.at(0, r, split), poly_stride, row[split - r], width, n - split, m);
+    }
 }
 
 // One layer: polynomials [first, first + count) with vinegar rows [0, rows)
@@ -361,11 +385,6 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
                 rotate_from_previous(pub.p, k, p.v2(), n);
             }
         }
-        if (lrs)
-            mq::continue_recurrence(
-                n, m, pub.connection, [](std::uint8_t a, std::uint8_t b) { return gf256::ct::mul(a, b); },
-                [&](int r, int c) { return pub.p.at(k, r, c); },
-                [&](int r, int c, std::uint8_t x) { pub.p.at(k, r, c) = x; });
         // The terms outside the region that the polynomial may have: linear
         // terms (layer 1: in the first v2 variables only) and the constant.
         const int linear_from = first_layer ? 0 : rows;
@@ -374,6 +393,9 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
         priv.f.at(k, n, n) = draw.next();
     }
     if (draw.failed()) return KeyPair{};
+    // Each polynomial's recurrence reads and writes its own region only, so
+    // it may follow all the draws.
+    if (lrs) continue_recurrence_batched(pub.p, pub.connection);
 
     if (!layered) {
         derive_layer(p, priv, pub, priv.f, {0, m, p.v1, size});
