@@ -1,6 +1,7 @@
-// The portable kernels: 64-bit words of eight bytes, a scalar taken bit by bit
-// through masks. Builds everywhere; the reference the vector sets are tested
-// against.
+// The portable kernels: sixteen bytes at a time (GCC/Clang vector extension:
+// SSE2 on x86-64, NEON on AArch64, plain words elsewhere), a scalar taken bit
+// by bit through masks held in registers. Builds everywhere; the reference the
+// other sets are tested against.
 
 #include <algorithm>
 #include <cstring>
@@ -12,78 +13,82 @@ namespace mqkit::sign::ct {
 
 namespace {
 
-using Word = std::uint64_t;
+typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+typedef std::int8_t SignedBytes __attribute__((vector_size(16)));
 
-// Eight bytes of a vector (fewer at its end: the rest read as zero).
-inline Word load(const std::uint8_t* p, std::size_t bytes) {
-    Word w = 0;
-    std::memcpy(&w, p, bytes);
-    return w;
+// Sixteen bytes of a vector (fewer at its end: the rest read as zero).
+inline Bytes load(const std::uint8_t* p, std::size_t bytes) {
+    Bytes x = {};
+    if (bytes == 16) std::memcpy(&x, p, 16);  // a whole block: one vector load
+    else std::memcpy(&x, p, bytes);
+    return x;
 }
-inline void add_store(std::uint8_t* p, std::size_t bytes, Word value) {
-    const Word w = load(p, bytes) ^ value;
-    std::memcpy(p, &w, bytes);
-}
-
-// Every byte times x.
-inline Word times_x(Word w) {
-    const Word top = (w >> 7) & 0x0101010101010101ULL;
-    return ((w & 0x7F7F7F7F7F7F7F7FULL) << 1) ^ (top * 0x1B);
+inline void add_store(std::uint8_t* p, std::size_t bytes, Bytes value) {
+    const Bytes x = load(p, bytes) ^ value;
+    if (bytes == 16) std::memcpy(p, &x, 16);
+    else std::memcpy(p, &x, bytes);
 }
 
-// All ones where bit b of the scalar is set, for the eight bits.
+// Every byte times x: doubled, and 0x1B added where the top bit was set.
+inline Bytes times_x(Bytes x) {
+    const Bytes top = (Bytes)((SignedBytes)x < 0);
+    return (x + x) ^ (top & 0x1B);
+}
+
+// Keeps the compiler from proving that every byte of x is the same (it would
+// then work on one byte and broadcast each result again).
+inline void opaque(Bytes& x) {
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__("" : "+x"(x));
+#elif defined(__aarch64__)
+    __asm__("" : "+w"(x));
+#endif
+}
+
+// All ones in every byte where bit b of the scalar is set, for the eight bits:
+// the scalar in every byte, its top bit turned into a mask by a sign
+// comparison, then doubled to bring the next bit to the top.
 struct Masks {
-    Word m[8];
+    Bytes m[8];
     explicit Masks(std::uint8_t s) {
-        for (int b = 0; b < 8; ++b) m[b] = barrier(Word{0} - ((Word{s} >> b) & 1U));
+        Bytes t = Bytes{} + s;
+        opaque(t);
+        for (int b = 7; b >= 0; --b) {
+            m[b] = (Bytes)((SignedBytes)t < 0);
+            t = t + t;
+        }
     }
 };
 
-// Blocks of up to eight words: the powers or the partial sums of one block
-// stay in a small local array.
-constexpr std::size_t kBlock = 64;
-
 void scatter(std::uint8_t* out, std::size_t stride, const std::uint8_t* v, const Prepared* s, std::size_t count,
              std::size_t len) {
-    for (std::size_t off = 0; off < len; off += kBlock) {
-        const std::size_t block = std::min(kBlock, len - off);
-        const std::size_t words = (block + 7) / 8;
-        Word powers[8][8];  // [word][b]: the word times x^b
-        for (std::size_t w = 0; w < words; ++w) {
-            Word x = load(v + off + 8 * w, std::min<std::size_t>(8, block - 8 * w));
-            for (int b = 0; b < 8; ++b, x = times_x(x)) powers[w][b] = x;
-        }
+    for (std::size_t off = 0; off < len; off += 16) {
+        const std::size_t bytes = std::min<std::size_t>(16, len - off);
+        Bytes powers[8];  // the block times x^b
+        powers[0] = load(v + off, bytes);
+        for (int b = 1; b < 8; ++b) powers[b] = times_x(powers[b - 1]);
         for (std::size_t j = 0; j < count; ++j) {
             const Masks m(s[j].bytes[0]);
-            std::uint8_t* o = out + j * stride + off;
-            for (std::size_t w = 0; w < words; ++w) {
-                Word r = 0;
-                for (int b = 0; b < 8; ++b) r ^= powers[w][b] & m.m[b];
-                add_store(o + 8 * w, std::min<std::size_t>(8, block - 8 * w), r);
-            }
+            Bytes r = powers[0] & m.m[0];
+            for (int b = 1; b < 8; ++b) r ^= powers[b] & m.m[b];
+            add_store(out + j * stride + off, bytes, r);
         }
     }
 }
 
 void gather(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s, std::size_t count,
             std::size_t len) {
-    for (std::size_t off = 0; off < len; off += kBlock) {
-        const std::size_t block = std::min(kBlock, len - off);
-        const std::size_t words = (block + 7) / 8;
-        Word planes[8][8] = {};  // [word][b]: the sum of the words whose scalar has bit b
+    for (std::size_t off = 0; off < len; off += 16) {
+        const std::size_t bytes = std::min<std::size_t>(16, len - off);
+        Bytes planes[8] = {};  // the sum of the blocks whose scalar has bit b
         for (std::size_t j = 0; j < count; ++j) {
             const Masks m(s[j].bytes[0]);
-            const std::uint8_t* p = v + j * stride + off;
-            for (std::size_t w = 0; w < words; ++w) {
-                const Word x = load(p + 8 * w, std::min<std::size_t>(8, block - 8 * w));
-                for (int b = 0; b < 8; ++b) planes[w][b] ^= x & m.m[b];
-            }
+            const Bytes x = load(v + j * stride + off, bytes);
+            for (int b = 0; b < 8; ++b) planes[b] ^= x & m.m[b];
         }
-        for (std::size_t w = 0; w < words; ++w) {
-            Word r = planes[w][7];
-            for (int b = 6; b >= 0; --b) r = times_x(r) ^ planes[w][b];
-            add_store(out + off + 8 * w, std::min<std::size_t>(8, block - 8 * w), r);
-        }
+        Bytes r = planes[7];
+        for (int b = 6; b >= 0; --b) r = times_x(r) ^ planes[b];
+        add_store(out + off, bytes, r);
     }
 }
 
