@@ -3,7 +3,9 @@
 // time-stamp counter; the counter `median_ticks` is the median over the run
 // (robust against the rare operation that the scheduler interrupts), and
 // `public_key_bytes` the entries of the public key that its structure does not
-// determine.
+// determine. The operations with secrets run on the fastest constant-time
+// kernel set; keygen_on/ and sign_on/ time UOV(68,44) on each set this
+// processor runs.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "measurement/statistics.hpp"
+#include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
 
 namespace {
@@ -74,7 +77,27 @@ void verify_signature(benchmark::State& state, Parameters p) {
     measure(state, [&] { benchmark::DoNotOptimize(verify(pair.public_key, s, hash)); });
 }
 
+// Runs body with the kernel set of that name, then restores the chosen one.
+template <class Body>
+void on_set(benchmark::State& state, const char* set, Body&& body) {
+    const std::string chosen = ct::kernels_name();
+    ct::use(set);
+    body(state);
+    ct::use(chosen);
+}
+
 const bool registered = [] {
+    const Parameters uov_68_44 = Parameters::uov(Structure::plain, 68, 44);
+    for (const ct::Backend& backend : ct::backends()) {
+        if (!backend.runs_here()) continue;
+        const char* set = backend.name;
+        benchmark::RegisterBenchmark((std::string("keygen_on/") + set + "/uov_68_44_plain").c_str(),
+                                     [=](benchmark::State& state) { on_set(state, set, [&](auto& s) { keygen(s, uov_68_44); }); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("sign_on/") + set + "/uov_68_44_plain").c_str(),
+                                     [=](benchmark::State& state) { on_set(state, set, [&](auto& s) { sign(s, uov_68_44); }); })
+            ->Unit(benchmark::kMicrosecond)->Iterations(2000);
+    }
     for (const Size& size : sizes()) {
         benchmark::RegisterBenchmark((std::string("keygen/") + size.label).c_str(), keygen, size.params)
             ->Unit(benchmark::kMillisecond);

@@ -1,38 +1,32 @@
 // Key generation. The public key's region coefficients (the monomials with a
 // vinegar variable of the polynomial's layer) are chosen first, as the
 // structure demands; because T is block-unitriangular they determine F's
-// region coefficients alone: F_region = region of (P_region o T^-1). F's other
-// allowed terms are drawn, and P = F o T is computed whole; its region is the
-// chosen one again. Every product on t, c or F runs in constant time.
+// region coefficients alone. F's other allowed terms are drawn, and the rest
+// of P = F o T follows.
+//
+// A layer's variables split into its vinegar block V (rows [0, rows)) and the
+// rest W (the later variables and the constant, x_n = 1). On (s, 1) the map is
+// [[B, T], [0, A]]; B = I except for Rainbow's second layer. With B = I, and
+// F1, F2, F3 the V x V, V x W and W x W parts of F (F3: linear terms and the
+// constant only):
+//   P1 = F1,  P2 = (F1 + F1^t) T + F2 A,  P3 = upper(T^t (F1 T + F2 A) + A^t F3 A)
+// so the chosen P1, P2 give F2 = (P2 + (P1 + P1^t) T) A^-1 on the region's
+// columns. With B != I the layer is first written in the variables B s_V
+// (T'' = B^-1 T = B T: B's off-diagonal block squares to zero), and F follows
+// from the result through B. Every product is batched over the layer's
+// polynomials: a coefficient is a vector of one byte per polynomial, and a
+// secret scalar times such a vector is one constant-time kernel call.
 
 #include <algorithm>
+#include <cstring>
 
-#include "field/gf256_ct.hpp"
 #include "mq/structure.hpp"
-#include "sign/ct_vector.hpp"
+#include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
 
 namespace mqkit::sign {
 
 namespace {
-
-using ct::Matrix;
-using ct::Word;
-using ct::multiply;
-using ct::transpose;
-
-// The upper-triangular matrix of the same quadratic form: x^T X x.
-Matrix upper(const Matrix& x) {
-    Matrix u(x.size);
-    for (int i = 0; i < x.size; ++i) {
-        u.set(i, i, x.get(i, i));
-        for (int j = i + 1; j < x.size; ++j) u.set(i, j, x.get(i, j) ^ x.get(j, i));
-    }
-    return u;
-}
-
-// Upper(at * x * b) where at is the transpose of b.
-Matrix compose(const Matrix& at, const Matrix& x, const Matrix& b) { return upper(multiply(at, multiply(x, b))); }
 
 class Draw {
 public:
@@ -44,6 +38,20 @@ public:
         }
         return buffer_[used_++];
     }
+    // The next count bytes into out: the same bytes as count calls of next().
+    void take(std::uint8_t* out, std::size_t count) {
+        while (count > 0) {
+            if (used_ == sizeof buffer_) {
+                if (!random_.fill(buffer_, sizeof buffer_)) failed_ = true;
+                used_ = 0;
+            }
+            const std::size_t part = std::min(count, sizeof buffer_ - used_);
+            std::memcpy(out, buffer_ + used_, part);
+            used_ += part;
+            out += part;
+            count -= part;
+        }
+    }
     bool failed() const { return failed_; }
 
 private:
@@ -53,17 +61,280 @@ private:
     bool failed_ = false;
 };
 
-// Block of variable i: 0 vinegar, 1 (first) oil, 2 second-layer oil.
+// Block of variable i: 0 vinegar, 1 (first) oil, 2 second-layer oil; the
+// constant (i = n) after them all.
 int block_of(const Parameters& p, int i) {
+    if (i >= p.n()) return 3;
     if (i < p.v1()) return 0;
     return i < p.v2() ? 1 : 2;
 }
 
+int first_of_block(const Parameters& p, int block) {
+    const int firsts[] = {0, p.v1(), p.v2(), p.n()};
+    return firsts[block];
+}
+
 // Polynomial k's region run as polynomial k-1's rotated by one.
-void rotate_from_previous(const mq::PolynomialSet<std::uint8_t>& p, int k, Matrix& region, int rows, int end) {
+void rotate_from_previous(mq::PolynomialSet<std::uint8_t>& p, int k, int rows, int end) {
     mq::rotate_region_run(
         rows, end, [&](int r, int c) { return p.at(k - 1, r, c); },
-        [&](int r, int c, std::uint8_t x) { region.set(r, c, x); });
+        [&](int r, int c, std::uint8_t x) { p.at(k, r, c) = x; });
+}
+
+// Coefficient vectors of one layer: vector i is bytes [i*width, (i+1)*width),
+// byte k of it the coefficient of the layer's polynomial k. Wiped when done.
+class Lanes {
+public:
+    Lanes(std::size_t count, std::size_t width) : width_(width), bytes_(count * width) {}
+    ~Lanes() { explicit_bzero(bytes_.data(), bytes_.size()); }
+    Lanes(const Lanes&) = delete;
+    Lanes& operator=(const Lanes&) = delete;
+    std::uint8_t* operator[](std::size_t i) { return bytes_.data() + i * width_; }
+    const std::uint8_t* operator[](std::size_t i) const { return bytes_.data() + i * width_; }
+
+private:
+    std::size_t width_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Secret scalars and their prepared forms, row by row.
+struct ScalarMatrix {
+    int rows = 0, cols = 0;
+    std::vector<std::uint8_t> s;
+    std::vector<ct::Prepared> prepared;
+
+    ScalarMatrix(int rows_, int cols_) : rows(rows_), cols(cols_), s(static_cast<std::size_t>(rows_) * cols_) {}
+    ~ScalarMatrix() {
+        explicit_bzero(s.data(), s.size());
+        explicit_bzero(prepared.data(), prepared.size() * sizeof(ct::Prepared));
+    }
+    std::uint8_t& at(int i, int j) { return s[static_cast<std::size_t>(i) * cols + j]; }
+    const ct::Prepared* row(int i) const { return &prepared[static_cast<std::size_t>(i) * cols]; }
+    void prepare(const ct::Kernels& k) {
+        prepared.resize(s.size());
+        k.prepare(prepared.data(), s.data(), s.size());
+    }
+};
+
+// Index of the upper-triangular pair (i, j), i <= j < size, row by row.
+std::size_t pair_index(int size, int i, int j) {
+    return static_cast<std::size_t>(i) * size - static_cast<std::size_t>(i) * (i - 1) / 2 + (j - i);
+}
+
+// For Q upper-triangular over `v` variables (vectors at pair_index(size, i, j),
+// i <= j < v) and T (v x w): X += Q T and Xt += Q^t T, both v x w.
+void add_products(const ct::Kernels& k, const Lanes& q, int size, int v, const ScalarMatrix& t, Lanes& x,
+                  Lanes& xt, std::size_t width) {
+    const std::size_t w = t.cols;
+    for (int i = 0; i < v; ++i)
+        for (int j = i; j < v; ++j) {
+            const std::uint8_t* qij = q[pair_index(size, i, j)];
+            k.scatter(x[i * w], width, qij, t.row(j), w, width);
+            k.scatter(xt[j * w], width, qij, t.row(i), w, width);
+        }
+}
+
+// G += T^t Y for T and Y v x w: G[a][b] += sum_i T[i][a] Y[i][b].
+void add_transposed_product(const ct::Kernels& k, const ScalarMatrix& t, const Lanes& y, Lanes& g,
+                            std::size_t width) {
+    const std::size_t w = t.cols;
+    for (int i = 0; i < t.rows; ++i)
+        for (std::size_t b = 0; b < w; ++b) k.scatter(g[b], w * width, y[i * w + b], t.row(i), w, width);
+}
+
+// dst[c * dst_stride + r] = src[r * src_stride + c] for r < rows, c < cols: between a
+// polynomial's rows and the vectors over the polynomials. Blocks of 8 x 8
+// bytes go through eight words; the edges byte by byte.
+void transpose(std::uint8_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t src_stride, int rows,
+               int cols) {
+    int r0 = 0;
+    for (; r0 + 8 <= rows; r0 += 8) {
+        int c0 = 0;
+        for (; c0 + 8 <= cols; c0 += 8) {
+            std::uint64_t a[8];
+            for (int r = 0; r < 8; ++r) std::memcpy(&a[r], src + (r0 + r) * src_stride + c0, 8);
+            for (int step = 1, shift = 8; step < 8; step *= 2, shift *= 2) {
+                const std::uint64_t mask = shift == 8 ? 0x00FF00FF00FF00FFULL : shift == 16 ? 0x0000FFFF0000FFFFULL : 0x00000000FFFFFFFFULL;
+                for (int r = 0; r < 8; ++r)
+                    if ((r & step) == 0) {
+                        const std::uint64_t t = ((a[r] >> shift) ^ a[r + step]) & mask;
+                        a[r + step] ^= t;
+                        a[r] ^= t << shift;
+                    }
+            }
+            for (int c = 0; c < 8; ++c) std::memcpy(dst + (c0 + c) * dst_stride + r0, &a[c], 8);
+        }
+        for (int r = r0; r < r0 + 8; ++r)
+            for (int c = c0; c < cols; ++c) dst[c * dst_stride + r] = src[r * src_stride + c];
+    }
+    for (int r = r0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) dst[c * dst_stride + r] = src[r * src_stride + c];
+}
+
+void add(std::uint8_t* out, const std::uint8_t* a, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) out[i] ^= a[i];
+}
+
+// The LRS keys' recurrence (mq::continue_recurrence) on every polynomial at
+// once: with the columns of a row as vectors over the polynomials, a
+// generated column is the sum of the m columns before it times the
+// connection polynomial, one gather.
+void continue_recurrence_batched(mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& connection) {
+    const ct::Kernels& k = ct::kernels();
+    const int n = p.n, m = p.count;
+    const int split = mq::recurrence_split(n, m);
+    if (split >= n) return;
+    const std::size_t width = ct::padded(m);
+    const std::size_t poly_stride = static_cast<std::size_t>(n + 1) * (n + 1);
+    ScalarMatrix oldest_first(1, m);  // the connection in column order: g_(m-1) for column c-m ... g_0 for c-1
+    for (int j = 0; j < m; ++j) oldest_first.at(0, j) = connection[m - 1 - j];
+    oldest_first.prepare(k);
+    for (int r = 0; r <= mq::recurrence_last_row(n, m); ++r) {
+        Lanes row(n - r, width);  // columns r .. n-1
+        transpose(row[0], width, &p.at(0, r, r), poly_stride, m, n - r);
+        for (int c = split; c < n; ++c) {
+            std::memset(row[c - r], 0, width);
+            k.gather(row[c - r], row[c - m - r], width, oldest_first.row(0), m, width);
+        }
+        transpose(&p.at(0, r, split), poly_stride, row[split - r], width, n - split, m);
+    }
+}
+
+// One layer: polynomials [first, first + count) with vinegar rows [0, rows)
+// and region columns up to region_end - 1 (n + 1 when the linear column is in).
+struct Layer {
+    int first, count, rows, region_end;
+};
+
+void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, mq::PolynomialSet<std::uint8_t>& f, const Layer& layer) {
+    const ct::Kernels& k = ct::kernels();
+    const int n = p.n();
+    const int v = layer.rows;
+    const int w = n + 1 - v;                       // W: variables v .. n-1, then the constant
+    const int region_w = layer.region_end - v;     // W's columns in the region: a prefix
+    const std::size_t width = ct::padded(layer.count);
+    const std::size_t vw = static_cast<std::size_t>(v) * w;
+    auto map = [&](int i, int j) -> std::uint8_t {
+        if (i == n) return j == n ? 1 : 0;
+        if (j == n) return priv.c[i];
+        return priv.t[static_cast<std::size_t>(i) * n + j];
+    };
+    // A's column b may differ from the identity only in the rows of earlier blocks: [0, start[b]).
+    std::vector<int> start(w);
+    for (int b = 0; b < w; ++b) start[b] = std::max(0, first_of_block(p, block_of(p, v + b)) - v);
+    ScalarMatrix a_columns(w, w);  // row b: A's column b above the diagonal
+    for (int b = 0; b < w; ++b)
+        for (int a = 0; a < start[b]; ++a) a_columns.at(b, a) = map(v + a, v + b);
+    a_columns.prepare(k);
+    // B's off-diagonal block: vinegar rows [0, v1) against columns [v1, v).
+    const bool with_b = v > p.v1();
+    ScalarMatrix t(v, w);
+    for (int i = 0; i < v; ++i)
+        for (int b = 0; b < w; ++b) t.at(i, b) = map(i, v + b);
+    if (with_b) {  // T'' = B T: the vinegar rows gain B's block times the later rows
+        ScalarMatrix b_column(p.v1(), 1);
+        for (int o = p.v1(); o < v; ++o) {
+            for (int i = 0; i < p.v1(); ++i) b_column.at(i, 0) = map(i, o);
+            b_column.prepare(k);
+            k.scatter(&t.at(0, 0), w, &t.at(o, 0), b_column.prepared.data(), p.v1(), w);
+        }
+    }
+    t.prepare(k);
+
+    // The chosen coefficients, and F's drawn ones outside the region.
+    const int pairs = v * (v + 1) / 2;
+    Lanes p1(pairs, width), f2(vw, width), f3(w, width);  // f2 holds P2 on the region until F2 replaces it
+    const std::size_t poly_stride = static_cast<std::size_t>(n + 1) * (n + 1);
+    for (int i = 0; i < v; ++i) {
+        transpose(p1[pair_index(v, i, i)], width, &pub.p.at(layer.first, i, i), poly_stride, layer.count, v - i);
+        transpose(f2[static_cast<std::size_t>(i) * w], width, &pub.p.at(layer.first, i, v), poly_stride, layer.count, region_w);
+        for (int kk = 0; kk < layer.count; ++kk)
+            for (int b = region_w; b < w; ++b) f2[static_cast<std::size_t>(i) * w + b][kk] = f.at(layer.first + kk, i, v + b);
+    }
+    for (int kk = 0; kk < layer.count; ++kk)
+        for (int b = 0; b < w; ++b) f3[b][kk] = f.at(layer.first + kk, v + b, n);
+
+    // X = P1 T, Xt = P1^t T; F2 on the region: (P2 + X + Xt) A^-1, column by
+    // column (A is unitriangular); then Y = X + F2 A, in place of X.
+    Lanes x(vw, width), xt(vw, width);
+    Lanes& y = x;
+    add_products(k, p1, v, v, t, x, xt, width);
+    for (int i = 0; i < v; ++i)
+        for (int b = 0; b < w; ++b) {
+            const std::size_t at = static_cast<std::size_t>(i) * w + b;
+            std::uint8_t* out = f2[at];
+            if (b < region_w) {
+                add(out, x[at], width);
+                add(out, xt[at], width);
+                k.gather(out, f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
+            }
+            add(y[at], out, width);
+            k.gather(y[at], f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
+        }
+    // P3 = upper(T^t Y) plus A^t F3 A, which adds to the last column only.
+    Lanes g(static_cast<std::size_t>(w) * w, width), linear(w, width);
+    add_transposed_product(k, t, y, g, width);
+    for (int b = 0; b < w; ++b) {
+        std::memcpy(linear[b], f3[b], width);
+        k.gather(linear[b], f3[0], width, a_columns.row(b), start[b], width);
+    }
+
+    for (int i = 0; i < v; ++i)
+        for (int kk = 0; kk < layer.count; ++kk)
+            for (int b = region_w; b < w; ++b) {
+                const std::size_t at = static_cast<std::size_t>(i) * w + b;
+                pub.p.at(layer.first + kk, i, v + b) = y[at][kk] ^ xt[at][kk];
+            }
+    for (int a = 0; a < w; ++a) {
+        // Upper(G): row a gains column a of G, then the linear terms.
+        for (int b = a + 1; b < w; ++b) add(g[static_cast<std::size_t>(a) * w + b], g[static_cast<std::size_t>(b) * w + a], width);
+        add(g[static_cast<std::size_t>(a) * w + w - 1], linear[a], width);
+        transpose(&pub.p.at(layer.first, v + a, v + a), poly_stride, g[static_cast<std::size_t>(a) * w + a], width, w - a,
+                  layer.count);
+    }
+
+    if (with_b) {
+        // F2 = B^t F2'': the later vinegar rows gain B's block (transposed) times the first ones.
+        ScalarMatrix b_rows(v - p.v1(), p.v1());
+        for (int o = p.v1(); o < v; ++o)
+            for (int i = 0; i < p.v1(); ++i) b_rows.at(o - p.v1(), i) = map(i, o);
+        b_rows.prepare(k);
+        Lanes f2b(vw, width);
+        for (int o = p.v1(); o < v; ++o)
+            for (int b = 0; b < w; ++b)
+                k.gather(f2b[static_cast<std::size_t>(o) * w + b], f2[b], w * width, b_rows.row(o - p.v1()), p.v1(), width);
+        for (std::size_t at = static_cast<std::size_t>(p.v1()) * w; at < vw; ++at) add(f2[at], f2b[at], width);
+        // F1 = upper(B^t P1 B), B = [[I, B12], [0, I]]: the same formulas over the split v1 | v - v1.
+        const int u = p.v1(), o = v - p.v1();
+        ScalarMatrix b12(u, o);
+        for (int i = 0; i < u; ++i)
+            for (int j = 0; j < o; ++j) b12.at(i, j) = map(i, u + j);
+        b12.prepare(k);
+        const std::size_t uo = static_cast<std::size_t>(u) * o;
+        Lanes x1(uo, width), xt1(uo, width), y1(uo, width), g1(static_cast<std::size_t>(o) * o, width);
+        add_products(k, p1, v, u, b12, x1, xt1, width);
+        for (int i = 0; i < u; ++i)
+            for (int j = 0; j < o; ++j) {
+                const std::size_t at = static_cast<std::size_t>(i) * o + j;
+                std::uint8_t* f12 = p1[pair_index(v, i, u + j)];
+                std::memcpy(y1[at], x1[at], width);
+                add(y1[at], f12, width);
+                add(f12, x1[at], width);
+                add(f12, xt1[at], width);
+            }
+        add_transposed_product(k, b12, y1, g1, width);
+        for (int a = 0; a < o; ++a)
+            for (int b = a; b < o; ++b) {
+                std::uint8_t* f22 = p1[pair_index(v, u + a, u + b)];
+                add(f22, g1[static_cast<std::size_t>(a) * o + b], width);
+                if (b != a) add(f22, g1[static_cast<std::size_t>(b) * o + a], width);
+            }
+    }
+
+    for (int i = 0; i < v; ++i) {
+        transpose(&f.at(layer.first, i, i), poly_stride, p1[pair_index(v, i, i)], width, v - i, layer.count);
+        transpose(&f.at(layer.first, i, v), poly_stride, f2[static_cast<std::size_t>(i) * w], width, region_w, layer.count);
+    }
 }
 
 }  // namespace
@@ -80,29 +351,14 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
     priv.params = p;
     priv.t.assign(static_cast<std::size_t>(n) * n, 0);
     priv.c.assign(n, 0);
-    Matrix map(size);  // T on (s, 1): [[t, c], [0, 1]]
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             std::uint8_t value = i == j ? 1 : 0;
             if (block_of(p, j) > block_of(p, i)) value = draw.next();
             priv.t[static_cast<std::size_t>(i) * n + j] = value;
-            map.set(i, j, value);
         }
         priv.c[i] = draw.next();
-        map.set(i, n, priv.c[i]);
     }
-    map.set(n, n, 1);
-    // map = I + N with N nilpotent of index at most 4 (blocks: up to three
-    // variable blocks and the constant), so map^-1 = I + N + N^2 + N^3.
-    Matrix nil = map;
-    for (int i = 0; i < size; ++i) nil.set(i, i, 0);
-    const Matrix nil2 = multiply(nil, nil);
-    const Matrix nil3 = multiply(nil2, nil);
-    Matrix inverse = nil;
-    for (std::size_t w = 0; w < inverse.data.size(); ++w) inverse.data[w] ^= nil2.data[w] ^ nil3.data[w];
-    for (int i = 0; i < size; ++i) inverse.set(i, i, 1);
-    const Matrix map_t = transpose(map);
-    const Matrix inverse_t = transpose(inverse);
 
     PublicKey& pub = pair.public_key;
     pub.params = p;
@@ -113,45 +369,40 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
         for (int j = 0; j < m; ++j) pub.connection.push_back(draw.next());
     const bool layered = p.scheme() == Scheme::rainbow;
 
+    // The draws, in the order of the keys' history: per polynomial its region,
+    // then F's terms outside it. The region goes straight into P.
     for (int k = 0; k < m; ++k) {
         const int rows = p.vinegar_of(k);
         const bool first_layer = layered && k < p.o1();
         const int end = first_layer ? p.v2() : size;  // region columns, the linear column included at size
-        Matrix region(size);
-        for (int r = 0; r < rows; ++r)
-            for (int c = r; c < end; ++c) region.set(r, c, draw.next());
+        for (int r = 0; r < rows; ++r) draw.take(&pub.p.at(k, r, r), end - r);
         if (p.structure == Structure::cyclic && k > 0) {
             if (!layered) {
-                rotate_from_previous(pub.p, k, region, p.v1(), n);
+                rotate_from_previous(pub.p, k, p.v1(), n);
             } else if (k <= p.o1()) {  // polynomial o1 too: its first-layer part continues layer 1
-                rotate_from_previous(pub.p, k, region, p.v1(), p.v2());
+                rotate_from_previous(pub.p, k, p.v1(), p.v2());
             } else {
-                rotate_from_previous(pub.p, k, region, p.v2(), n);
+                rotate_from_previous(pub.p, k, p.v2(), n);
             }
         }
-        if (lrs)
-            mq::continue_recurrence(
-                n, m, pub.connection, [](std::uint8_t a, std::uint8_t b) { return gf256::ct::mul(a, b); },
-                [&](int r, int c) { return region.get(r, c); },
-                [&](int r, int c, std::uint8_t x) { region.set(r, c, x); });
-        const Matrix solved = compose(inverse_t, region, inverse);
-        Matrix f(size);
-        for (int r = 0; r < rows; ++r)
-            for (int c = r; c < end; ++c) f.set(r, c, solved.get(r, c));
         // The terms outside the region that the polynomial may have: linear
         // terms (layer 1: in the first v2 variables only) and the constant.
         const int linear_from = first_layer ? 0 : rows;
         const int linear_to = first_layer ? p.v2() : n;
-        for (int r = linear_from; r < linear_to; ++r) f.set(r, n, draw.next());
-        f.set(n, n, draw.next());
-        const Matrix pk = compose(map_t, f, map);
-        for (int r = 0; r < size; ++r)
-            for (int c = r; c < size; ++c) {
-                priv.f.at(k, r, c) = f.get(r, c);
-                pub.p.at(k, r, c) = pk.get(r, c);
-            }
+        for (int r = linear_from; r < linear_to; ++r) priv.f.at(k, r, n) = draw.next();
+        priv.f.at(k, n, n) = draw.next();
     }
     if (draw.failed()) return KeyPair{};
+    // Each polynomial's recurrence reads and writes its own region only, so
+    // it may follow all the draws.
+    if (lrs) continue_recurrence_batched(pub.p, pub.connection);
+
+    if (!layered) {
+        derive_layer(p, priv, pub, priv.f, {0, m, p.v1(), size});
+    } else {
+        derive_layer(p, priv, pub, priv.f, {0, p.o1(), p.v1(), p.v2()});
+        derive_layer(p, priv, pub, priv.f, {p.o1(), p.o2(), p.v2(), size});
+    }
     return pair;
 }
 

@@ -6,7 +6,17 @@
 #include "field/basic.hpp"
 #include "field/gf256_ct.hpp"
 #include "mq/structure.hpp"
-#include "sign/ct_vector.hpp"
+#include "sign/ct_gf256.hpp"
+
+// Valgrind's memcheck checks that no branch and no address depends on a
+// secret; the one branch allowed, on the public verdict "singular", is
+// declared to it. Elsewhere the request is a few instructions that do nothing.
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define MQKIT_DECLASSIFY(address, bytes) VALGRIND_MAKE_MEM_DEFINED(address, bytes)
+#else
+#define MQKIT_DECLASSIFY(address, bytes) ((void)0)
+#endif
 
 namespace mqkit::sign {
 
@@ -94,7 +104,7 @@ std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, con
         int value = 0;
         for (int r = 0; r <= n; ++r) {
             // Row r against x, then times x_r; public data, so table products.
-            const std::uint8_t* row = p.row(k, r);
+            const std::uint8_t* row = &p.entries[(static_cast<std::size_t>(k) * (n + 1) + r) * (n + 1)];
             int row_sum = 0;
             for (int c = r; c <= n; ++c) row_sum ^= multiarray[(row[c] << 8) | x[c]];
             value ^= multiarray[(row_sum << 8) | x[r]];
@@ -112,23 +122,38 @@ bool verify(const PublicKey& key, const std::vector<std::uint8_t>& signature, co
 
 // ---- signing ----
 
-using ct::Word;
-
 namespace {
 
-// One layer's polynomials arranged for its linear system: for every monomial
-// the vector of its coefficients across the layer's polynomials.
+// Index of the upper-triangular pair (i, j), i <= j < size, row by row.
+std::size_t pair_index(int size, int i, int j) {
+    return static_cast<std::size_t>(i) * size - static_cast<std::size_t>(i) * (i - 1) / 2 + (j - i);
+}
+
+// Byte buffers holding secrets: wiped when they go.
+struct SecretBytes : std::vector<std::uint8_t> {
+    using std::vector<std::uint8_t>::vector;
+    ~SecretBytes() { explicit_bzero(data(), size()); }
+};
+struct SecretScalars : std::vector<ct::Prepared> {
+    explicit SecretScalars(std::size_t count) : std::vector<ct::Prepared>(count) {}
+    ~SecretScalars() { explicit_bzero(data(), size() * sizeof(ct::Prepared)); }
+};
+
+// One layer's polynomials arranged for its linear system. A vector holds one
+// coefficient of every polynomial of the layer (byte k: polynomial first + k,
+// `width` bytes); a system row holds one polynomial's coefficients of the oil
+// variables and then its right-hand side (`row_width` bytes).
 struct Layer {
     int vinegar = 0;  // known variables x_0 .. x_(vinegar-1)
     int oil = 0;      // unknowns x_vinegar .. x_(vinegar+oil-1); also the number of polynomials
     int first = 0;    // first polynomial
-    int words = 0;    // words of one coefficient vector
-    std::vector<Word> quadratic;  // x_i*x_j, i <= j < vinegar, by i then j
-    std::vector<Word> linear;     // x_i, i < vinegar
-    std::vector<Word> mixed;      // x_i*x_(vinegar+j): row i holds the oil vectors j = 0 .. oil-1
-    std::vector<Word> oil_linear; // x_(vinegar+j)
-    std::vector<Word> constant;
-    std::vector<std::size_t> row_start;  // of quadratic row i, in words
+    std::size_t width = 0;
+    std::size_t row_width = 0;
+    SecretBytes quadratic;   // x_i*x_j, i <= j < vinegar, at pair_index: vectors
+    SecretBytes linear;      // x_i, i < vinegar: vectors
+    SecretBytes constant;    // one vector
+    SecretBytes mixed;       // per vinegar i: oil system rows, [k][j] the coefficient of x_i*x_(vinegar+j)
+    SecretBytes oil_linear;  // oil system rows, [k][j] the coefficient of x_(vinegar+j)
 };
 
 Layer make_layer(const PrivateKey& key, int vinegar, int oil, int first) {
@@ -137,92 +162,110 @@ Layer make_layer(const PrivateKey& key, int vinegar, int oil, int first) {
     layer.vinegar = vinegar;
     layer.oil = oil;
     layer.first = first;
-    layer.words = ct::words_for(oil);
-    const int w = layer.words;
-    auto put = [&](std::vector<Word>& into, std::size_t vector, int r, int c) {
-        for (int k = 0; k < oil; ++k) ct::set_byte(&into[vector * w], k, key.f.at(first + k, r, c));
-    };
-    std::size_t pairs = 0;
-    for (int i = 0; i < vinegar; ++i) {
-        layer.row_start.push_back(pairs * w);
-        pairs += vinegar - i;
-    }
-    layer.quadratic.assign(pairs * w, 0);
+    const std::size_t w = layer.width = ct::padded(oil);
+    const std::size_t rw = layer.row_width = ct::padded(oil + 1);
+    const std::size_t system = static_cast<std::size_t>(oil) * rw;
+    layer.quadratic.assign(static_cast<std::size_t>(vinegar) * (vinegar + 1) / 2 * w, 0);
     layer.linear.assign(static_cast<std::size_t>(vinegar) * w, 0);
-    layer.mixed.assign(static_cast<std::size_t>(vinegar) * oil * w, 0);
-    layer.oil_linear.assign(static_cast<std::size_t>(oil) * w, 0);
     layer.constant.assign(w, 0);
-    std::size_t at = 0;
-    for (int i = 0; i < vinegar; ++i) {
-        for (int j = i; j < vinegar; ++j) put(layer.quadratic, at++, i, j);
-        put(layer.linear, i, i, n);
-        for (int j = 0; j < oil; ++j) put(layer.mixed, static_cast<std::size_t>(i) * oil + j, i, vinegar + j);
+    layer.mixed.assign(static_cast<std::size_t>(vinegar) * system, 0);
+    layer.oil_linear.assign(system, 0);
+    for (int k = 0; k < oil; ++k) {
+        const int poly = first + k;
+        for (int i = 0; i < vinegar; ++i) {
+            for (int j = i; j < vinegar; ++j) layer.quadratic[pair_index(vinegar, i, j) * w + k] = key.f.at(poly, i, j);
+            layer.linear[i * w + k] = key.f.at(poly, i, n);
+            for (int j = 0; j < oil; ++j) layer.mixed[i * system + k * rw + j] = key.f.at(poly, i, vinegar + j);
+        }
+        for (int j = 0; j < oil; ++j) layer.oil_linear[k * rw + j] = key.f.at(poly, vinegar + j, n);
+        layer.constant[k] = key.f.at(poly, n, n);
     }
-    for (int j = 0; j < oil; ++j) put(layer.oil_linear, j, vinegar + j, n);
-    put(layer.constant, 0, n, n);
     return layer;
 }
 
+// Row `to` gains the rows below it under their masks, word by word from
+// byte `from` (a multiple of 8) to `bytes`: the sum stays in a register.
+void add_masked_rows(std::uint8_t* to, std::size_t row_bytes, const std::uint64_t* masks, int count, std::size_t from,
+                     std::size_t bytes) {
+    for (std::size_t i = from; i < bytes; i += 8) {
+        std::uint64_t sum, x;
+        std::memcpy(&sum, to + i, 8);
+        for (int r = 0; r < count; ++r) {
+            std::memcpy(&x, to + (r + 1) * row_bytes + i, 8);
+            sum ^= x & masks[r];
+        }
+        std::memcpy(to + i, &sum, 8);
+    }
+}
+
 // Solves the layer's polynomials = target for its oil variables, given the
-// vinegar values in x; writes them into x. False when the system is singular.
-// Runs the same operations whatever the values. Compiled twice, for AVX2 and
-// for the baseline, the processor choosing at load time (no -march needed).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-bool solve_layer(const Layer& layer, const std::uint8_t* target, std::uint8_t* x) {
-    const int w = layer.words;
+// vinegar values in x; writes them into x. Returns all ones when the system
+// is singular, else 0. The same operations run whatever the values.
+std::uint64_t solve_layer(const ct::Kernels& kernels, const Layer& layer, const std::uint8_t* target, std::uint8_t* x) {
     const int v = layer.vinegar;
     const int o = layer.oil;
-    // Constant part: sum_i x_i * (sum_(j>=i) x_j q_ij + l_i) + constant.
-    std::vector<Word> value(layer.constant);
-    std::vector<Word> row_sum(w);
-    ct::Accumulator inner(w), outer(w), mixed(o * w);
-    std::vector<ct::BitMasks> masks;
-    masks.reserve(v);
-    for (int i = 0; i < v; ++i) masks.emplace_back(x[i]);
-    for (int i = 0; i < v; ++i) {
-        inner.clear();
-        const Word* q = &layer.quadratic[layer.row_start[i]];
-        for (int j = i; j < v; ++j) inner.add(masks[j], q + static_cast<std::size_t>(j - i) * w);
-        for (int k = 0; k < w; ++k) row_sum[k] = layer.linear[static_cast<std::size_t>(i) * w + k];
-        inner.add_to(row_sum.data());
-        outer.add(masks[i], row_sum.data());
-        mixed.add(masks[i], &layer.mixed[static_cast<std::size_t>(i) * o * w]);
-    }
-    outer.add_to(value.data());
-    std::vector<Word> coefficients(layer.oil_linear);
-    mixed.add_to(coefficients.data());
+    const std::size_t w = layer.width;
+    const std::size_t rw = layer.row_width;
+    SecretScalars vinegar(v);
+    kernels.prepare(vinegar.data(), x, v);
 
-    // Augmented rows: polynomial k's coefficients of the oil variables, then
-    // target - constant part.
-    const int rw = ct::words_for(o + 1);
-    std::vector<Word> rows(static_cast<std::size_t>(o) * rw, 0);
-    auto row = [&](int k) { return &rows[static_cast<std::size_t>(k) * rw]; };
-    for (int k = 0; k < o; ++k) {
-        for (int j = 0; j < o; ++j) ct::set_byte(row(k), j, ct::get_byte(&coefficients[static_cast<std::size_t>(j) * w], k));
-        ct::set_byte(row(k), o, target[k] ^ ct::get_byte(value.data(), k));
-    }
-    // Gauss-Jordan elimination; the pivot row is made non-zero by adding every
-    // row below it under a mask, never by a branch or a search.
-    Word singular = 0;
-    ct::Multiples pivot_row(rw);
+    // Constant part: sum_i x_i * (l_i + sum_(j>=i) x_j q_ij) + constant.
+    SecretBytes sums(layer.linear.begin(), layer.linear.end());
+    for (int i = 0; i < v; ++i)
+        kernels.gather(&sums[i * w], &layer.quadratic[pair_index(v, i, i) * w], w, &vinegar[i], v - i, w);
+    SecretBytes value(layer.constant.begin(), layer.constant.end());
+    kernels.gather(value.data(), sums.data(), w, vinegar.data(), v, w);
+
+    // Rows: the oil variables' coefficients, then target - constant part.
+    const std::size_t system = static_cast<std::size_t>(o) * rw;
+    SecretBytes rows(layer.oil_linear.begin(), layer.oil_linear.end());
+    kernels.gather(rows.data(), layer.mixed.data(), system, vinegar.data(), v, system);
+    auto row = [&](int k) { return &rows[k * rw]; };
+    for (int k = 0; k < o; ++k) row(k)[o] = target[k] ^ value[k];
+
+    // Forward elimination. A zero pivot is made non-zero by adding a row
+    // below it under a mask, never by a branch or a search.
+    std::uint64_t singular = 0;
+    SecretBytes column(o), scaled(rw);
+    std::vector<std::uint64_t> masks(o);
+    SecretScalars factors(o);
     for (int c = 0; c < o; ++c) {
+        std::uint8_t* pivot_row = row(c);
+        // A zero pivot gains the first row below with a non-zero entry in
+        // column c: its mask is "all entries before it zero, its own not".
+        // Then the rows are added (columns before c are zero in all of them).
+        std::uint64_t zero_so_far = ct::barrier(gf256::ct::zero_mask(pivot_row[c]));
         for (int r = c + 1; r < o; ++r) {
-            const Word take = gf256::ct::zero_mask(ct::get_byte(row(c), c));
-            for (int k = 0; k < rw; ++k) row(c)[k] ^= row(r)[k] & take;
+            const std::uint64_t zero_here = ct::barrier(gf256::ct::zero_mask(row(r)[c]));
+            masks[r - c - 1] = zero_so_far & ~zero_here;
+            zero_so_far &= zero_here;
         }
-        const std::uint8_t pivot = ct::get_byte(row(c), c);
-        singular |= gf256::ct::zero_mask(pivot);
-        pivot_row.set(row(c));
-        for (int k = 0; k < rw; ++k) row(c)[k] = 0;
-        pivot_row.add_times(gf256::ct::inverse(pivot), row(c));
-        pivot_row.set(row(c));
-        for (int r = 0; r < o; ++r)
-            if (r != c) pivot_row.add_times(ct::get_byte(row(r), c), row(r));
+        const std::size_t from = static_cast<std::size_t>(c) / 16 * 16;
+        add_masked_rows(pivot_row, rw, masks.data(), o - 1 - c, from, rw);
+        const std::uint8_t pivot = pivot_row[c];
+        singular |= ct::barrier(gf256::ct::zero_mask(pivot));
+        const std::uint8_t inverse = gf256::ct::inverse(pivot);
+        kernels.prepare(factors.data(), &inverse, 1);
+        std::fill(scaled.begin(), scaled.end(), 0);
+        kernels.scatter(scaled.data(), 0, pivot_row, factors.data(), 1, rw);
+        std::memcpy(pivot_row, scaled.data(), rw);
+        // Rows below: row -= (its column-c entry) * pivot row, from the pivot's 16-byte block on.
+        const int below = o - 1 - c;
+        for (int r = 0; r < below; ++r) column[r] = row(c + 1 + r)[c];
+        kernels.prepare(factors.data(), column.data(), below);
+        kernels.scatter(row(c + 1) + from, rw, pivot_row + from, factors.data(), below, rw - from);
     }
-    for (int j = 0; j < o; ++j) x[v + j] = ct::get_byte(row(j), o);
-    return singular == 0;
+    // Back-substitution, column by column: once x_c is known, the rows above
+    // lose its multiples.
+    SecretBytes solution(o);
+    for (int k = 0; k < o; ++k) solution[k] = row(k)[o];
+    for (int c = o - 1; c > 0; --c) {
+        for (int r = 0; r < c; ++r) column[r] = row(r)[c];
+        kernels.prepare(factors.data(), &solution[c], 1);
+        kernels.scatter(solution.data(), 0, column.data(), factors.data(), 1, c);
+    }
+    for (int j = 0; j < o; ++j) x[v + j] = solution[j];
+    return singular;
 }
 
 }  // namespace
@@ -230,29 +273,26 @@ bool solve_layer(const Layer& layer, const std::uint8_t* target, std::uint8_t* x
 struct Signer::Layout {
     Parameters params;
     std::vector<Layer> layers;
-    ct::Matrix inverse_columns;  // row j: column j of t^-1
-    std::vector<std::uint8_t> c;
+    std::size_t column_width = 0;
+    SecretBytes inverse_columns;  // column j of t^-1, column_width bytes each
+    SecretBytes c;
 };
 
 namespace {
 
 // s = t^-1 (x - c). t^-1 differs from the identity only in the columns of the
-// oil variables, so y = x - c plus those columns times their y values.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void unmap(const Signer::Layout& layout, const std::uint8_t* x, std::uint8_t* s) {
+// oil variables, so s = y plus those columns times their y values, y = x - c.
+void unmap(const ct::Kernels& kernels, const Signer::Layout& layout, const std::uint8_t* x, std::uint8_t* s) {
     const int n = layout.params.n();
-    const ct::Matrix& columns = layout.inverse_columns;
-    std::vector<std::uint8_t> y(n);
+    const int v1 = layout.params.v1();
+    const std::size_t w = layout.column_width;
+    SecretBytes y(n), sum(w);
     for (int j = 0; j < n; ++j) y[j] = x[j] ^ layout.c[j];
-    ct::Accumulator sum(columns.words);
-    for (int j = layout.params.v1(); j < n; ++j) sum.add(ct::BitMasks(y[j]), columns.row(j));
-    std::vector<Word> s_words(columns.words, 0);
-    for (int j = 0; j < layout.params.v1(); ++j) ct::set_byte(s_words.data(), j, y[j]);
-    sum.add_to(s_words.data());
-    for (int i = 0; i < n; ++i) s[i] = ct::get_byte(s_words.data(), i);
-    for (std::uint8_t& value : y) value = 0;
+    for (int j = 0; j < v1; ++j) sum[j] = y[j];
+    SecretScalars oil(n - v1);
+    kernels.prepare(oil.data(), &y[v1], n - v1);
+    kernels.gather(sum.data(), &layout.inverse_columns[v1 * w], w, oil.data(), n - v1, w);
+    std::memcpy(s, sum.data(), n);
 }
 
 }  // namespace
@@ -261,63 +301,57 @@ Signer::Signer(const PrivateKey& key) : layout_(new Layout) {
     const Parameters& p = key.params;
     const int n = p.n();
     layout_->params = p;
-    layout_->c = key.c;
+    layout_->c.assign(key.c.begin(), key.c.end());
     if (p.scheme() == Scheme::uov) {
         layout_->layers.push_back(make_layer(key, p.v1(), p.o1(), 0));
     } else {
         layout_->layers.push_back(make_layer(key, p.v1(), p.o1(), 0));
         layout_->layers.push_back(make_layer(key, p.v2(), p.o2(), p.o1()));
     }
-    // t = I + N with N nilpotent of index at most 3: t^-1 = I + N + N^2.
-    ct::Matrix nil(n);
+    // t = I + N with N nilpotent of index at most 3: t^-1 = I + N + N^2. Row i
+    // of N^2 is the sum of N's rows k times N[i][k].
+    const std::size_t w = layout_->column_width = ct::padded(n);
+    const ct::Kernels& kernels = ct::kernels();
+    SecretBytes nil(n * w), inverse(n * w);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            if (i != j) nil.set(i, j, key.t[static_cast<std::size_t>(i) * n + j]);
-    const ct::Matrix nil2 = ct::multiply(nil, nil);
-    ct::Matrix inverse = nil;
-    for (std::size_t k = 0; k < inverse.data.size(); ++k) inverse.data[k] ^= nil2.data[k];
-    for (int i = 0; i < n; ++i) inverse.set(i, i, 1);
-    layout_->inverse_columns = ct::transpose(inverse);
+            if (i != j) nil[i * w + j] = key.t[static_cast<std::size_t>(i) * n + j];
+    SecretScalars row(n);
+    for (int i = 0; i < n; ++i) {
+        kernels.prepare(row.data(), &nil[i * w], n);
+        std::memcpy(&inverse[i * w], &nil[i * w], w);
+        kernels.gather(&inverse[i * w], nil.data(), w, row.data(), n, w);
+        inverse[i * w + i] = 1;
+    }
+    layout_->inverse_columns.assign(n * w, 0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) layout_->inverse_columns[j * w + i] = inverse[i * w + j];
 }
 
-Signer::~Signer() {
-    // The rearranged central map and t^-1 are the private key: wipe them.
-    auto wipe = [](auto& v) { explicit_bzero(v.data(), v.size() * sizeof v[0]); };
-    for (Layer& layer : layout_->layers) {
-        wipe(layer.quadratic);
-        wipe(layer.linear);
-        wipe(layer.mixed);
-        wipe(layer.oil_linear);
-        wipe(layer.constant);
-    }
-    wipe(layout_->inverse_columns.data);
-    wipe(layout_->c);
-    delete layout_;
-}
+Signer::~Signer() { delete layout_; }
 
 std::vector<std::uint8_t> Signer::sign(const std::vector<std::uint8_t>& hash, RandomSource& random,
                                        int* attempts) const {
     const Parameters& p = layout_->params;
     const int n = p.n();
+    if (attempts) *attempts = 0;
     if (hash.size() != static_cast<std::size_t>(p.m())) return {};
-    std::vector<std::uint8_t> x(n);
-    int tries = 0;
-    for (;;) {
-        ++tries;
+    const ct::Kernels& kernels = ct::kernels();
+    SecretBytes x(n);
+    for (int tries = 1; tries <= kMaxVinegarDraws; ++tries) {
+        if (attempts) *attempts = tries;
         if (!random.fill(x.data(), p.v1())) return {};
-        bool solved = true;
-        for (const Layer& layer : layout_->layers)
-            if (!solve_layer(layer, hash.data() + layer.first, x.data())) {
-                solved = false;  // draw the vinegar values again
-                break;
-            }
-        if (solved) break;
+        std::uint64_t singular = 0;
+        for (const Layer& layer : layout_->layers) singular |= solve_layer(kernels, layer, hash.data() + layer.first, x.data());
+        // Whether the draw failed is public: a new draw follows.
+        MQKIT_DECLASSIFY(&singular, sizeof singular);
+        if (singular == 0) {
+            std::vector<std::uint8_t> s(n);
+            unmap(kernels, *layout_, x.data(), s.data());
+            return s;
+        }
     }
-    if (attempts) *attempts = tries;
-    std::vector<std::uint8_t> s(n);
-    unmap(*layout_, x.data(), s.data());
-    for (std::uint8_t& value : x) value = 0;
-    return s;
+    return {};
 }
 
 }  // namespace mqkit::sign

@@ -94,6 +94,9 @@ std::vector<std::uint8_t> message_hash(const std::vector<std::uint8_t>& message,
 std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& s);
 bool verify(const PublicKey& key, const std::vector<std::uint8_t>& signature, const std::vector<std::uint8_t>& hash);
 
+// Vinegar draws a signature may take before it gives up.
+inline constexpr int kMaxVinegarDraws = 1000;
+
 // Signs with one private key; the set-up (the central map rearranged for the
 // linear systems, t's inverse) is done once, in the constructor.
 class Signer {
@@ -105,7 +108,9 @@ public:
 
     // A signature s with P(s) = hash (hash holds m values). `attempts`, when
     // given, receives the number of vinegar draws (more than 1 when a linear
-    // system was singular).
+    // system was singular). Empty when no random bytes could be had, or when
+    // kMaxVinegarDraws draws in a row all gave singular systems (a key whose
+    // systems are always singular, which a drawn key is not but a file can be).
     std::vector<std::uint8_t> sign(const std::vector<std::uint8_t>& hash, RandomSource& random,
                                    int* attempts = nullptr) const;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "field/gf256_rule.hpp"
+#include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
 
 namespace mqkit::sign {
@@ -194,6 +195,51 @@ TEST(SignScheme, SingularSystemIsDrawnAgain) {
         }
         EXPECT_GT(retried, 0) << name(p) << " seed 2024: no draw was singular";
     }
+}
+
+// A central map without oil terms makes every linear system zero: the signer
+// gives up after its bound instead of drawing forever.
+TEST(SignScheme, AlwaysSingularKeyGivesUp) {
+    for (const Parameters& p : {Parameters::uov(Structure::plain, 4, 3), Parameters::rainbow(Structure::plain, 2, 2, 1)}) {
+        SeededRandom random(5);
+        PrivateKey key = generate_key_pair(p, random).private_key;
+        for (int k = 0; k < p.m(); ++k) {
+            const int vinegar = p.vinegar_of(k), oil = k < p.o1() ? p.o1() : p.o2();
+            for (int j = vinegar; j < vinegar + oil; ++j) {
+                key.f.at(k, j, p.n()) = 0;
+                for (int i = 0; i < vinegar; ++i) key.f.at(k, i, j) = 0;
+            }
+        }
+        const Signer signer(key);
+        int attempts = 0;
+        EXPECT_TRUE(signer.sign(std::vector<std::uint8_t>(p.m(), 1), random, &attempts).empty()) << name(p);
+        EXPECT_EQ(attempts, kMaxVinegarDraws) << name(p);
+    }
+}
+
+// The same draws give the same signature on every kernel set.
+TEST(SignScheme, EveryKernelSetSignsAlike) {
+    const std::string chosen = ct::kernels_name();
+    for (const Parameters& p : {Parameters::uov(Structure::plain, 68, 44), Parameters::uov(Structure::recurrence, 13, 6),
+                                Parameters::rainbow(Structure::cyclic, 10, 17, 15), Parameters::uov(Structure::plain, 1, 1)}) {
+        SeededRandom key_random(9);
+        const KeyPair pair = generate_key_pair(p, key_random);
+        const Signer signer(pair.private_key);
+        std::vector<std::vector<std::uint8_t>> first;
+        for (const ct::Backend& backend : ct::backends()) {
+            if (!ct::use(backend.name)) continue;
+            SeededRandom random(10);
+            std::vector<std::vector<std::uint8_t>> signatures;
+            for (int i = 0; i < 8; ++i) {
+                const std::vector<std::uint8_t> hash = message_hash({static_cast<std::uint8_t>(i)}, p.m());
+                signatures.push_back(signer.sign(hash, random));
+                ASSERT_TRUE(verify(pair.public_key, signatures.back(), hash)) << name(p) << " set " << backend.name;
+            }
+            if (first.empty()) first = signatures;
+            EXPECT_EQ(signatures, first) << name(p) << " set " << backend.name;
+        }
+    }
+    ct::use(chosen);
 }
 
 TEST(SignScheme, SizesOutsideAStructureAreRefused) {

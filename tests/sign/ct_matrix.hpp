@@ -1,8 +1,8 @@
 #pragma once
-// Constant-time GF(256) arithmetic on vectors of secret bytes, eight bytes to a
-// 64-bit word (byte j in bits 8*(j%8) of word j/8). A scalar times a vector is
-// taken bit by bit of the scalar with masks: every scalar costs the same
-// operations and no table is indexed by a secret.
+// Constant-time GF(256) byte matrices for the dense-composition reference of
+// the key generation tests: rows packed eight bytes to a 64-bit word (byte j
+// in bits 8*(j%8) of word j/8), a scalar times a row taken bit by bit of the
+// scalar with masks.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,10 +32,7 @@ inline Word times_x(Word w) {
 // All ones when bit `bit` of the scalar is set.
 inline Word bit_mask(std::uint8_t scalar, int bit) { return Word{0} - ((Word{scalar} >> bit) & 1U); }
 
-// Four words handled together (GCC/Clang vector extension: two SSE2 operations
-// on the baseline, one AVX2 operation where the caller is compiled for AVX2).
-// Only locals have this type, never a parameter or a result, and the methods
-// below are always inlined, so code of either target gets its own copy.
+// Four words handled together (GCC/Clang vector extension).
 typedef Word Quad __attribute__((vector_size(32)));
 #define MQKIT_SIGN_INLINE inline __attribute__((always_inline))
 
@@ -89,38 +86,6 @@ public:
 private:
     int words_;
     std::vector<Word> planes_;
-};
-
-// v and its products with x, x^2, ..., x^7 (word by word): then scalar * v is
-// eight masked exclusive ors.
-class Multiples {
-public:
-    explicit Multiples(int words = 0) : words_(words), m_(static_cast<std::size_t>(8) * words) {}
-    void set(const Word* v) {
-        Word* p = m_.data();
-        for (int w = 0; w < words_; ++w, p += 8) {
-            Word x = v[w];
-            for (int b = 0; b < 8; ++b, x = times_x(x)) p[b] = x;
-        }
-    }
-    // out ^= scalar * v
-    void add_times(std::uint8_t scalar, Word* out) const { add_times(BitMasks(scalar), out); }
-    MQKIT_SIGN_INLINE void add_times(const BitMasks& masks, Word* out) const {
-        Quad low, high, a, b;
-        std::memcpy(&low, masks.m, sizeof low);
-        std::memcpy(&high, masks.m + 4, sizeof high);
-        const Word* p = m_.data();
-        for (int w = 0; w < words_; ++w, p += 8) {
-            std::memcpy(&a, p, sizeof a);
-            std::memcpy(&b, p + 4, sizeof b);
-            const Quad r = (a & low) ^ (b & high);
-            out[w] ^= r[0] ^ r[1] ^ r[2] ^ r[3];
-        }
-    }
-
-private:
-    int words_;
-    std::vector<Word> m_;
 };
 
 // A square byte matrix, rows packed into words.

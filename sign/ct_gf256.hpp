@@ -1,0 +1,67 @@
+#pragma once
+// Constant-time GF(256) products of secret scalars and secret byte vectors,
+// one kernel set per instruction set, the set chosen at run time. No branch
+// and no memory address depends on a scalar or on a byte of a vector; only
+// lengths, counts and strides (public sizes) steer the loops.
+//
+// The kernels take scalars in a prepared form, made once and used for many
+// vectors: key generation multiplies every vector by whole rows of the secret
+// map, and signing multiplies many vectors by the same vinegar values.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace mqkit::sign::ct {
+
+// A scalar as one kernel set keeps it. AVX2: its products with the sixteen
+// low nibbles (bytes 0-15) and the sixteen high nibbles (16-31), looked up with
+// byte shuffles inside registers; the others: the scalar in byte 0.
+struct alignas(32) Prepared {
+    std::uint8_t bytes[32];
+};
+
+struct Kernels {
+    // out[j] = s[j] prepared, j < count.
+    void (*prepare)(Prepared* out, const std::uint8_t* s, std::size_t count);
+    // One vector, many scalars: (out + j*stride)[0 .. len) ^= s[j] * v[0 .. len), j < count.
+    void (*scatter)(std::uint8_t* out, std::size_t stride, const std::uint8_t* v, const Prepared* s,
+                    std::size_t count, std::size_t len);
+    // Many vectors, many scalars: out[0 .. len) ^= sum over j < count of s[j] * (v + j*stride)[0 .. len).
+    void (*gather)(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s,
+                   std::size_t count, std::size_t len);
+};
+
+// One kernel set: its name, whether this processor runs it, the kernels.
+struct Backend {
+    const char* name;
+    bool (*runs_here)();
+    Kernels kernels;
+};
+
+// Every set this build has, the portable one first and the fastest last.
+std::span<const Backend> backends();
+
+// The set in use: the fastest one this processor runs, unless use() chose another.
+const Kernels& kernels();
+const char* kernels_name();
+
+// Makes the set of that name the one in use (tests, benchmarks); false, and
+// nothing changes, when the build has no such set or the processor cannot run it.
+bool use(std::string_view name);
+
+// Lengths the batched layouts pad their vectors to: a whole number of the
+// widest kernel's 16-byte halves, so that no kernel runs a partial tail.
+constexpr std::size_t padded(std::size_t bytes) { return (bytes + 15) / 16 * 16; }
+
+// A mask kept opaque to the optimiser: the compiler cannot prove which of its
+// values it holds, so it cannot turn the masked operations back into branches.
+inline std::uint64_t barrier(std::uint64_t mask) {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(mask));
+#endif
+    return mask;
+}
+
+}  // namespace mqkit::sign::ct

@@ -1,0 +1,106 @@
+// The portable kernels: sixteen bytes at a time (GCC/Clang vector extension:
+// SSE2 on x86-64, NEON on AArch64, plain words elsewhere), a scalar taken bit
+// by bit through masks held in registers. Builds everywhere; the reference the
+// other sets are tested against.
+
+#include <algorithm>
+#include <cstring>
+
+#include "sign/ct_gf256.hpp"
+#include "sign/ct_kernels.hpp"
+
+namespace mqkit::sign::ct {
+
+namespace {
+
+typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+typedef std::int8_t SignedBytes __attribute__((vector_size(16)));
+
+// Sixteen bytes of a vector (fewer at its end: the rest read as zero).
+inline Bytes load(const std::uint8_t* p, std::size_t bytes) {
+    Bytes x = {};
+    if (bytes == 16) std::memcpy(&x, p, 16);  // a whole block: one vector load
+    else std::memcpy(&x, p, bytes);
+    return x;
+}
+inline void add_store(std::uint8_t* p, std::size_t bytes, Bytes value) {
+    const Bytes x = load(p, bytes) ^ value;
+    if (bytes == 16) std::memcpy(p, &x, 16);
+    else std::memcpy(p, &x, bytes);
+}
+
+// Every byte times x: doubled, and 0x1B added where the top bit was set.
+inline Bytes times_x(Bytes x) {
+    const Bytes top = (Bytes)((SignedBytes)x < 0);
+    return (x + x) ^ (top & 0x1B);
+}
+
+// Keeps the compiler from proving that every byte of x is the same (it would
+// then work on one byte and broadcast each result again).
+inline void opaque(Bytes& x) {
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__("" : "+x"(x));
+#elif defined(__aarch64__)
+    __asm__("" : "+w"(x));
+#endif
+}
+
+// All ones in every byte where bit b of the scalar is set, for the eight bits:
+// the scalar in every byte, its top bit turned into a mask by a sign
+// comparison, then doubled to bring the next bit to the top.
+struct Masks {
+    Bytes m[8];
+    explicit Masks(std::uint8_t s) {
+        Bytes t = Bytes{} + s;
+        opaque(t);
+        for (int b = 7; b >= 0; --b) {
+            m[b] = (Bytes)((SignedBytes)t < 0);
+            t = t + t;
+        }
+    }
+};
+
+void scatter(std::uint8_t* out, std::size_t stride, const std::uint8_t* v, const Prepared* s, std::size_t count,
+             std::size_t len) {
+    for (std::size_t off = 0; off < len; off += 16) {
+        const std::size_t bytes = std::min<std::size_t>(16, len - off);
+        Bytes powers[8];  // the block times x^b
+        powers[0] = load(v + off, bytes);
+        for (int b = 1; b < 8; ++b) powers[b] = times_x(powers[b - 1]);
+        for (std::size_t j = 0; j < count; ++j) {
+            const Masks m(s[j].bytes[0]);
+            Bytes r = powers[0] & m.m[0];
+            for (int b = 1; b < 8; ++b) r ^= powers[b] & m.m[b];
+            add_store(out + j * stride + off, bytes, r);
+        }
+    }
+}
+
+void gather(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s, std::size_t count,
+            std::size_t len) {
+    for (std::size_t off = 0; off < len; off += 16) {
+        const std::size_t bytes = std::min<std::size_t>(16, len - off);
+        Bytes planes[8] = {};  // the sum of the blocks whose scalar has bit b
+        for (std::size_t j = 0; j < count; ++j) {
+            const Masks m(s[j].bytes[0]);
+            const Bytes x = load(v + j * stride + off, bytes);
+            for (int b = 0; b < 8; ++b) planes[b] ^= x & m.m[b];
+        }
+        Bytes r = planes[7];
+        for (int b = 6; b >= 0; --b) r = times_x(r) ^ planes[b];
+        add_store(out + off, bytes, r);
+    }
+}
+
+}  // namespace
+
+void prepare_as_byte(Prepared* out, const std::uint8_t* s, std::size_t count) {
+    for (std::size_t j = 0; j < count; ++j) {
+        std::memset(out[j].bytes, 0, sizeof out[j].bytes);
+        out[j].bytes[0] = s[j];
+    }
+}
+
+const Kernels portable_kernels = {prepare_as_byte, scatter, gather};
+
+}  // namespace mqkit::sign::ct

@@ -1,0 +1,123 @@
+// The constant-time kernel sets: the portable one against scalar field
+// products, every other set the processor runs against the portable one, on
+// edge scalars (0, 1, 0x80, 0xFF) and random ones, at lengths around the
+// 16-, 32- and 64-byte blocks, with strides that leave vectors unaligned, and
+// with guard bytes around every output that must stay as they were.
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "field/gf256_ct.hpp"
+#include "sign/ct_gf256.hpp"
+
+namespace mqkit::sign::ct {
+namespace {
+
+const std::size_t kLengths[] = {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 100, 129};
+const std::size_t kCounts[] = {0, 1, 2, 5, 16, 21, 35};
+constexpr std::size_t kGuard = 40;
+
+std::vector<std::uint8_t> random_bytes(std::mt19937& rng, std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+    return v;
+}
+
+// Scalars for one case: edge values first, then random ones.
+std::vector<std::uint8_t> scalars(std::mt19937& rng, std::size_t count, int variant) {
+    static const std::uint8_t edges[] = {0, 1, 0x80, 0xFF};
+    std::vector<std::uint8_t> s(count);
+    for (std::size_t j = 0; j < count; ++j)
+        s[j] = variant < 4 ? edges[(variant + j) % 4] : static_cast<std::uint8_t>(rng());
+    return s;
+}
+
+struct Result {
+    std::vector<std::uint8_t> scattered, gathered;
+};
+
+// Runs scatter and gather of one set on the same inputs (vectors at an odd
+// offset, outputs between guard bytes).
+Result run(const Kernels& k, const std::vector<std::uint8_t>& s, const std::vector<std::uint8_t>& vectors,
+           const std::vector<std::uint8_t>& start, std::size_t len, std::size_t stride) {
+    std::vector<Prepared> p(s.size() + 1);
+    k.prepare(p.data(), s.data(), s.size());
+    Result r{start, start};
+    k.scatter(r.scattered.data() + kGuard, stride, vectors.data() + 3, p.data(), s.size(), len);
+    k.gather(r.gathered.data() + kGuard, vectors.data() + 3, stride, p.data(), s.size(), len);
+    return r;
+}
+
+TEST(SignConstantTimeKernels, PortableIsTheFieldProduct) {
+    const Kernels& k = backends()[0].kernels;
+    std::mt19937 rng(11);
+    for (std::size_t len : kLengths)
+        for (std::size_t count : kCounts)
+            for (int variant = 0; variant < 6; ++variant) {
+                const std::size_t stride = len + 5;
+                const auto s = scalars(rng, count, variant);
+                const auto vectors = random_bytes(rng, 3 + stride * count + len);
+                const auto start = random_bytes(rng, 2 * kGuard + stride * count + len);
+                const Result r = run(k, s, vectors, start, len, stride);
+                auto scattered = start, gathered = start;
+                for (std::size_t j = 0; j < count; ++j)
+                    for (std::size_t i = 0; i < len; ++i) {
+                        // scatter: vector 0 times every scalar; gather: vector j times scalar j.
+                        scattered[kGuard + j * stride + i] ^= gf256::ct::mul(s[j], vectors[3 + i]);
+                        gathered[kGuard + i] ^= gf256::ct::mul(s[j], vectors[3 + j * stride + i]);
+                    }
+                const std::string label = "len " + std::to_string(len) + " count " + std::to_string(count) +
+                                          " variant " + std::to_string(variant);
+                ASSERT_EQ(r.scattered, scattered) << label;
+                ASSERT_EQ(r.gathered, gathered) << label;
+            }
+}
+
+TEST(SignConstantTimeKernels, EverySetAgreesWithPortable) {
+    const Kernels& portable = backends()[0].kernels;
+    for (const Backend& b : backends()) {
+        if (!b.runs_here()) {
+            std::cout << "set " << b.name << " not compared: this processor lacks its instructions\n";
+            continue;
+        }
+        std::mt19937 rng(12);
+        for (std::size_t len : kLengths)
+            for (std::size_t count : kCounts)
+                for (std::size_t stride_extra : {0, 1, 16}) {
+                    for (int variant = 0; variant < 6; ++variant) {
+                        const std::size_t stride = len + stride_extra;
+                        const auto s = scalars(rng, count, variant);
+                        const auto vectors = random_bytes(rng, 3 + stride * count + len);
+                        const auto start = random_bytes(rng, 2 * kGuard + stride * count + len);
+                        const Result want = run(portable, s, vectors, start, len, stride);
+                        const Result got = run(b.kernels, s, vectors, start, len, stride);
+                        const std::string label = std::string(b.name) + " len " + std::to_string(len) + " count " +
+                                                  std::to_string(count) + " stride " + std::to_string(stride) +
+                                                  " variant " + std::to_string(variant);
+                        ASSERT_EQ(got.scattered, want.scattered) << label;
+                        ASSERT_EQ(got.gathered, want.gathered) << label;
+                    }
+                }
+    }
+}
+
+TEST(SignConstantTimeKernels, ChoiceAndOverride) {
+    const std::string chosen = kernels_name();
+    const Backend* fastest = nullptr;
+    for (const Backend& b : backends())
+        if (b.runs_here()) fastest = &b;
+    ASSERT_NE(fastest, nullptr);
+    EXPECT_EQ(chosen, fastest->name);
+    EXPECT_TRUE(use("portable"));
+    EXPECT_STREQ(kernels_name(), "portable");
+    EXPECT_FALSE(use("no such set"));
+    EXPECT_STREQ(kernels_name(), "portable");
+    EXPECT_TRUE(use(chosen));
+}
+
+}  // namespace
+}  // namespace mqkit::sign::ct
