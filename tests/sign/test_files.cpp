@@ -32,6 +32,13 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
+// Writes a new key pair into dir; the problem, if any, becomes the failure.
+::testing::AssertionResult write_keys(const std::string& dir, const KeyPair& pair) {
+    std::string problem;
+    if (write_key_files(dir, pair, false, problem)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problem;
+}
+
 const Parameters kSizes[] = {
     Parameters::uov(Structure::plain, 1, 1),   Parameters::uov(Structure::plain, 7, 3),
     Parameters::uov(Structure::cyclic, 1, 1),  Parameters::uov(Structure::cyclic, 5, 4),
@@ -47,7 +54,7 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
         SeededRandom random(seed++);
         const KeyPair pair = generate_key_pair(p, random);
         const std::string dir = testing::make_temp_dir() + "/keys";
-        ASSERT_TRUE(write_key_files(dir, pair, std::cerr)) << label;
+        ASSERT_TRUE(write_keys(dir, pair)) << label;
         // Exactly the two files, the private one owner-only.
         int files = 0;
         for (const auto& entry : fs::directory_iterator(dir)) {
@@ -114,7 +121,8 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
 TEST(SignFiles, SignatureFileRoundTrip) {
     const std::string dir = testing::make_temp_dir();
     const std::vector<std::uint8_t> hash = {0, 255, 17}, signature = {1, 2, 3, 4, 250};
-    ASSERT_TRUE(write_signature_file(dir, hash, signature, std::cerr));
+    std::string problem;
+    ASSERT_TRUE(write_signature_file(dir, hash, signature, problem)) << problem;
     const auto loaded = keyfiles::read_signature_and_hash(dir + "/" + kSignatureFile, keyfiles::ValueCounts{3, 5},
                                                           keyfiles::OpenFailure::kWithPath);
     EXPECT_TRUE(loaded.notices.list.empty());
@@ -127,16 +135,16 @@ TEST(SignFiles, UnwritableDirectoryLeavesNothing) {
     std::ofstream(base + "/file") << "x";
     SeededRandom random(1);
     const KeyPair pair = generate_key_pair(Parameters::uov(Structure::plain, 3, 2), random);
-    std::ostringstream err;
-    EXPECT_FALSE(write_key_files(base + "/file/keys", pair, err));
-    EXPECT_NE(err.str(), "");
-    EXPECT_FALSE(write_signature_file(base + "/file/sig", {1}, {2}, err));
+    std::string problem;
+    EXPECT_FALSE(write_key_files(base + "/file/keys", pair, false, problem));
+    EXPECT_NE(problem, "");
+    EXPECT_FALSE(write_signature_file(base + "/file/sig", {1}, {2}, problem));
     // A directory without write permission (root writes anyway: skip then).
     const std::string locked = base + "/locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     if (::access(locked.c_str(), W_OK) != 0) {
-        EXPECT_FALSE(write_key_files(locked, pair, err));
+        EXPECT_FALSE(write_key_files(locked, pair, false, problem));
         EXPECT_TRUE(fs::is_empty(locked));
     }
 }
@@ -183,7 +191,7 @@ TEST(SignFiles, MalformedPrivateKeysAreRefused) {
         SeededRandom random(5);
         const KeyPair pair = generate_key_pair(p, random);
         const std::string dir = testing::make_temp_dir();
-        ASSERT_TRUE(write_key_files(dir, pair, std::cerr));
+        ASSERT_TRUE(write_keys(dir, pair));
         const std::string good = slurp(dir + "/" + kPrivateKeyFile);
         const std::size_t t = line_of(good, "t");
         const std::size_t mf = line_of(good, "MF");
@@ -222,7 +230,7 @@ TEST(SignFiles, RainbowListLinesLongerThanTheirSectionAreRefused) {
     SeededRandom random(9);
     const KeyPair pair = generate_key_pair(Parameters::rainbow(Structure::plain, 2, 2, 2), random);
     const std::string dir = testing::make_temp_dir();
-    ASSERT_TRUE(write_key_files(dir, pair, std::cerr));
+    ASSERT_TRUE(write_keys(dir, pair));
     const std::string good = slurp(dir + "/" + kPrivateKeyFile);
     std::string surplus;
     for (int i = 0; i < 5000; ++i) surplus += " 7";
