@@ -73,6 +73,15 @@ const std::string kVerifyHelp =
     "key, message or signature file that cannot be used.\n"
     "Options: -h, --help  this text;  --version  the version\n";
 
+// Help, version, or an empty command line refused; nullopt to go on.
+std::optional<int> begin(const Arguments& args, const char* program, const std::string& help, std::ostream& out,
+                         std::ostream& err) {
+    if (const auto status = answer_help_or_version(args, program, help, out)) return status;
+    if (!args.empty()) return std::nullopt;
+    err << program << ": no arguments (see " << program << " --help)\n";
+    return kUsageError;
+}
+
 // Parses args with app; nullopt to go on, else the exit status.
 std::optional<int> parse(CLI::App& app, const Arguments& args, const char* program, std::ostream& err) {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -131,11 +140,7 @@ std::string key_sizes(const mq::PolynomialSet<std::uint8_t>& p) {
 }  // namespace
 
 int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
-    if (const auto status = answer_help_or_version(args, "mqkeygen", kKeygenHelp, out)) return *status;
-    if (args.empty()) {
-        err << "mqkeygen: no arguments (see mqkeygen --help)\n";
-        return kUsageError;
-    }
+    if (const auto status = begin(args, "mqkeygen", kKeygenHelp, out, err)) return *status;
     CLI::App app("mqkeygen");
     app.set_help_flag();
     std::string scheme_text, structure_text = "plain";
@@ -205,11 +210,7 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
 }
 
 int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
-    if (const auto status = answer_help_or_version(args, "mqsign", kSignHelp, out)) return *status;
-    if (args.empty()) {
-        err << "mqsign: no arguments (see mqsign --help)\n";
-        return kUsageError;
-    }
+    if (const auto status = begin(args, "mqsign", kSignHelp, out, err)) return *status;
     CLI::App app("mqsign");
     app.set_help_flag();
     std::string key_path, message_path, dir, public_path;
@@ -269,11 +270,7 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
 }
 
 int run_mqverify(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
-    if (const auto status = answer_help_or_version(args, "mqverify", kVerifyHelp, out)) return *status;
-    if (args.empty()) {
-        err << "mqverify: no arguments (see mqverify --help)\n";
-        return kUsageError;
-    }
+    if (const auto status = begin(args, "mqverify", kVerifyHelp, out, err)) return *status;
     CLI::App app("mqverify");
     app.set_help_flag();
     std::string key_path, message_path, signature_path;
