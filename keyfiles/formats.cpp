@@ -202,89 +202,104 @@ void write_matrices(std::ostream& out, const mq::PolynomialSet<T>& key) {
 
 }  // namespace
 
+void write_uov_public_key(std::ostream& file, const RowKey& key) {
+    file << "o\n" << key.o << "\nn\n" << key.n << "\nMPK\n";
+    write_rows(file, key.coefficients, key.o, static_cast<int>(row_length(key.n)));
+}
+
 bool write_uov_public_key(const std::string& path, const RowKey& key, std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) {
-        file << "o\n" << key.o << "\nn\n" << key.n << "\nMPK\n";
-        write_rows(file, key.coefficients, key.o, static_cast<int>(row_length(key.n)));
-    });
+    return write_file(path, err, [&](std::ostream& file) { write_uov_public_key(file, key); });
+}
+
+template <class T>
+void write_lrs_public_key(std::ostream& file, const mq::PolynomialSet<T>& key, const std::vector<T>& connection) {
+    file << "o\n" << key.count << "\nn\n" << key.n << "\npk\n";
+    write_matrices(file, key);
+    file << "ConnectionPolynomial\n";
+    write_list(file, connection.data(), static_cast<long long>(connection.size()));
 }
 
 template <class T>
 bool write_lrs_public_key(const std::string& path, const mq::PolynomialSet<T>& key, const std::vector<T>& connection,
                           std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) {
-        file << "o\n" << key.count << "\nn\n" << key.n << "\npk\n";
-        write_matrices(file, key);
-        file << "ConnectionPolynomial\n";
-        write_list(file, connection.data(), static_cast<long long>(connection.size()));
-    });
+    return write_file(path, err, [&](std::ostream& file) { write_lrs_public_key(file, key, connection); });
+}
+
+template <class T>
+void write_rbcyclic_public_key(std::ostream& file, const RainbowCounts& counts, const mq::PolynomialSet<T>& key) {
+    file << "o1\n" << counts.o1 << "\no2\n" << counts.o2 << "\nv1\n" << counts.v1 << "\nv2\n" << counts.v2
+         << "\nm\n" << counts.m << "\nn\n" << counts.n << "\npk\n";
+    write_matrices(file, key);
 }
 
 template <class T>
 bool write_rbcyclic_public_key(const std::string& path, const RainbowCounts& counts, const mq::PolynomialSet<T>& key,
                                std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) {
-        file << "o1\n" << counts.o1 << "\no2\n" << counts.o2 << "\nv1\n" << counts.v1 << "\nv2\n" << counts.v2
-             << "\nm\n" << counts.m << "\nn\n" << counts.n << "\npk\n";
-        write_matrices(file, key);
-    });
+    return write_file(path, err, [&](std::ostream& file) { write_rbcyclic_public_key(file, counts, key); });
+}
+
+void write_signature_and_hash(std::ostream& file, const SignatureAndHash& values) {
+    file << "Hashvalue\n";
+    write_list(file, values.hash.data(), static_cast<long long>(values.hash.size()));
+    file << "Signature\n";
+    write_list(file, values.signature.data(), static_cast<long long>(values.signature.size()));
 }
 
 bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) {
-        file << "Hashvalue\n";
-        write_list(file, values.hash.data(), static_cast<long long>(values.hash.size()));
-        file << "Signature\n";
-        write_list(file, values.signature.data(), static_cast<long long>(values.signature.size()));
-    });
+    return write_file(path, err, [&](std::ostream& file) { write_signature_and_hash(file, values); });
+}
+
+void write_private_key(std::ostream& file, const PrivateKey& key) {
+    file << "o\n" << key.o << "\nv\n" << key.v << "\n";
+    file << "MF\n";
+    write_rows(file, key.mf, key.o, key.D);
+    file << "c\n";
+    write_rows(file, key.coeffc, key.o, key.v);
+    file << "d\n";
+    write_rows(file, key.coeffd, key.o, key.o);
+    file << "e\n";
+    write_list(file, key.coeffe.data(), key.o);
+    file << "t\n";
+    write_rows(file, key.coefft, key.n, key.n);
+    file << "v\n";
+    write_list(file, key.coeffv.data(), key.n);
 }
 
 bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) {
-        file << "o\n" << key.o << "\nv\n" << key.v << "\n";
-        file << "MF\n";
-        write_rows(file, key.mf, key.o, key.D);
-        file << "c\n";
-        write_rows(file, key.coeffc, key.o, key.v);
-        file << "d\n";
-        write_rows(file, key.coeffd, key.o, key.o);
-        file << "e\n";
-        write_list(file, key.coeffe.data(), key.o);
-        file << "t\n";
-        write_rows(file, key.coefft, key.n, key.n);
-        file << "v\n";
-        write_list(file, key.coeffv.data(), key.n);
-    });
+    return write_file(path, err, [&](std::ostream& file) { write_private_key(file, key); });
+}
+
+void write_rainbow_private_key(std::ostream& file, const RainbowSizes& sizes, const mq::PolynomialSet<std::uint8_t>& f,
+                               const std::vector<std::uint8_t>& t, const std::vector<std::uint8_t>& c) {
+    const int n = sizes.n(), m = sizes.m();
+    file << "rainbow\nv1\n" << sizes.v1 << "\no1\n" << sizes.o1 << "\no2\n" << sizes.o2 << "\nMF\n";
+    for (int k = 0; k < m; ++k) {
+        const bool first_layer = k < sizes.o1;
+        std::vector<std::uint8_t> row;
+        for (int i = 0; i < (first_layer ? sizes.v1 : sizes.v2()); ++i)
+            for (int j = i; j < (first_layer ? sizes.v2() : n); ++j) row.push_back(f.at(k, i, j));
+        write_list(file, row.data(), static_cast<long long>(row.size()));
+    }
+    file << "linear\n";
+    std::vector<std::uint8_t> row(n);
+    for (int k = 0; k < m; ++k) {
+        for (int i = 0; i < n; ++i) row[i] = f.at(k, i, n);
+        write_list(file, row.data(), n);
+    }
+    std::vector<std::uint8_t> constants(m);
+    for (int k = 0; k < m; ++k) constants[k] = f.at(k, n, n);
+    file << "e\n";
+    write_list(file, constants.data(), m);
+    file << "t\n";
+    for (int i = 0; i < n; ++i) write_list(file, t.data() + static_cast<std::size_t>(i) * n, n);
+    file << "c\n";
+    write_list(file, c.data(), n);
 }
 
 bool write_rainbow_private_key(const std::string& path, const RainbowSizes& sizes,
                                const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
                                const std::vector<std::uint8_t>& c, std::ostream& err) {
-    const int n = sizes.n(), m = sizes.m();
-    return write_file(path, err, [&](std::ostream& file) {
-        file << "rainbow\nv1\n" << sizes.v1 << "\no1\n" << sizes.o1 << "\no2\n" << sizes.o2 << "\nMF\n";
-        for (int k = 0; k < m; ++k) {
-            const bool first_layer = k < sizes.o1;
-            std::vector<std::uint8_t> row;
-            for (int i = 0; i < (first_layer ? sizes.v1 : sizes.v2()); ++i)
-                for (int j = i; j < (first_layer ? sizes.v2() : n); ++j) row.push_back(f.at(k, i, j));
-            write_list(file, row.data(), static_cast<long long>(row.size()));
-        }
-        file << "linear\n";
-        std::vector<std::uint8_t> row(n);
-        for (int k = 0; k < m; ++k) {
-            for (int i = 0; i < n; ++i) row[i] = f.at(k, i, n);
-            write_list(file, row.data(), n);
-        }
-        std::vector<std::uint8_t> constants(m);
-        for (int k = 0; k < m; ++k) constants[k] = f.at(k, n, n);
-        file << "e\n";
-        write_list(file, constants.data(), m);
-        file << "t\n";
-        for (int i = 0; i < n; ++i) write_list(file, t.data() + static_cast<std::size_t>(i) * n, n);
-        file << "c\n";
-        write_list(file, c.data(), n);
-    });
+    return write_file(path, err, [&](std::ostream& file) { write_rainbow_private_key(file, sizes, f, t, c); });
 }
 
 RainbowPrivateKey read_rainbow_private_key(const std::string& path,
@@ -407,6 +422,8 @@ RowKey row_form(const mq::PolynomialSet<T>& key) {
                                        std::ostream&);                                                         \
     template bool write_rbcyclic_public_key(const std::string&, const RainbowCounts&, const mq::PolynomialSet<T>&, \
                                             std::ostream&);                                                    \
+    template void write_lrs_public_key(std::ostream&, const mq::PolynomialSet<T>&, const std::vector<T>&);      \
+    template void write_rbcyclic_public_key(std::ostream&, const RainbowCounts&, const mq::PolynomialSet<T>&);  \
     template RowKey row_form(const mq::PolynomialSet<T>&);
 MQKIT_KEYFILES_POLYNOMIAL_WRITERS(int)
 MQKIT_KEYFILES_POLYNOMIAL_WRITERS(std::uint8_t)

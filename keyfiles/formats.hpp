@@ -108,6 +108,16 @@ bool write_rbcyclic_public_key(const std::string& path, const RainbowCounts& cou
 bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err);
 bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err);
 
+// The same contents on a stream, for a writer that opens the file itself
+// (the stream's state tells whether all of it was written).
+void write_uov_public_key(std::ostream& file, const RowKey& key);
+template <class T>
+void write_lrs_public_key(std::ostream& file, const mq::PolynomialSet<T>& key, const std::vector<T>& connection);
+template <class T>
+void write_rbcyclic_public_key(std::ostream& file, const RainbowCounts& counts, const mq::PolynomialSet<T>& key);
+void write_signature_and_hash(std::ostream& file, const SignatureAndHash& values);
+void write_private_key(std::ostream& file, const PrivateKey& key);
+
 // The signer's private keys. The UOV private key file is the one above:
 // "o", "v", "MF" (o lines: x_i*x_j for i < v, j from i to n-1), "c" (o lines:
 // the vinegar linear terms), "d" (o lines: the oil linear terms), "e" (the
@@ -144,6 +154,8 @@ struct RainbowPrivateKey {
 bool write_rainbow_private_key(const std::string& path, const RainbowSizes& sizes,
                                const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
                                const std::vector<std::uint8_t>& c, std::ostream& err);
+void write_rainbow_private_key(std::ostream& file, const RainbowSizes& sizes, const mq::PolynomialSet<std::uint8_t>& f,
+                               const std::vector<std::uint8_t>& t, const std::vector<std::uint8_t>& c);
 
 // Reads a Rainbow private key; "" in `problem` when it was read whole.
 // `sizes_problem` tells why keys of the sizes read cannot be held ("" when

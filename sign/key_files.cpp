@@ -1,12 +1,22 @@
 #include "sign/key_files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/crypto.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
+#include <streambuf>
 
 #include "keyfiles/formats.hpp"
+#include "mq/monomial_index.hpp"
 
 namespace mqkit::sign {
 
@@ -14,101 +24,287 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool make_directory(const std::string& dir, std::ostream& err) {
+void (*after_create_hook)(const std::string&) = nullptr;
+
+std::string reason(int error) { return std::strerror(error); }
+
+std::string joined(const std::string& dir, const char* name) { return (fs::path(dir) / name).string(); }
+
+// Makes `dir` and its parents; `dir` itself gets exactly `mode` when made
+// here (the umask could otherwise open or close it). An existing directory is
+// taken as it is.
+bool make_directory(const std::string& dir, mode_t mode, bool exact_mode, std::string& problem) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir)) {
-        err << "Cannot create the output directory " << dir << (ec ? ": " + ec.message() : std::string()) << "\n";
+    const fs::path parent = fs::path(dir).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (::mkdir(dir.c_str(), mode) != 0) {
+        const int error = errno;
+        if (error == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        problem = "cannot create the folder " + dir + ": " + reason(error);
+        return false;
+    }
+    if (exact_mode && ::chmod(dir.c_str(), mode) != 0) {
+        problem = "cannot make the folder " + dir + " owner-only: " + reason(errno);
         return false;
     }
     return true;
 }
 
-std::string temporary_name(const std::string& dir, const char* name) {
-    return (fs::path(dir) / (std::string(".") + name + ".partial-" + std::to_string(::getpid()))).string();
-}
+// An output stream's buffer on a descriptor: nothing is reopened by name.
+// The buffer may hold key text, so it is wiped when done.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    ~DescriptorBuffer() override { OPENSSL_cleanse(buffer_, sizeof buffer_); }
+    DescriptorBuffer(const DescriptorBuffer&) = delete;
+    DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+    int error() const { return error_; }
 
-// Creates `path` empty with the given permissions (owner-only for private
-// keys), so that whatever writes it later writes into a file that never had
-// wider permissions.
-bool create_file(const std::string& path, mode_t mode, std::ostream& err) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-        err << "Cannot write " << path << "\n";
-        return false;
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
     }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain() {
+        for (const char* p = pbase(); error_ == 0 && p < pptr();) {
+            const ssize_t wrote = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote < 0) error_ = errno;
+            else p += wrote;
+        }
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return error_ == 0;
+    }
+
+    int fd_;
+    int error_ = 0;
+    char buffer_[1 << 14];
+};
+
+// Signals that would end the program midway wait (blocked) until the files
+// are in place or removed; a file size limit makes write(2) fail with EFBIG
+// instead of ending the program.
+class QuietSignals {
+public:
+    QuietSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
+        ::pthread_sigmask(SIG_BLOCK, &set, &blocked_before_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &xfsz_before_);
+    }
+    ~QuietSignals() {
+        ::sigaction(SIGXFSZ, &xfsz_before_, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &blocked_before_, nullptr);
+    }
+    QuietSignals(const QuietSignals&) = delete;
+    QuietSignals& operator=(const QuietSignals&) = delete;
+
+private:
+    sigset_t blocked_before_;
+    struct sigaction xfsz_before_ {};
+};
+
+// A file written under a temporary name in the final file's folder, then
+// renamed into place. Whatever is not placed is removed.
+class StagedFile {
+public:
+    StagedFile(std::string dir, const char* name) : final_(joined(dir, name)), dir_(std::move(dir)), name_(name) {}
+    ~StagedFile() { discard(); }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const std::string& final_path() const { return final_; }
+
+    // Creates the temporary file (O_EXCL, never following a link) and lets
+    // `contents` write it through the descriptor; syncs it.
+    bool write(mode_t mode, const std::function<void(std::ostream&)>& contents, std::string& problem) {
+        for (int attempt = 0; fd_ < 0; ++attempt) {
+            temporary_ = joined(dir_, "") + "." + name_ + ".partial-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(attempt);
+            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd_ < 0 && (errno != EEXIST || attempt == 99)) {
+                problem = "cannot write " + final_ + ": " + reason(errno);
+                temporary_.clear();
+                return false;
+            }
+        }
+        if (after_create_hook) after_create_hook(temporary_);
+        int error = 0;
+        {
+            DescriptorBuffer buffer(fd_);
+            std::ostream out(&buffer);
+            contents(out);
+            out.flush();
+            error = buffer.error();
+            if (error == 0 && !out) error = EIO;
+        }
+        if (error == 0 && ::fsync(fd_) != 0) error = errno;
+        if (error != 0) {
+            problem = "cannot write " + final_ + ": " + reason(error);
+            return false;
+        }
+        return true;
+    }
+
+    // Renames the written file into place: over an existing file when
+    // `replace`, else only where nothing is (link(2) refuses an existing
+    // name). Refuses a temporary name that no longer holds the file written.
+    bool place(bool replace, std::string& problem) {
+        struct stat ours {}, named {};
+        if (::fstat(fd_, &ours) != 0 || ::lstat(temporary_.c_str(), &named) != 0 || ours.st_dev != named.st_dev ||
+            ours.st_ino != named.st_ino) {
+            problem = "cannot write " + final_ + ": its temporary file was replaced by another while it was written";
+            return false;
+        }
+        if (replace) {
+            if (::rename(temporary_.c_str(), final_.c_str()) != 0) {
+                problem = "cannot write " + final_ + ": " + reason(errno);
+                return false;
+            }
+        } else {
+            if (::link(temporary_.c_str(), final_.c_str()) != 0) {
+                problem = errno == EEXIST ? final_ + " already exists; not replaced without --force"
+                                          : "cannot write " + final_ + ": " + reason(errno);
+                return false;
+            }
+            ::unlink(temporary_.c_str());
+        }
+        temporary_.clear();
+        ::close(fd_);
+        fd_ = -1;
+        return true;
+    }
+
+    void discard() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+
+private:
+    std::string final_;
+    std::string dir_;
+    std::string name_;
+    std::string temporary_;
+    int fd_ = -1;
+};
+
+// Makes the renames of the folder durable.
+void sync_directory(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
     ::close(fd);
-    return true;
 }
 
-void remove_quietly(const std::string& path) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-}
-
-bool rename_into_place(const std::string& from, const std::string& to, std::ostream& err) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) {
-        err << "Cannot write " << to << ": " << ec.message() << "\n";
-        remove_quietly(from);
-        return false;
-    }
-    return true;
-}
-
-bool write_public_key(const std::string& path, const PublicKey& key, std::ostream& err) {
+void write_public_key(std::ostream& file, const PublicKey& key) {
     const Parameters& p = key.params;
-    if (p.structure == Structure::recurrence) return keyfiles::write_lrs_public_key(path, key.p, key.connection, err);
+    if (p.structure == Structure::recurrence) return keyfiles::write_lrs_public_key(file, key.p, key.connection);
     if (p.scheme() == Scheme::rainbow && p.structure == Structure::cyclic) {
         const keyfiles::RainbowCounts counts{p.o1(), p.o2(), p.v1(), p.v2(), p.m(), p.n()};
-        return keyfiles::write_rbcyclic_public_key(path, counts, key.p, err);
+        return keyfiles::write_rbcyclic_public_key(file, counts, key.p);
     }
-    return keyfiles::write_uov_public_key(path, keyfiles::row_form(key.p), err);
+    keyfiles::write_uov_public_key(file, keyfiles::row_form(key.p));
 }
 
-bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err) {
+void write_private_key(std::ostream& file, const PrivateKey& key) {
     const Parameters& p = key.params;
     if (p.scheme() == Scheme::uov)
-        return keyfiles::write_private_key(path, keyfiles::uov_private_arrays(p.v1(), key.f, key.t, key.c), err);
-    return keyfiles::write_rainbow_private_key(path, {p.v1(), p.o1(), p.o2()}, key.f, key.t, key.c, err);
+        return keyfiles::write_private_key(file, keyfiles::uov_private_arrays(p.v1(), key.f, key.t, key.c));
+    keyfiles::write_rainbow_private_key(file, {p.v1(), p.o1(), p.o2()}, key.f, key.t, key.c);
 }
 
 }  // namespace
 
-bool write_key_files(const std::string& dir, const KeyPair& pair, std::ostream& err) {
-    if (!make_directory(dir, err)) return false;
-    const std::string private_tmp = temporary_name(dir, kPrivateKeyFile);
-    const std::string public_tmp = temporary_name(dir, kPublicKeyFile);
-    bool ok = create_file(private_tmp, 0600, err);
-    ok = ok && write_private_key(private_tmp, pair.private_key, err);
-    ok = ok && create_file(public_tmp, 0644, err) && write_public_key(public_tmp, pair.public_key, err);
-    const std::string public_path = (fs::path(dir) / kPublicKeyFile).string();
-    ok = ok && rename_into_place(public_tmp, public_path, err);
-    if (ok && !rename_into_place(private_tmp, (fs::path(dir) / kPrivateKeyFile).string(), err)) {
-        remove_quietly(public_path);
-        ok = false;
+namespace hooks {
+void set_after_create_hook(void (*hook)(const std::string&)) { after_create_hook = hook; }
+}  // namespace hooks
+
+std::string key_pair_present(const std::string& dir) {
+    for (const char* name : {kPrivateKeyFile, kPublicKeyFile}) {
+        struct stat st {};
+        if (::lstat(joined(dir, name).c_str(), &st) == 0) return joined(dir, name) + " already exists; not replaced without --force";
     }
-    if (!ok) {
-        remove_quietly(private_tmp);
-        remove_quietly(public_tmp);
+    return "";
+}
+
+bool write_key_files(const std::string& dir, const KeyPair& pair, bool replace, std::string& problem) {
+    problem.clear();
+    const QuietSignals quiet;
+    StagedFile private_file(dir, kPrivateKeyFile), public_file(dir, kPublicKeyFile);
+    if (!replace && !(problem = key_pair_present(dir)).empty()) return false;
+    if (!make_directory(dir, 0700, true, problem)) return false;
+    if (!private_file.write(0600, [&](std::ostream& out) { write_private_key(out, pair.private_key); }, problem) ||
+        !public_file.write(0644, [&](std::ostream& out) { write_public_key(out, pair.public_key); }, problem) ||
+        !public_file.place(replace, problem))
+        return false;
+    if (!private_file.place(replace, problem)) {
+        ::unlink(public_file.final_path().c_str());
+        return false;
     }
-    return ok;
+    sync_directory(dir);
+    return true;
 }
 
 bool write_signature_file(const std::string& dir, const std::vector<std::uint8_t>& hash,
-                          const std::vector<std::uint8_t>& signature, std::ostream& err) {
-    if (!make_directory(dir, err)) return false;
-    const std::string tmp = temporary_name(dir, kSignatureFile);
+                          const std::vector<std::uint8_t>& signature, std::string& problem) {
+    problem.clear();
+    const QuietSignals quiet;
+    if (!make_directory(dir, 0777, false, problem)) return false;
     const keyfiles::SignatureAndHash values{std::vector<int>(hash.begin(), hash.end()),
                                             std::vector<int>(signature.begin(), signature.end())};
-    bool ok = create_file(tmp, 0644, err) && keyfiles::write_signature_and_hash(tmp, values, err);
-    ok = ok && rename_into_place(tmp, (fs::path(dir) / kSignatureFile).string(), err);
-    if (!ok) remove_quietly(tmp);
-    return ok;
+    StagedFile file(dir, kSignatureFile);
+    if (!file.write(0644, [&](std::ostream& out) { keyfiles::write_signature_and_hash(out, values); }, problem) ||
+        !file.place(true, problem))
+        return false;
+    sync_directory(dir);
+    return true;
 }
 
 namespace {
+
+// "" when `path` is a regular file of at most `limit` bytes, else why not.
+std::string readable_file_problem(const std::string& path, const char* what, long long limit) {
+    // Opened (without waiting on a pipe) to learn whether it can be read at all.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        return "cannot read the " + std::string(what) + " file " + path + ": " + reason(error);
+    }
+    ::close(fd);
+    if (!S_ISREG(st.st_mode)) return path + ": not a regular file";
+    if (st.st_size > limit)
+        return path + ": " + std::to_string(st.st_size) + " bytes, more than any " + what + " file (at most " +
+               std::to_string(limit) + ")";
+    return "";
+}
+
+// The first problem a keyfiles reader met, as one line.
+std::string notices_problem(const keyfiles::Notices& notices, const char* what) {
+    if (!notices.status.usable()) {
+        std::string problem = std::string("the file does not hold a whole ") + what;
+        for (const keyfiles::Notice& notice : notices.list)
+            if (!notice.detail.empty()) return problem + ": " + notice.detail;
+        return problem;
+    }
+    return notices.status.first_outside_field;
+}
 
 PrivateKey read_rainbow_private_key(const std::string& path, std::string& problem) {
     keyfiles::RainbowPrivateKey read = keyfiles::read_rainbow_private_key(
@@ -128,19 +324,8 @@ PrivateKey read_rainbow_private_key(const std::string& path, std::string& proble
 
 PrivateKey read_uov_private_key(const std::string& path, std::string& problem) {
     const keyfiles::Loaded<keyfiles::PrivateKey> loaded = keyfiles::read_private_key(path);
-    if (!loaded.notices.status.usable()) {
-        problem = "the file does not hold a whole private key";
-        for (const keyfiles::Notice& notice : loaded.notices.list)
-            if (!notice.detail.empty()) {
-                problem += ": " + notice.detail;
-                break;
-            }
-        return {};
-    }
-    if (!loaded.notices.status.first_outside_field.empty()) {
-        problem = loaded.notices.status.first_outside_field;
-        return {};
-    }
+    problem = notices_problem(loaded.notices, "private key");
+    if (!problem.empty()) return {};
     const keyfiles::PrivateKey& a = loaded.value;
     PrivateKey key;
     key.params = Parameters::uov(Structure::plain, a.v, a.o);
@@ -154,20 +339,57 @@ PrivateKey read_uov_private_key(const std::string& path, std::string& problem) {
     return key;
 }
 
+// The first `count` lines among the file's first 4 KiB; no more is read.
+std::vector<std::string> head_lines(const std::string& path, int count) {
+    std::ifstream file(path, std::ios::binary);
+    std::string head(4096, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; static_cast<int>(lines.size()) < count;) {
+        const std::size_t end = head.find('\n', start);
+        if (end == std::string::npos) break;
+        lines.push_back(head.substr(start, end - start));
+        if (!lines.back().empty() && lines.back().back() == '\r') lines.back().pop_back();
+        start = end + 1;
+    }
+    return lines;
+}
+
+template <class T>
+mq::PolynomialSet<std::uint8_t> as_bytes(const mq::PolynomialSet<T>& from) {
+    mq::PolynomialSet<std::uint8_t> to(from.count, from.n);
+    to.entries.assign(from.entries.begin(), from.entries.end());
+    return to;
+}
+
+mq::PolynomialSet<std::uint8_t> from_rows(const keyfiles::RowKey& rows) {
+    const int n = rows.n;
+    mq::PolynomialSet<std::uint8_t> p(rows.o, n);
+    const long long linear = quadratic_monomials(n);
+    for (int k = 0; k < rows.o; ++k) {
+        const int* row = rows.row(k);
+        for (int i = 0; i < n; ++i) {
+            for (int j = i; j < n; ++j) p.at(k, i, j) = static_cast<std::uint8_t>(row[monomial_index(i, j, n)]);
+            p.at(k, i, n) = static_cast<std::uint8_t>(row[linear + i]);
+        }
+        p.at(k, n, n) = static_cast<std::uint8_t>(row[linear + n]);
+    }
+    return p;
+}
+
 }  // namespace
 
 PrivateKey read_private_key_file(const std::string& path, std::string& problem) {
-    problem.clear();
-    std::ifstream file(path);
-    std::string first;
-    if (!file.is_open() || !std::getline(file, first)) {
-        problem = "cannot read the private key file " + path;
-        return {};
-    }
+    problem = readable_file_problem(path, "private key", kMaxPrivateKeyBytes);
+    if (!problem.empty()) return {};
+    const std::vector<std::string> first = head_lines(path, 1);
     PrivateKey key;
-    if (first == "rainbow") {
+    if (first.empty()) {
+        problem = "line 1: neither \"o\" (UOV) nor \"rainbow\"";
+    } else if (first[0] == "rainbow") {
         key = read_rainbow_private_key(path, problem);
-    } else if (first == "o") {
+    } else if (first[0] == "o") {
         key = read_uov_private_key(path, problem);
     } else {
         problem = "line 1: neither \"o\" (UOV) nor \"rainbow\"";
@@ -178,6 +400,55 @@ PrivateKey read_private_key_file(const std::string& path, std::string& problem) 
         return {};
     }
     return key;
+}
+
+PublicKey read_public_key_file(const std::string& path, std::string& problem) {
+    problem = readable_file_problem(path, "public key", kMaxPublicKeyBytes);
+    if (!problem.empty()) return {};
+    const std::vector<std::string> head = head_lines(path, 5);
+    PublicKey key;
+    keyfiles::Notices notices;
+    if (!head.empty() && head[0] == "o1") {
+        auto loaded = keyfiles::read_rainbow_public_key(path);
+        notices = std::move(loaded.notices);
+        const keyfiles::RainbowKey& k = loaded.value;
+        key.params = Parameters::rainbow(Structure::cyclic, k.v1, k.o1, k.o2);
+        key.p = as_bytes(k.key);
+    } else if (head.size() == 5 && head[0] == "o" && head[4] == "MPK") {
+        auto loaded = keyfiles::read_uov_public_key(path);
+        notices = std::move(loaded.notices);
+        key.p = from_rows(loaded.value);
+        key.params = Parameters::uov(Structure::plain, loaded.value.n - loaded.value.o, loaded.value.o);
+    } else if (head.size() == 5 && head[0] == "o" && head[4] == "pk") {
+        auto loaded = keyfiles::read_lrs_public_key(path);
+        notices = std::move(loaded.notices);
+        key.p = as_bytes(loaded.value.key);
+        key.connection.assign(loaded.value.connection.begin(), loaded.value.connection.end());
+        key.params = Parameters::uov(Structure::recurrence, key.p.n - key.p.count, key.p.count);
+    } else {
+        problem = path + ": not a public key of mqkeygen (its first lines are neither o, n, MPK / pk nor o1, ...)";
+        return {};
+    }
+    problem = notices_problem(notices, "public key");
+    if (problem.empty() && (key.p.count <= 0 || key.p.n <= 0)) problem = "no polynomials or no variables";
+    if (!problem.empty()) {
+        problem = path + ": " + problem;
+        return {};
+    }
+    return key;
+}
+
+std::vector<std::uint8_t> read_signature_file(const std::string& path, int m, int n, std::string& problem) {
+    problem = readable_file_problem(path, "signature", kMaxSignatureBytes);
+    if (!problem.empty()) return {};
+    const auto loaded =
+        keyfiles::read_signature_and_hash(path, keyfiles::ValueCounts{m, n}, keyfiles::OpenFailure::kWithPath);
+    problem = notices_problem(loaded.notices, "signature and hash value list");
+    if (!problem.empty()) {
+        problem = path + ": " + problem;
+        return {};
+    }
+    return std::vector<std::uint8_t>(loaded.value.signature.begin(), loaded.value.signature.end());
 }
 
 }  // namespace mqkit::sign

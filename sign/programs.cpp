@@ -2,12 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "common/numbers.hpp"
+#include "sign/hash.hpp"
 #include "sign/key_files.hpp"
 #include "sign/scheme.hpp"
 
@@ -15,11 +16,14 @@ namespace mqkit::sign {
 
 namespace {
 
-// Exit statuses besides 0 and kUsageError: the files could not be read or written.
+// Exit statuses besides 0 and kUsageError: mqkeygen's and mqsign's files
+// could not be read or written; mqverify's signature is not valid.
 constexpr int kFileError = 1;
+constexpr int kInvalid = 1;
 
 const std::string kKeygenHelp =
     "usage: mqkeygen --scheme uov|rainbow [--structure plain|cyclic|lrs-recurrence] SIZES --out DIR [--seed N]\n"
+    "                [--force]\n"
     "\n"
     "Draws a key pair in GF(256) and writes DIR/private_key.txt (owner-only\n"
     "permissions) and DIR/public_key.txt. SIZES: --v V --o O for UOV, --v1 V1\n"
@@ -27,27 +31,56 @@ const std::string kKeygenHelp =
     "lrs-recurrence (or lrs: columns continued by a connection polynomial) for\n"
     "UOV (needs v >= o). The public key is in the format its verifier reads:\n"
     "verify_uov (UOV plain and cyclic, Rainbow plain), verify_lrs (UOV\n"
-    "lrs-recurrence), verify_rbcyclic (Rainbow cyclic).\n"
+    "lrs-recurrence), verify_rbcyclic (Rainbow cyclic); mqverify reads them all.\n"
+    "DIR, when made here, is owner-only.\n"
     "\n"
-    "  --seed N  deterministic keys from N, for tests and examples only: anyone\n"
-    "            who knows N has the private key\n"
+    "  --seed N  deterministic keys from N (0 to 18446744073709551615), for tests\n"
+    "            and examples only: anyone who knows N has the private key\n"
+    "  --force   replace a key pair already in DIR (kept otherwise)\n"
     "\n"
-    "Exit status: 0 written; 1 a file could not be written; 2 a command line or\n"
-    "sizes it does not take.\n"
+    "Exit status: 0 written; 1 a file could not be written, or a key pair is\n"
+    "already there; 2 a command line or sizes it does not take.\n"
     "Options: -h, --help  this text;  --version  the version\n";
 
 const std::string kSignHelp =
-    "usage: mqsign --key PRIVATE_KEY --message FILE --out DIR [--seed N]\n"
+    "usage: mqsign --key PRIVATE_KEY --message FILE --out DIR [--public-key PUBLIC_KEY] [--seed N]\n"
     "\n"
-    "Signs FILE: its hash values are the first m bytes of SHAKE256 of its bytes;\n"
-    "writes them with the signature to DIR/signature_and_hash.txt, the signature\n"
-    "and hash value file the verifiers read.\n"
+    "Signs FILE: its hash values are the first m bytes of SHAKE256 of its bytes\n"
+    "(read as it streams; FILE must be a regular file); writes them with the\n"
+    "signature to DIR/signature_and_hash.txt, the signature and hash value file\n"
+    "the verifiers read. Each signature is checked with the public key before it\n"
+    "is written, so that a damaged private key or one of another pair writes\n"
+    "nothing: PUBLIC_KEY, by default public_key.txt beside PRIVATE_KEY.\n"
     "\n"
-    "  --seed N  deterministic vinegar values from N, for tests and examples only\n"
+    "  --seed N  deterministic vinegar values from N (0 to 18446744073709551615),\n"
+    "            for tests and examples only\n"
     "\n"
-    "Exit status: 0 written; 1 the key or message could not be read or the file\n"
-    "not written; 2 a command line it does not take.\n"
+    "Exit status: 0 written; 1 a key or the message could not be read or used,\n"
+    "the signature did not check, or the file was not written; 2 a command line\n"
+    "it does not take.\n"
     "Options: -h, --help  this text;  --version  the version\n";
+
+const std::string kVerifyHelp =
+    "usage: mqverify --key PUBLIC_KEY --message FILE --signature SIGNATURE_FILE\n"
+    "\n"
+    "Checks a signature of FILE: hashes FILE itself (the first m bytes of\n"
+    "SHAKE256 of its bytes, read as it streams) and evaluates the public key at\n"
+    "the signature of SIGNATURE_FILE (the signature and hash value file mqsign\n"
+    "writes). The hash values stored in SIGNATURE_FILE are not used: FILE's own\n"
+    "hash must match. PUBLIC_KEY: any public key mqkeygen writes.\n"
+    "\n"
+    "Exit status: 0 valid; 1 invalid; 2 a command line it does not take, or a\n"
+    "key, message or signature file that cannot be used.\n"
+    "Options: -h, --help  this text;  --version  the version\n";
+
+// Help, version, or an empty command line refused; nullopt to go on.
+std::optional<int> begin(const Arguments& args, const char* program, const std::string& help, std::ostream& out,
+                         std::ostream& err) {
+    if (const auto status = answer_help_or_version(args, program, help, out)) return status;
+    if (!args.empty()) return std::nullopt;
+    err << program << ": no arguments (see " << program << " --help)\n";
+    return kUsageError;
+}
 
 // Parses args with app; nullopt to go on, else the exit status.
 std::optional<int> parse(CLI::App& app, const Arguments& args, const char* program, std::ostream& err) {
@@ -61,6 +94,21 @@ std::optional<int> parse(CLI::App& app, const Arguments& args, const char* progr
     return std::nullopt;
 }
 
+// A numeric option by the shared rule; false with the message on `err`.
+template <class T>
+bool number(const std::optional<std::string>& text, const char* option, std::uint64_t high, std::optional<T>& value,
+            const char* program, std::ostream& err) {
+    if (!text) return true;
+    std::string problem;
+    const std::optional<std::uint64_t> read = option_number(option, *text, 0, high, problem);
+    if (!read) {
+        err << program << ": " << problem << "\n";
+        return false;
+    }
+    value = static_cast<T>(*read);
+    return true;
+}
+
 std::unique_ptr<RandomSource> random_source(const std::optional<std::uint64_t>& seed, const char* program,
                                             std::ostream& err) {
     if (!seed) return std::make_unique<SystemRandom>();
@@ -69,31 +117,57 @@ std::unique_ptr<RandomSource> random_source(const std::optional<std::uint64_t>& 
     return std::make_unique<SeededRandom>(*seed);
 }
 
+// Notes whether the source it passes on ever failed.
+class WatchedRandom : public RandomSource {
+public:
+    explicit WatchedRandom(RandomSource& source) : source_(source) {}
+    bool fill(std::uint8_t* bytes, std::size_t count) override {
+        const bool ok = source_.fill(bytes, count);
+        failed_ = failed_ || !ok;
+        return ok;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    RandomSource& source_;
+    bool failed_ = false;
+};
+
+std::string key_sizes(const mq::PolynomialSet<std::uint8_t>& p) {
+    return "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.count);
+}
+
 }  // namespace
 
 int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
-    if (const auto status = answer_help_or_version(args, "mqkeygen", kKeygenHelp, out)) return *status;
-    if (args.empty()) {
-        err << "mqkeygen: no arguments (see mqkeygen --help)\n";
-        return kUsageError;
-    }
+    if (const auto status = begin(args, "mqkeygen", kKeygenHelp, out, err)) return *status;
     CLI::App app("mqkeygen");
     app.set_help_flag();
     std::string scheme_text, structure_text = "plain";
     app.add_option("--scheme", scheme_text)->required()->check(CLI::IsMember({"uov", "rainbow"}));
     app.add_option("--structure", structure_text)
         ->check(CLI::IsMember({"plain", "cyclic", "lrs", "lrs-recurrence"}));
-    std::optional<int> v, o, v1, o1, o2;
-    app.add_option("--v", v);
-    app.add_option("--o", o);
-    app.add_option("--v1", v1);
-    app.add_option("--o1", o1);
-    app.add_option("--o2", o2);
+    std::optional<std::string> v_text, o_text, v1_text, o1_text, o2_text, seed_text;
+    app.add_option("--v", v_text);
+    app.add_option("--o", o_text);
+    app.add_option("--v1", v1_text);
+    app.add_option("--o1", o1_text);
+    app.add_option("--o2", o2_text);
     std::string dir;
     app.add_option("--out", dir)->required();
-    std::optional<std::uint64_t> seed;
-    app.add_option("--seed", seed);
+    app.add_option("--seed", seed_text);
+    bool force = false;
+    app.add_flag("--force", force);
     if (const auto status = parse(app, args, "mqkeygen", err)) return *status;
+    std::optional<int> v, o, v1, o1, o2;
+    std::optional<std::uint64_t> seed;
+    const auto size = [&](const std::optional<std::string>& text, const char* option, std::optional<int>& value) {
+        return number(text, option, kMaxVariables, value, "mqkeygen", err);
+    };
+    if (!size(v_text, "--v", v) || !size(o_text, "--o", o) || !size(v1_text, "--v1", v1) ||
+        !size(o1_text, "--o1", o1) || !size(o2_text, "--o2", o2) ||
+        !number(seed_text, "--seed", UINT64_MAX, seed, "mqkeygen", err))
+        return kUsageError;
     const Scheme scheme = scheme_text == "uov" ? Scheme::uov : Scheme::rainbow;
     const Structure structure = *mq::structure_named(structure_text);
 
@@ -115,13 +189,20 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         err << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure) << ": " << problem << "\n";
         return kUsageError;
     }
+    if (const std::string present = force ? "" : key_pair_present(dir); !present.empty()) {
+        err << "mqkeygen: " << present << "\n";
+        return kFileError;
+    }
     const auto random = random_source(seed, "mqkeygen", err);
     const KeyPair pair = generate_key_pair(params, *random);
     if (pair.public_key.p.count == 0) {
         err << "mqkeygen: no random bytes could be had\n";
         return kFileError;
     }
-    if (!write_key_files(dir, pair, err)) return kFileError;
+    if (std::string problem; !write_key_files(dir, pair, force, problem)) {
+        err << "mqkeygen: " << problem << "\n";
+        return kFileError;
+    }
     out << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure) << " key pair, n = " << params.n()
         << ", m = " << params.m() << ": " << dir << "/" << kPrivateKeyFile << ", " << dir << "/" << kPublicKeyFile
         << "\n";
@@ -129,20 +210,19 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
 }
 
 int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
-    if (const auto status = answer_help_or_version(args, "mqsign", kSignHelp, out)) return *status;
-    if (args.empty()) {
-        err << "mqsign: no arguments (see mqsign --help)\n";
-        return kUsageError;
-    }
+    if (const auto status = begin(args, "mqsign", kSignHelp, out, err)) return *status;
     CLI::App app("mqsign");
     app.set_help_flag();
-    std::string key_path, message_path, dir;
+    std::string key_path, message_path, dir, public_path;
     app.add_option("--key", key_path)->required();
     app.add_option("--message", message_path)->required();
     app.add_option("--out", dir)->required();
-    std::optional<std::uint64_t> seed;
-    app.add_option("--seed", seed);
+    app.add_option("--public-key", public_path);
+    std::optional<std::string> seed_text;
+    app.add_option("--seed", seed_text);
     if (const auto status = parse(app, args, "mqsign", err)) return *status;
+    std::optional<std::uint64_t> seed;
+    if (!number(seed_text, "--seed", UINT64_MAX, seed, "mqsign", err)) return kUsageError;
 
     std::string problem;
     const PrivateKey key = read_private_key_file(key_path, problem);
@@ -150,23 +230,77 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
         err << "mqsign: " << problem << "\n";
         return kFileError;
     }
-    std::ifstream file(message_path, std::ios::binary);
-    std::vector<std::uint8_t> message;
-    if (file.is_open()) message.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file.is_open() || file.bad()) {
-        err << "mqsign: cannot read the message file " << message_path << "\n";
+    if (public_path.empty()) public_path = (std::filesystem::path(key_path).parent_path() / kPublicKeyFile).string();
+    const PublicKey public_key = read_public_key_file(public_path, problem);
+    if (!problem.empty()) {
+        err << "mqsign: " << problem << " (each signature is checked with the public key; --public-key names it)\n";
         return kFileError;
     }
-    const std::vector<std::uint8_t> hash = message_hash(message, key.params.m());
+    if (public_key.p.n != key.params.n() || public_key.p.count != key.params.m()) {
+        err << "mqsign: the public key " << public_path << " (" << key_sizes(public_key.p)
+            << ") is not of the private key's sizes (" << key_sizes(key.f) << ")\n";
+        return kFileError;
+    }
+    const std::vector<std::uint8_t> hash = message_file_hash(message_path, key.params.m(), problem);
+    if (!problem.empty()) {
+        err << "mqsign: " << problem << "\n";
+        return kFileError;
+    }
     const auto random = random_source(seed, "mqsign", err);
+    WatchedRandom watched(*random);
     const Signer signer(key);
-    const std::vector<std::uint8_t> signature = signer.sign(hash, *random);
-    if (hash.empty() || signature.empty()) {
-        err << "mqsign: no random bytes could be had\n";
+    const std::vector<std::uint8_t> signature = signer.sign(hash, watched);
+    if (signature.empty()) {
+        err << (watched.failed() ? "mqsign: no random bytes could be had\n"
+                                 : "mqsign: " + key_path + ": every vinegar draw gave a singular system: the key "
+                                   "cannot sign\n");
         return kFileError;
     }
-    if (!write_signature_file(dir, hash, signature, err)) return kFileError;
+    if (evaluate(public_key.p, signature) != hash) {
+        err << "mqsign: the signature does not verify with the public key " << public_path
+            << ": the private key is damaged or not that key's pair; nothing written\n";
+        return kFileError;
+    }
+    if (!write_signature_file(dir, hash, signature, problem)) {
+        err << "mqsign: " << problem << "\n";
+        return kFileError;
+    }
     out << "mqsign: " << dir << "/" << kSignatureFile << "\n";
+    return 0;
+}
+
+int run_mqverify(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
+    if (const auto status = begin(args, "mqverify", kVerifyHelp, out, err)) return *status;
+    CLI::App app("mqverify");
+    app.set_help_flag();
+    std::string key_path, message_path, signature_path;
+    app.add_option("--key", key_path)->required();
+    app.add_option("--message", message_path)->required();
+    app.add_option("--signature", signature_path)->required();
+    if (const auto status = parse(app, args, "mqverify", err)) return *status;
+
+    std::string problem;
+    const PublicKey key = read_public_key_file(key_path, problem);
+    if (!problem.empty()) {
+        err << "mqverify: " << problem << "\n";
+        return kUsageError;
+    }
+    const std::vector<std::uint8_t> signature = read_signature_file(signature_path, key.p.count, key.p.n, problem);
+    if (!problem.empty()) {
+        err << "mqverify: " << problem << "\n";
+        return kUsageError;
+    }
+    const std::vector<std::uint8_t> hash = message_file_hash(message_path, key.p.count, problem);
+    if (!problem.empty()) {
+        err << "mqverify: " << problem << "\n";
+        return kUsageError;
+    }
+    if (evaluate(key.p, signature) != hash) {
+        out << "mqverify: invalid: the signature in " << signature_path << " is not one of " << message_path
+            << " under " << key_path << "\n";
+        return kInvalid;
+    }
+    out << "mqverify: valid: " << message_path << " is signed under " << key_path << "\n";
     return 0;
 }
 

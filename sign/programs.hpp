@@ -1,5 +1,5 @@
 #pragma once
-// The entries of mqkeygen and mqsign; each main is one line calling its entry.
+// The entries of mqkeygen, mqsign and mqverify; each main is one line calling its entry.
 
 #include <istream>
 #include <ostream>
@@ -10,5 +10,6 @@ namespace mqkit::sign {
 
 int run_mqkeygen(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err);
 int run_mqsign(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err);
+int run_mqverify(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace mqkit::sign

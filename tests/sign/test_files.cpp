@@ -1,17 +1,20 @@
 // The key and signature files: written by mqkeygen's and mqsign's writers,
 // read back by the readers of keyfiles/ that the signature tools use (every
 // entry compared) and by the signer's private key reader; permissions;
-// malformed private keys refused, long list lines among them.
+// malformed private keys refused, long list lines among them; a temporary
+// file replaced while it is written; the streaming message hash.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "keyfiles/formats.hpp"
 #include "mq/monomial_index.hpp"
+#include "sign/hash.hpp"
 #include "sign/key_files.hpp"
 #include "tests/support/run_program.hpp"
 
@@ -32,6 +35,13 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
+// Writes a new key pair into dir; the problem, if any, becomes the failure.
+::testing::AssertionResult write_keys(const std::string& dir, const KeyPair& pair) {
+    std::string problem;
+    if (write_key_files(dir, pair, false, problem)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problem;
+}
+
 const Parameters kSizes[] = {
     Parameters::uov(Structure::plain, 1, 1),   Parameters::uov(Structure::plain, 7, 3),
     Parameters::uov(Structure::cyclic, 1, 1),  Parameters::uov(Structure::cyclic, 5, 4),
@@ -47,7 +57,7 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
         SeededRandom random(seed++);
         const KeyPair pair = generate_key_pair(p, random);
         const std::string dir = testing::make_temp_dir() + "/keys";
-        ASSERT_TRUE(write_key_files(dir, pair, std::cerr)) << label;
+        ASSERT_TRUE(write_keys(dir, pair)) << label;
         // Exactly the two files, the private one owner-only.
         int files = 0;
         for (const auto& entry : fs::directory_iterator(dir)) {
@@ -114,7 +124,8 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
 TEST(SignFiles, SignatureFileRoundTrip) {
     const std::string dir = testing::make_temp_dir();
     const std::vector<std::uint8_t> hash = {0, 255, 17}, signature = {1, 2, 3, 4, 250};
-    ASSERT_TRUE(write_signature_file(dir, hash, signature, std::cerr));
+    std::string problem;
+    ASSERT_TRUE(write_signature_file(dir, hash, signature, problem)) << problem;
     const auto loaded = keyfiles::read_signature_and_hash(dir + "/" + kSignatureFile, keyfiles::ValueCounts{3, 5},
                                                           keyfiles::OpenFailure::kWithPath);
     EXPECT_TRUE(loaded.notices.list.empty());
@@ -127,16 +138,16 @@ TEST(SignFiles, UnwritableDirectoryLeavesNothing) {
     std::ofstream(base + "/file") << "x";
     SeededRandom random(1);
     const KeyPair pair = generate_key_pair(Parameters::uov(Structure::plain, 3, 2), random);
-    std::ostringstream err;
-    EXPECT_FALSE(write_key_files(base + "/file/keys", pair, err));
-    EXPECT_NE(err.str(), "");
-    EXPECT_FALSE(write_signature_file(base + "/file/sig", {1}, {2}, err));
+    std::string problem;
+    EXPECT_FALSE(write_key_files(base + "/file/keys", pair, false, problem));
+    EXPECT_NE(problem, "");
+    EXPECT_FALSE(write_signature_file(base + "/file/sig", {1}, {2}, problem));
     // A directory without write permission (root writes anyway: skip then).
     const std::string locked = base + "/locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     if (::access(locked.c_str(), W_OK) != 0) {
-        EXPECT_FALSE(write_key_files(locked, pair, err));
+        EXPECT_FALSE(write_key_files(locked, pair, false, problem));
         EXPECT_TRUE(fs::is_empty(locked));
     }
 }
@@ -183,7 +194,7 @@ TEST(SignFiles, MalformedPrivateKeysAreRefused) {
         SeededRandom random(5);
         const KeyPair pair = generate_key_pair(p, random);
         const std::string dir = testing::make_temp_dir();
-        ASSERT_TRUE(write_key_files(dir, pair, std::cerr));
+        ASSERT_TRUE(write_keys(dir, pair));
         const std::string good = slurp(dir + "/" + kPrivateKeyFile);
         const std::size_t t = line_of(good, "t");
         const std::size_t mf = line_of(good, "MF");
@@ -222,7 +233,7 @@ TEST(SignFiles, RainbowListLinesLongerThanTheirSectionAreRefused) {
     SeededRandom random(9);
     const KeyPair pair = generate_key_pair(Parameters::rainbow(Structure::plain, 2, 2, 2), random);
     const std::string dir = testing::make_temp_dir();
-    ASSERT_TRUE(write_key_files(dir, pair, std::cerr));
+    ASSERT_TRUE(write_keys(dir, pair));
     const std::string good = slurp(dir + "/" + kPrivateKeyFile);
     std::string surplus;
     for (int i = 0; i < 5000; ++i) surplus += " 7";
@@ -241,6 +252,75 @@ TEST(SignFiles, RainbowListLinesLongerThanTheirSectionAreRefused) {
                                " values, found " + std::to_string(c.values + 5000))
             << c.section;
         EXPECT_TRUE(read.f.entries.empty()) << c.section;
+    }
+}
+
+// The temporary private key file replaced by another user's between its
+// creation and the write: the key goes nowhere but into the file created
+// for it, and since that file is no longer the one under the name, nothing
+// is placed. A symbolic link's target and a world-readable stand-in both stay
+// as they were.
+std::string race_target;
+
+void replace_by_link(const std::string& temporary) {
+    ::unlink(temporary.c_str());
+    ASSERT_EQ(::symlink(race_target.c_str(), temporary.c_str()), 0);
+}
+
+void replace_by_open_file(const std::string& temporary) {
+    ::unlink(temporary.c_str());
+    std::ofstream(temporary) << "planted\n";
+    ::chmod(temporary.c_str(), 0666);
+}
+
+TEST(SignFiles, AReplacedTemporaryFileNeverReceivesTheKey) {
+    SeededRandom random(3);
+    const KeyPair pair = generate_key_pair(Parameters::uov(Structure::plain, 4, 3), random);
+    for (void (*replace)(const std::string&) : {replace_by_link, replace_by_open_file}) {
+        const std::string base = testing::make_temp_dir();
+        race_target = base + "/victim";
+        std::ofstream(race_target) << "victim\n";
+        ::chmod(race_target.c_str(), 0644);
+        hooks::set_after_create_hook(replace);
+        std::string problem;
+        const bool written = write_key_files(base + "/keys", pair, false, problem);
+        hooks::set_after_create_hook(nullptr);
+        EXPECT_FALSE(written);
+        EXPECT_NE(problem.find("replaced"), std::string::npos) << problem;
+        EXPECT_EQ(problem.find("partial"), std::string::npos) << problem;
+        EXPECT_EQ(slurp(race_target), "victim\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(race_target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        EXPECT_FALSE(fs::exists(base + "/keys/" + kPrivateKeyFile));
+        EXPECT_FALSE(fs::exists(base + "/keys/" + kPublicKeyFile));
+        EXPECT_TRUE(fs::is_empty(base + "/keys"));  // the stand-in is removed as well
+    }
+}
+
+// The streaming hash gives message_hash's bytes whatever the pieces, and
+// the message file's hash is that of its bytes.
+TEST(SignFiles, StreamingHashIsTheMessageHash) {
+    SeededRandom random(11);
+    for (const std::size_t size : {0u, 1u, 135u, 136u, 137u, 65535u, 65536u, 65537u, 200001u}) {
+        std::vector<std::uint8_t> message(size);
+        ASSERT_TRUE(random.fill(message.data(), message.size()));
+        for (const int m : {1, 44, 254}) {
+            const std::vector<std::uint8_t> expected = message_hash(message, m);
+            for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, size + 1}) {
+                if (piece == 1 && size > 65537) continue;
+                StreamingHash hash;
+                for (std::size_t at = 0; at < size; at += piece)
+                    ASSERT_TRUE(hash.add(message.data() + at, std::min(piece, size - at)));
+                EXPECT_EQ(hash.finish(m), expected) << size << " bytes in pieces of " << piece << ", m = " << m;
+            }
+            const std::string path = testing::make_temp_dir() + "/message";
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(message.data()),
+                                                        static_cast<std::streamsize>(size));
+            std::string problem;
+            EXPECT_EQ(message_file_hash(path, m, problem), expected) << size << " bytes, m = " << m;
+            EXPECT_EQ(problem, "");
+        }
     }
 }
 

@@ -1,11 +1,12 @@
-// mqkeygen, mqsign and the signature tools' verifiers as a user runs them:
-// every structure end to end, a changed value or another message's hash
-// values refused, the UOV private key loaded by load_private_key without a
-// notice, and bad input told with a non-zero status and nothing written.
+// mqkeygen, mqsign, mqverify and the signature tools' verifiers as a user
+// runs them: every structure end to end, a changed value or another message's
+// hash values refused, the UOV private key loaded by load_private_key without
+// a notice, and bad input told with a non-zero status and nothing written.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,28 @@ TEST(SignPrograms, EveryStructureEndToEnd) {
         const ProgramResult changed = run(c.verifier, {key, base + "/changed.txt"}, base);
         EXPECT_EQ(changed.status, 1) << label << changed.out;
 
+        // mqverify hashes the message itself: the signature of a is valid
+        // for a only, whatever hash values stand beside it.
+        const auto verify = [&](const std::string& public_key, const char* message, const std::string& signature) {
+            return run(MQVERIFY, {"--key", public_key, "--message", base + "/" + message, "--signature", signature});
+        };
+        const ProgramResult valid = verify(key, "a.msg", sig_a);
+        EXPECT_EQ(valid.status, 0) << label << valid.out << valid.err;
+        EXPECT_NE(valid.out.find("valid"), std::string::npos) << label;
+        EXPECT_EQ(verify(key, "b.msg", sig_a).status, 1) << label;             // another message
+        // b's hash values beside a's signature: only the message's own hash counts.
+        EXPECT_EQ(verify(key, "a.msg", base + "/mixed.txt").status, 0) << label;
+        EXPECT_EQ(verify(key, "b.msg", base + "/mixed.txt").status, 1) << label;
+        EXPECT_EQ(verify(key, "a.msg", base + "/changed.txt").status, 1) << label;  // a changed signature value
+        spit(base + "/a2.msg", "first message\n ");
+        EXPECT_EQ(verify(key, "a2.msg", sig_a).status, 1) << label;  // one byte more
+        // Another key pair of the same sizes.
+        args[1] = base + "/other";
+        args[3] = std::to_string(seed + 1000);
+        ASSERT_EQ(run(MQKEYGEN, args).status, 0) << label;
+        const ProgramResult other_key = verify(base + "/other/public_key.txt", "a.msg", sig_a);
+        EXPECT_EQ(other_key.status, 1) << label << other_key.out << other_key.err;
+
         if (std::string(c.keygen[1]) == "uov") {  // load_private_key reads it without a notice
             fs::create_directories(base + "/data");
             fs::copy_file(base + "/keys/private_key.txt", base + "/data/Private Key UOV.txt");
@@ -156,6 +179,205 @@ TEST(SignPrograms, BadInputIsToldAndNothingIsWritten) {
         EXPECT_FALSE(fs::exists(args[5] + "/signature_and_hash.txt"));
     }
     EXPECT_EQ(run(MQSIGN, {"--key", key}).status, 2);
+}
+
+// A key pair in base/keys and a message base/msg, for the cases below.
+void make_keys(const std::string& base, const std::string& seed = "7") {
+    ASSERT_EQ(run(MQKEYGEN, {"--scheme", "uov", "--v", "6", "--o", "4", "--out", base + "/keys", "--seed", seed}).status, 0);
+    spit(base + "/msg", "message\n");
+}
+
+// The private key with the value after `key`'s line changed (the file stays
+// well formed): a key that signs, but not for its public key.
+TEST(SignPrograms, MqsignRefusesASignatureItsPublicKeyDoesNotVerify) {
+    const std::string base = mqkit::testing::make_temp_dir();
+    make_keys(base);
+    std::string text = slurp(base + "/keys/private_key.txt");
+    const std::size_t line = text.find("\nMF\n") + 4;
+    text[line] = text[line] == '1' ? '2' : '1';
+    fs::create_directories(base + "/damaged");
+    spit(base + "/damaged/private_key.txt", text);
+    fs::copy_file(base + "/keys/public_key.txt", base + "/damaged/public_key.txt");
+    ASSERT_EQ(run(MQKEYGEN, {"--scheme", "uov", "--v", "6", "--o", "4", "--out", base + "/other", "--seed", "8"}).status, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const std::string good = base + "/keys/private_key.txt";
+    const Case cases[] = {
+        {"damaged private key", {"--key", base + "/damaged/private_key.txt"}},
+        {"another pair's public key", {"--key", good, "--public-key", base + "/other/public_key.txt"}},
+        {"public key of other sizes", {"--key", good, "--public-key", base + "/small/public_key.txt"}},
+        {"no public key beside", {"--key", base + "/alone/private_key.txt"}},
+    };
+    ASSERT_EQ(run(MQKEYGEN, {"--scheme", "uov", "--v", "2", "--o", "1", "--out", base + "/small"}).status, 0);
+    fs::create_directories(base + "/alone");
+    fs::copy_file(good, base + "/alone/private_key.txt");
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--message", base + "/msg", "--out", base + "/sig"});
+        const ProgramResult r = run(MQSIGN, args);
+        EXPECT_EQ(r.status, 1) << c.what << r.err;
+        EXPECT_EQ(r.err.rfind("mqsign: ", 0), 0u) << c.what << r.err;
+        EXPECT_FALSE(fs::exists(base + "/sig")) << c.what;
+    }
+    // The good key still signs, with its public key found beside it.
+    EXPECT_EQ(run(MQSIGN, {"--key", good, "--message", base + "/msg", "--out", base + "/sig"}).status, 0);
+}
+
+TEST(SignPrograms, MqkeygenKeepsAnExistingKeyPairUnlessForced) {
+    const std::string base = mqkit::testing::make_temp_dir();
+    make_keys(base);
+    const std::string private_key = slurp(base + "/keys/private_key.txt");
+    const std::string public_key = slurp(base + "/keys/public_key.txt");
+    const std::vector<std::string> again = {"--scheme", "uov", "--v", "6", "--o", "4", "--out", base + "/keys", "--seed", "9"};
+    // Either file alone counts as a key pair there.
+    for (const char* keep : {"private_key.txt", "public_key.txt"}) {
+        fs::create_directories(base + "/half");
+        fs::copy_file(base + "/keys/" + std::string(keep), base + "/half/" + keep, fs::copy_options::overwrite_existing);
+        std::vector<std::string> args = again;
+        args[7] = base + "/half";
+        const ProgramResult r = run(MQKEYGEN, args);
+        EXPECT_EQ(r.status, 1) << keep << r.err;
+        EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(base + "/half"), fs::directory_iterator()), 1) << keep;
+        fs::remove_all(base + "/half");
+    }
+    const ProgramResult kept = run(MQKEYGEN, again);
+    EXPECT_EQ(kept.status, 1) << kept.err;
+    EXPECT_EQ(slurp(base + "/keys/private_key.txt"), private_key);
+    EXPECT_EQ(slurp(base + "/keys/public_key.txt"), public_key);
+    std::vector<std::string> forced = again;
+    forced.push_back("--force");
+    ASSERT_EQ(run(MQKEYGEN, forced).status, 0);
+    EXPECT_NE(slurp(base + "/keys/private_key.txt"), private_key);
+    EXPECT_NE(slurp(base + "/keys/public_key.txt"), public_key);
+    EXPECT_EQ(std::distance(fs::directory_iterator(base + "/keys"), fs::directory_iterator()), 2);
+}
+
+TEST(SignPrograms, KeyFolderIsOwnerOnlyWhateverTheUmask) {
+    const std::string base = mqkit::testing::make_temp_dir();
+    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+        const std::string dir = base + "/keys" + std::to_string(mask);
+        const mode_t before = ::umask(mask);
+        const ProgramResult r = run(MQKEYGEN, {"--scheme", "uov", "--v", "3", "--o", "2", "--out", dir});
+        ::umask(before);
+        ASSERT_EQ(r.status, 0) << r.err;
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "umask " << mask;
+        ASSERT_EQ(::stat((dir + "/private_key.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "umask " << mask;
+    }
+}
+
+// Every numeric option by the one rule: refused with exit 2 and the option
+// named, nothing written.
+TEST(SignPrograms, NumbersOutOfRangeAreRefused) {
+    const std::string base = mqkit::testing::make_temp_dir();
+    make_keys(base);
+    struct Case {
+        const char* option;
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--seed", "-1", "is not a whole number"},
+        {"--seed", "18446744073709551616", "is beyond 18446744073709551615"},
+        {"--seed", "99999999999999999999", "is beyond 18446744073709551615"},
+        {"--seed", "7x", "is not a whole number"},
+        {"--seed", " 7", "is not a whole number"},
+        {"--v", "-3", "is not a whole number"},
+        {"--v", "4294967302", "is beyond 255"},
+        {"--o", "256", "is beyond 255"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> keygen = {"--scheme", "uov", "--v", "3", "--o", "2", "--out", base + "/never"};
+        const auto at = std::find(keygen.begin(), keygen.end(), c.option);
+        if (at == keygen.end()) keygen.insert(keygen.end(), {c.option, c.text});
+        else *(at + 1) = c.text;
+        const std::string says = std::string(c.option) + ": \"" + c.text + "\" " + c.says;
+        const ProgramResult r = run(MQKEYGEN, keygen);
+        EXPECT_EQ(r.status, 2) << c.option << " " << c.text;
+        EXPECT_NE(r.err.find("mqkeygen: " + says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(base + "/never"));
+        if (std::string(c.option) != "--seed") continue;
+        const ProgramResult s = run(MQSIGN, {"--key", base + "/keys/private_key.txt", "--message", base + "/msg",
+                                             "--out", base + "/never", "--seed", c.text});
+        EXPECT_EQ(s.status, 2) << c.text;
+        EXPECT_NE(s.err.find("mqsign: " + says), std::string::npos) << s.err;
+        EXPECT_FALSE(fs::exists(base + "/never"));
+    }
+    // The ends of the range are taken.
+    EXPECT_EQ(run(MQSIGN, {"--key", base + "/keys/private_key.txt", "--message", base + "/msg", "--out",
+                           base + "/s", "--seed", "18446744073709551615"}).status, 0);
+    EXPECT_EQ(run(MQSIGN, {"--key", base + "/keys/private_key.txt", "--message", base + "/msg", "--out",
+                           base + "/s", "--seed", "0"}).status, 0);
+}
+
+// Messages and keys that are not files of a sane size: a message, not an
+// abort, and nothing written.
+TEST(SignPrograms, MqsignAndMqverifyRefuseWhatIsNotAFile) {
+    const std::string base = mqkit::testing::make_temp_dir();
+    make_keys(base);
+    const std::string key = base + "/keys/private_key.txt";
+    ASSERT_EQ(::mkfifo((base + "/fifo").c_str(), 0600), 0);
+    // Many line breaks after a key line (the large version is refused by
+    // size before a byte is read), and a file beyond the size bound.
+    spit(base + "/breaks.txt", "o\n" + std::string(1 << 20, '\n'));
+    fs::copy_file(base + "/keys/public_key.txt", base + "/public_key.txt");
+    { std::ofstream(base + "/huge.txt"); }
+    fs::resize_file(base + "/huge.txt", 40u << 20);
+    struct Case {
+        std::string key, message, says;
+    };
+    const Case cases[] = {
+        {key, base, "is a directory"},
+        {key, "/dev/zero", "not a regular file"},
+        {key, base + "/fifo", "not a regular file"},
+        {key, base + "/none", "No such file or directory"},
+        {base + "/breaks.txt", base + "/msg", "breaks.txt"},
+        {base + "/huge.txt", base + "/msg", "more than any private key file"},
+        {base + "/keys", base + "/msg", "not a regular file"},
+        {"/dev/zero", base + "/msg", "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult r = run(MQSIGN, {"--key", c.key, "--message", c.message, "--out", base + "/sig",
+                                             "--public-key", base + "/keys/public_key.txt"});
+        EXPECT_EQ(r.status, 1) << c.key << " " << c.message << r.err;
+        EXPECT_EQ(r.err.rfind("mqsign: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(base + "/sig"));
+    }
+    ASSERT_EQ(run(MQSIGN, {"--key", key, "--message", base + "/msg", "--out", base + "/sig"}).status, 0);
+    const std::string sig = base + "/sig/signature_and_hash.txt";
+    const std::vector<std::vector<std::string>> unusable = {
+        {base + "/keys/public_key.txt", base, sig},
+        {base + "/keys/public_key.txt", "/dev/zero", sig},
+        {base + "/keys/public_key.txt", base + "/msg", base + "/msg"},
+        {base + "/keys/public_key.txt", base + "/msg", "/dev/zero"},
+        {key, base + "/msg", sig},
+        {base + "/breaks.txt", base + "/msg", sig},
+    };
+    for (const auto& c : unusable) {
+        const ProgramResult r = run(MQVERIFY, {"--key", c[0], "--message", c[1], "--signature", c[2]});
+        EXPECT_EQ(r.status, 2) << c[0] << " " << c[1] << " " << c[2] << r.out;
+        EXPECT_EQ(r.err.rfind("mqverify: ", 0), 0u) << r.err;
+    }
+}
+
+// A file size limit met while the key is written: a message with the
+// reason, no temporary file left, no key pair.
+TEST(SignPrograms, FileSizeLimitLeavesNoPartialKey) {
+    const std::string base = mqkit::testing::make_temp_dir();
+    const ProgramResult r = run_program("/bin/sh", "", {},
+                                        {"-c", "ulimit -f 2 && exec \"$0\" \"$@\"", MQKEYGEN, "--scheme", "uov", "--v",
+                                         "40", "--o", "30", "--out", base + "/keys"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("mqkeygen: cannot write " + base + "/keys/private_key.txt: File too large"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("partial"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(base + "/keys"));
 }
 
 }  // namespace
