@@ -8,6 +8,7 @@
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "common/memory_budget.hpp"
+#include "common/numbers.hpp"
 #include "quad/context.hpp"
 #include "quad/engine_choice.hpp"
 #include "quad/keystream.hpp"
@@ -201,21 +203,31 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
 
     CLI::App app{"quadstream", "quadstream"};
     app.set_help_flag();
-    std::string key_file, iv_text, seed_file, engine_name = "fast";
-    int n = 160;
-    std::int64_t byte_count = -1;
+    std::string key_file, iv_text, seed_file, engine_name = "fast", n_text = "160", bytes_text;
     bool xor_input = false;
     app.add_option("--key-file", key_file)->required();
     app.add_option("--iv", iv_text)->required();
     app.add_option("--seed-file", seed_file)->required();
-    app.add_option("--n", n)->check(CLI::Range(1, kMaxN));
+    app.add_option("--n", n_text);
     app.add_option("--engine", engine_name);
-    auto* bytes_option = app.add_option("--bytes", byte_count)->check(CLI::NonNegativeNumber);
+    auto* bytes_option = app.add_option("--bytes", bytes_text);
     auto* xor_option = app.add_flag("--xor", xor_input);
     bytes_option->excludes(xor_option);
+    int n = 0;
+    std::uint64_t byte_count = 0;
     try {
         app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
-        if (!xor_input && byte_count < 0) throw CLI::ValidationError("one of --bytes N or --xor is required");
+        if (!xor_input && bytes_option->count() == 0) throw CLI::ValidationError("one of --bytes N or --xor is required");
+        std::string problem;
+        const auto n_value = option_number("--n", n_text, 1, kMaxN, problem);
+        if (!n_value) throw CLI::ValidationError(problem);
+        n = static_cast<int>(*n_value);
+        if (!xor_input) {
+            const auto bytes_value =
+                option_number("--bytes", bytes_text, 0, std::numeric_limits<std::uint64_t>::max(), problem);
+            if (!bytes_value) throw CLI::ValidationError(problem);
+            byte_count = *bytes_value;
+        }
     } catch (const CLI::ParseError& e) {
         err << kProgram << ": " << e.what() << " (see quadstream --help)\n";
         return kUsageError;
@@ -250,11 +262,11 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
             }
             if (in.bad()) throw Failure{"standard input could not be read"};
         } else {
-            for (std::int64_t left = byte_count; left > 0 && out;) {
-                const auto count = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunk));
+            for (std::uint64_t left = byte_count; left > 0 && out;) {
+                const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
                 stream.fill(keystream.data(), count);
                 out.write(reinterpret_cast<const char*>(keystream.data()), static_cast<std::streamsize>(count));
-                left -= static_cast<std::int64_t>(count);
+                left -= count;
             }
         }
         if (!out.flush()) throw Failure{"the output could not be written"};

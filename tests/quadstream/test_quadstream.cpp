@@ -215,6 +215,47 @@ TEST_F(QuadstreamFiles, Refusals) {
     EXPECT_EQ(err.str(), "quadstream: the output could not be written\n");
 }
 
+// --n and --bytes by the toolkit's number rule: digits only, within the
+// option's range, never wrapped; refused as a usage error.
+TEST_F(QuadstreamFiles, NumbersOutsideTheRuleAreUsageErrors) {
+    const std::string seed = file("seed", "s");
+    const std::string key = key_file("key", 160, 5);
+    struct Case {
+        std::string option, text, message;
+    };
+    const std::vector<Case> cases{
+        {"--bytes", "99999999999999999999", "is beyond 18446744073709551615"},
+        {"--bytes", "18446744073709551616", "is beyond 18446744073709551615"},
+        {"--bytes", "-1", "is not a whole number"},
+        {"--bytes", "abc", "is not a whole number"},
+        {"--bytes", "+4", "is not a whole number"},
+        {"--bytes", " 4", "is not a whole number"},
+        {"--bytes", "4k", "is not a whole number"},
+        {"--bytes", "", "is not a whole number"},
+        {"--n", "0", "is below 1"},
+        {"--n", "513", "is beyond 512"},
+        {"--n", "4294967457", "is beyond 512"},  // 161 after a 32-bit wrap
+        {"--n", "-160", "is not a whole number"},
+        {"--n", "1.5", "is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        mqkit::Arguments line{"--key-file", key, "--iv", kIv, "--seed-file", seed, "--bytes", "4"};
+        if (c.option == "--bytes") line.back() = c.text;
+        else line.insert(line.end(), {c.option, c.text});
+        const Result r = run(line);
+        EXPECT_EQ(r.status, 2) << c.option << " " << c.text;
+        EXPECT_EQ(r.err, "quadstream: " + c.option + ": \"" + c.text + "\" " + c.message + " (see quadstream --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    // The ends of the ranges are taken.
+    const Result none = run(args(key, kIv, seed, 160, "m4ri", 0));
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "");
+    const Result one_bit = run(args(key_file("key1", 1, 6), kIv, seed, 1, "m4ri", 3));
+    EXPECT_EQ(one_bit.status, 0) << one_bit.err;
+    EXPECT_EQ(one_bit.out.size(), 3u);
+}
+
 TEST(Quadstream, HelpAndVersion) {
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
