@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "common/memory_budget.hpp"
@@ -103,6 +104,28 @@ void read_iv(const std::string& text, bool iv[80]) {
     const auto bytes = hex_bytes(text);
     if (!bytes) throw Failure{"the IV holds a character that is not a hex digit"};
     for (int i = 0; i < 80; ++i) iv[i] = (((*bytes)[static_cast<std::size_t>(i / 8)] >> (i % 8)) & 1) != 0;
+}
+
+// Up to `size` bytes of `in`, 0 at its end. A failed read is a Failure, with
+// the reason when the stream's buffer threw one (see descriptor_input.hpp).
+std::size_t read_input(std::istream& in, char* data, std::size_t size) {
+    const std::ios::iostate mask = in.exceptions();
+    std::string reason;
+    try {
+        in.exceptions(mask | std::ios::badbit);
+        in.read(data, static_cast<std::streamsize>(size));
+    } catch (const std::ios_base::failure&) {
+    } catch (const std::system_error& e) {
+        reason = " (" + e.code().message() + ")";
+    } catch (const std::exception&) {
+    }
+    const bool bad = in.bad();
+    try {
+        in.exceptions(mask);
+    } catch (const std::ios_base::failure&) {
+    }
+    if (bad) throw Failure{"standard input could not be read" + reason};
+    return static_cast<std::size_t>(in.gcount());
 }
 
 // Keystream bytes from n-bit blocks: bit i of the stream is bit i % 8 of
@@ -254,13 +277,11 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
         std::vector<std::uint8_t> keystream(kChunk);
         std::vector<char> data(kChunk);
         if (xor_input) {
-            while (in.read(data.data(), static_cast<std::streamsize>(kChunk)) || in.gcount() > 0) {
-                const auto count = static_cast<std::size_t>(in.gcount());
+            for (std::size_t count; (count = read_input(in, data.data(), kChunk)) > 0;) {
                 stream.fill(keystream.data(), count);
                 for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<char>(data[i] ^ keystream[i]);
                 if (!out.write(data.data(), static_cast<std::streamsize>(count))) break;
             }
-            if (in.bad()) throw Failure{"standard input could not be read"};
         } else {
             for (std::uint64_t left = byte_count; left > 0 && out;) {
                 const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/gf2/gf2.hpp"
@@ -213,6 +217,82 @@ TEST_F(QuadstreamFiles, Refusals) {
     std::ostringstream err;
     EXPECT_EQ(mqkit::run_quadstream(args(key, kIv, seed, 160, "fast", 100), in, out, err), 1);
     EXPECT_EQ(err.str(), "quadstream: the output could not be written\n");
+}
+
+// Input whose reads fail: with a reason (as the program's descriptor buffer
+// throws it) or without one.
+class FailingInput : public std::streambuf {
+public:
+    explicit FailingInput(int error) : error_(error) {}
+
+protected:
+    int_type underflow() override {
+        if (error_ != 0) throw std::system_error(error_, std::generic_category());
+        throw std::runtime_error("no input");
+    }
+
+private:
+    int error_;
+};
+
+TEST_F(QuadstreamFiles, FailedReadsOfStandardInputAreFailures) {
+    const mqkit::Arguments xor_args{"--key-file", key_file("key", 160, 7), "--iv", kIv, "--seed-file", file("seed", "s"),
+                                    "--xor"};
+    for (const auto& [error, message] : std::vector<std::pair<int, std::string>>{
+             {EIO, "quadstream: standard input could not be read (Input/output error)\n"},
+             {0, "quadstream: standard input could not be read\n"}}) {
+        FailingInput buffer(error);
+        std::istream in(&buffer);
+        std::ostringstream out, err;
+        EXPECT_EQ(mqkit::run_quadstream(xor_args, in, out, err), 1);
+        EXPECT_EQ(err.str(), message);
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+// The program itself, standard input opened from `input` (a file or a
+// directory): status, standard output and standard error.
+Result run_program(const mqkit::Arguments& args, const std::string& input, const fs::path& dir) {
+    const std::string out_path = (dir / "stdout").string(), err_path = (dir / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words{QUADSTREAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, QUADSTREAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {-1, "", "cannot start " QUADSTREAM};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    auto read_back = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_back(out_path), read_back(err_path)};
+}
+
+TEST_F(QuadstreamFiles, ProgramReadsStandardInputAndReportsWhyItCannot) {
+    const std::string key = key_file("key", 65, 8), seed = file("seed", "program");
+    const mqkit::Arguments xor_args{"--key-file", key, "--iv", kIv, "--seed-file", seed, "--n", "65", "--xor"};
+    const fs::path directory = dir_ / "a directory";
+    fs::create_directory(directory);
+    const Result refused = run_program(xor_args, directory.string(), dir_);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "quadstream: standard input could not be read (Is a directory)\n");
+    EXPECT_EQ(refused.out, "");
+    // Several reads of the buffer, XORed as the entry does.
+    std::string message(200000, '\0');
+    std::mt19937 random(9);
+    for (char& c : message) c = static_cast<char>(random());
+    const Result encrypted = run_program(xor_args, file("message", message), dir_);
+    ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+    EXPECT_EQ(encrypted.out, run(xor_args, message).out);
 }
 
 // --n and --bytes by the toolkit's number rule: digits only, within the
