@@ -32,6 +32,7 @@ namespace {
 
 constexpr std::string_view kProgram = "quadstream";
 constexpr int kMaxN = 512;  // tables and systems stay below 100 MB
+constexpr std::uintmax_t kMaxKeyFileBytes = 4096;
 constexpr std::uintmax_t kMaxSeedBytes = 1u << 20;
 constexpr std::size_t kChunk = 1u << 16;
 
@@ -82,7 +83,7 @@ std::vector<std::uint8_t> read_file(const std::string& path, const std::string& 
 // The key: 2 * ceil(n/8) hex digits, blanks and line breaks around them
 // allowed; bit i is bit i % 8 of byte i / 8, and the bits from n on are zero.
 std::vector<std::uint64_t> read_key(const std::string& path, int n) {
-    const std::vector<std::uint8_t> raw = read_file(path, "key file", 4096);
+    const std::vector<std::uint8_t> raw = read_file(path, "key file", kMaxKeyFileBytes);
     const std::string text = trimmed(std::string(raw.begin(), raw.end()));
     const std::size_t bytes = static_cast<std::size_t>((n + 7) / 8);
     if (text.size() != 2 * bytes)
@@ -178,17 +179,18 @@ void fill_context(quad::Context& context, const std::vector<std::uint8_t>& bytes
     std::copy_n(iv, 80, context.iv);
 }
 
-// The engines as quadstream lists them: m4ri, fast, then the backends
-// slowest first.
-std::vector<std::string_view> slowest_first() {
+// The engines as quadstream lists them: m4ri, fast and auto (the same: the
+// word mqbench quad takes too), then the backends slowest first.
+std::vector<std::string_view> engines_listed() {
     std::vector<std::string_view> names = quad::engine_names();
     std::reverse(names.begin() + 2, names.end());
+    names.insert(names.begin() + 2, "auto");
     return names;
 }
 
 std::string help() {
-    std::vector<std::string_view> backends = slowest_first();
-    backends.erase(backends.begin(), backends.begin() + 2);
+    std::vector<std::string_view> backends = engines_listed();
+    backends.erase(backends.begin(), backends.begin() + 3);
     return "Usage: quadstream --key-file K --iv HEX --seed-file F (--bytes N | --xor) [--n N] [--engine E]\n"
            "\n"
            "QUAD's keystream over GF(2): the four systems are expanded from SHAKE256 of\n"
@@ -197,11 +199,21 @@ std::string help() {
            "standard input into standard output. A research cipher, not for protecting\n"
            "data.\n"
            "\n"
-           "  --n N         state bits, 1 ... 512 (default 160)\n"
-           "  --engine E    m4ri, fast (the best backend), " +
+           "  --n N         state bits, 1 ... " + std::to_string(kMaxN) + " (default 160)\n"
+           "  --bytes N     keystream bytes, 0 ... " + std::to_string(std::numeric_limits<std::uint64_t>::max()) + "\n"
+           "  --engine E    m4ri, fast or auto (the best backend), " +
            engine::listed(backends, " or ") +
            "\n"
-           "                (default fast); every engine gives the same bytes\n";
+           "                (default fast); every engine gives the same bytes\n"
+           "\n"
+           "The key file holds 2*ceil(n/8) hex digits (first digit of a byte high),\n"
+           "blanks and line breaks only around them, at most " + std::to_string(kMaxKeyFileBytes) + " bytes; the IV is 20\n"
+           "hex digits; the seed file 1 ... " + std::to_string(kMaxSeedBytes) + " bytes (an empty one is refused).\n"
+           "\n"
+           "Exit status: 0 done; 1 a key file, IV or seed file that cannot be used or\n"
+           "read, standard input that cannot be read, output that cannot be written, an\n"
+           "engine this processor or build lacks, not enough memory; 2 a command line\n"
+           "that cannot be used (an unknown option or engine, a number out of range).\n";
 }
 
 }  // namespace
@@ -256,9 +268,10 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
         return kUsageError;
     }
 
+    if (engine_name == "auto") engine_name = "fast";
     const engine::Refusal refusal = quad::engine_refusal(engine_name);
     if (refusal != engine::Refusal::none) {
-        err << kProgram << ": " << quad::refusal_message(engine_name, refusal, slowest_first()) << "\n";
+        err << kProgram << ": " << quad::refusal_message(engine_name, refusal, engines_listed()) << "\n";
         return refusal == engine::Refusal::unknown ? kUsageError : 1;
     }
     try {
@@ -267,7 +280,9 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
         const std::vector<std::uint64_t> key = read_key(key_file, n);
         quad::Context context;
         context.n = n;
-        fill_context(context, expand_seed(read_file(seed_file, "seed file", kMaxSeedBytes), n), key, iv);
+        const std::vector<std::uint8_t> seed = read_file(seed_file, "seed file", kMaxSeedBytes);
+        if (seed.empty()) throw Failure{"the seed file " + seed_file + " is empty"};
+        fill_context(context, expand_seed(seed, n), key, iv);
         const std::string problem = quad::use_engine(context, engine_name, MemoryBudget::of_this_machine());
         if (!problem.empty()) throw Failure{problem};
         quad::Keystream generator(context);

@@ -122,7 +122,7 @@ TEST_F(QuadstreamFiles, EveryEngineGivesTheDocumentedKeystream) {
         const std::string key = key_file("key", n, static_cast<unsigned>(n));
         const int bytes = 3 * n / 8 + 5;  // blocks end inside bytes for n % 8 != 0
         const std::string expect = expected_bytes(read(seed), read(key).substr(0, 2 * ((n + 7) / 8)), kIv, n, bytes);
-        std::vector<std::string> engines{"m4ri", "fast"};
+        std::vector<std::string> engines{"m4ri", "fast", "auto"};
         for (gf2::Backend backend : gf2::all_backends())
             if (gf2::backend_available(backend)) engines.emplace_back(gf2::backend_name(backend));
         for (const std::string& engine : engines) {
@@ -191,7 +191,11 @@ TEST_F(QuadstreamFiles, Refusals) {
          "quadstream: the IV must be 20 hex digits (80 bits), not 21 characters\n"},
         {args(key, "0123456789abcdef012x", seed, 160, "fast", 8), 1, "quadstream: the IV holds a character that is not a hex digit\n"},
         {args(key, kIv, missing, 160, "fast", 8), 1, "quadstream: the seed file " + missing + " could not be opened\n"},
-        {args(key, kIv, seed, 160, "turbo", 8), 2, "quadstream: unknown engine \"turbo\" (m4ri, fast, portable, avx2 or avx512)\n"},
+        {args(key, kIv, file("empty", ""), 160, "fast", 8), 1,
+         "quadstream: the seed file " + (dir_ / "empty").string() + " is empty\n"},
+        {args(key, kIv, dir_.string(), 160, "fast", 8), 1, "quadstream: the seed file " + dir_.string() + " could not be read\n"},
+        {args(key, kIv, seed, 160, "turbo", 8), 2,
+         "quadstream: unknown engine \"turbo\" (m4ri, fast, auto, portable, avx2 or avx512)\n"},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
@@ -339,7 +343,10 @@ TEST_F(QuadstreamFiles, NumbersOutsideTheRuleAreUsageErrors) {
 TEST(Quadstream, HelpAndVersion) {
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("not for protecting"), std::string::npos);
+    for (const char* part : {"not for protecting", "fast or auto (the best backend)", "an empty one is refused",
+                             "Exit status: 0 done; 1 ", "engine this processor or build lacks",
+                             "; 2 a command line"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(run({"--version"}).status, 0);
 }
 
