@@ -8,14 +8,17 @@
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "common/memory_budget.hpp"
+#include "common/numbers.hpp"
 #include "quad/context.hpp"
 #include "quad/engine_choice.hpp"
 #include "quad/keystream.hpp"
@@ -29,6 +32,7 @@ namespace {
 
 constexpr std::string_view kProgram = "quadstream";
 constexpr int kMaxN = 512;  // tables and systems stay below 100 MB
+constexpr std::uintmax_t kMaxKeyFileBytes = 4096;
 constexpr std::uintmax_t kMaxSeedBytes = 1u << 20;
 constexpr std::size_t kChunk = 1u << 16;
 
@@ -79,7 +83,7 @@ std::vector<std::uint8_t> read_file(const std::string& path, const std::string& 
 // The key: 2 * ceil(n/8) hex digits, blanks and line breaks around them
 // allowed; bit i is bit i % 8 of byte i / 8, and the bits from n on are zero.
 std::vector<std::uint64_t> read_key(const std::string& path, int n) {
-    const std::vector<std::uint8_t> raw = read_file(path, "key file", 4096);
+    const std::vector<std::uint8_t> raw = read_file(path, "key file", kMaxKeyFileBytes);
     const std::string text = trimmed(std::string(raw.begin(), raw.end()));
     const std::size_t bytes = static_cast<std::size_t>((n + 7) / 8);
     if (text.size() != 2 * bytes)
@@ -101,6 +105,28 @@ void read_iv(const std::string& text, bool iv[80]) {
     const auto bytes = hex_bytes(text);
     if (!bytes) throw Failure{"the IV holds a character that is not a hex digit"};
     for (int i = 0; i < 80; ++i) iv[i] = (((*bytes)[static_cast<std::size_t>(i / 8)] >> (i % 8)) & 1) != 0;
+}
+
+// Up to `size` bytes of `in`, 0 at its end. A failed read is a Failure, with
+// the reason when the stream's buffer threw one (see descriptor_input.hpp).
+std::size_t read_input(std::istream& in, char* data, std::size_t size) {
+    const std::ios::iostate mask = in.exceptions();
+    std::string reason;
+    try {
+        in.exceptions(mask | std::ios::badbit);
+        in.read(data, static_cast<std::streamsize>(size));
+    } catch (const std::ios_base::failure&) {
+    } catch (const std::system_error& e) {
+        reason = " (" + e.code().message() + ")";
+    } catch (const std::exception&) {
+    }
+    const bool bad = in.bad();
+    try {
+        in.exceptions(mask);
+    } catch (const std::ios_base::failure&) {
+    }
+    if (bad) throw Failure{"standard input could not be read" + reason};
+    return static_cast<std::size_t>(in.gcount());
 }
 
 // Keystream bytes from n-bit blocks: bit i of the stream is bit i % 8 of
@@ -153,17 +179,18 @@ void fill_context(quad::Context& context, const std::vector<std::uint8_t>& bytes
     std::copy_n(iv, 80, context.iv);
 }
 
-// The engines as quadstream lists them: m4ri, fast, then the backends
-// slowest first.
-std::vector<std::string_view> slowest_first() {
+// The engines as quadstream lists them: m4ri, fast and auto (the same: the
+// word mqbench quad takes too), then the backends slowest first.
+std::vector<std::string_view> engines_listed() {
     std::vector<std::string_view> names = quad::engine_names();
     std::reverse(names.begin() + 2, names.end());
+    names.insert(names.begin() + 2, "auto");
     return names;
 }
 
 std::string help() {
-    std::vector<std::string_view> backends = slowest_first();
-    backends.erase(backends.begin(), backends.begin() + 2);
+    std::vector<std::string_view> backends = engines_listed();
+    backends.erase(backends.begin(), backends.begin() + 3);
     return "Usage: quadstream --key-file K --iv HEX --seed-file F (--bytes N | --xor) [--n N] [--engine E]\n"
            "\n"
            "QUAD's keystream over GF(2): the four systems are expanded from SHAKE256 of\n"
@@ -172,11 +199,21 @@ std::string help() {
            "standard input into standard output. A research cipher, not for protecting\n"
            "data.\n"
            "\n"
-           "  --n N         state bits, 1 ... 512 (default 160)\n"
-           "  --engine E    m4ri, fast (the best backend), " +
+           "  --n N         state bits, 1 ... " + std::to_string(kMaxN) + " (default 160)\n"
+           "  --bytes N     keystream bytes, 0 ... " + std::to_string(std::numeric_limits<std::uint64_t>::max()) + "\n"
+           "  --engine E    m4ri, fast or auto (the best backend), " +
            engine::listed(backends, " or ") +
            "\n"
-           "                (default fast); every engine gives the same bytes\n";
+           "                (default fast); every engine gives the same bytes\n"
+           "\n"
+           "The key file holds 2*ceil(n/8) hex digits (first digit of a byte high),\n"
+           "blanks and line breaks only around them, at most " + std::to_string(kMaxKeyFileBytes) + " bytes; the IV is 20\n"
+           "hex digits; the seed file 1 ... " + std::to_string(kMaxSeedBytes) + " bytes (an empty one is refused).\n"
+           "\n"
+           "Exit status: 0 done; 1 a key file, IV or seed file that cannot be used or\n"
+           "read, standard input that cannot be read, output that cannot be written, an\n"
+           "engine this processor or build lacks, not enough memory; 2 a command line\n"
+           "that cannot be used (an unknown option or engine, a number out of range).\n";
 }
 
 }  // namespace
@@ -201,29 +238,40 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
 
     CLI::App app{"quadstream", "quadstream"};
     app.set_help_flag();
-    std::string key_file, iv_text, seed_file, engine_name = "fast";
-    int n = 160;
-    std::int64_t byte_count = -1;
+    std::string key_file, iv_text, seed_file, engine_name = "fast", n_text = "160", bytes_text;
     bool xor_input = false;
     app.add_option("--key-file", key_file)->required();
     app.add_option("--iv", iv_text)->required();
     app.add_option("--seed-file", seed_file)->required();
-    app.add_option("--n", n)->check(CLI::Range(1, kMaxN));
+    app.add_option("--n", n_text);
     app.add_option("--engine", engine_name);
-    auto* bytes_option = app.add_option("--bytes", byte_count)->check(CLI::NonNegativeNumber);
+    auto* bytes_option = app.add_option("--bytes", bytes_text);
     auto* xor_option = app.add_flag("--xor", xor_input);
     bytes_option->excludes(xor_option);
+    int n = 0;
+    std::uint64_t byte_count = 0;
     try {
         app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
-        if (!xor_input && byte_count < 0) throw CLI::ValidationError("one of --bytes N or --xor is required");
+        if (!xor_input && bytes_option->count() == 0) throw CLI::ValidationError("one of --bytes N or --xor is required");
+        std::string problem;
+        const auto n_value = option_number("--n", n_text, 1, kMaxN, problem);
+        if (!n_value) throw CLI::ValidationError(problem);
+        n = static_cast<int>(*n_value);
+        if (!xor_input) {
+            const auto bytes_value =
+                option_number("--bytes", bytes_text, 0, std::numeric_limits<std::uint64_t>::max(), problem);
+            if (!bytes_value) throw CLI::ValidationError(problem);
+            byte_count = *bytes_value;
+        }
     } catch (const CLI::ParseError& e) {
         err << kProgram << ": " << e.what() << " (see quadstream --help)\n";
         return kUsageError;
     }
 
+    if (engine_name == "auto") engine_name = "fast";
     const engine::Refusal refusal = quad::engine_refusal(engine_name);
     if (refusal != engine::Refusal::none) {
-        err << kProgram << ": " << quad::refusal_message(engine_name, refusal, slowest_first()) << "\n";
+        err << kProgram << ": " << quad::refusal_message(engine_name, refusal, engines_listed()) << "\n";
         return refusal == engine::Refusal::unknown ? kUsageError : 1;
     }
     try {
@@ -232,7 +280,9 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
         const std::vector<std::uint64_t> key = read_key(key_file, n);
         quad::Context context;
         context.n = n;
-        fill_context(context, expand_seed(read_file(seed_file, "seed file", kMaxSeedBytes), n), key, iv);
+        const std::vector<std::uint8_t> seed = read_file(seed_file, "seed file", kMaxSeedBytes);
+        if (seed.empty()) throw Failure{"the seed file " + seed_file + " is empty"};
+        fill_context(context, expand_seed(seed, n), key, iv);
         const std::string problem = quad::use_engine(context, engine_name, MemoryBudget::of_this_machine());
         if (!problem.empty()) throw Failure{problem};
         quad::Keystream generator(context);
@@ -242,19 +292,17 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
         std::vector<std::uint8_t> keystream(kChunk);
         std::vector<char> data(kChunk);
         if (xor_input) {
-            while (in.read(data.data(), static_cast<std::streamsize>(kChunk)) || in.gcount() > 0) {
-                const auto count = static_cast<std::size_t>(in.gcount());
+            for (std::size_t count; (count = read_input(in, data.data(), kChunk)) > 0;) {
                 stream.fill(keystream.data(), count);
                 for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<char>(data[i] ^ keystream[i]);
                 if (!out.write(data.data(), static_cast<std::streamsize>(count))) break;
             }
-            if (in.bad()) throw Failure{"standard input could not be read"};
         } else {
-            for (std::int64_t left = byte_count; left > 0 && out;) {
-                const auto count = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunk));
+            for (std::uint64_t left = byte_count; left > 0 && out;) {
+                const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
                 stream.fill(keystream.data(), count);
                 out.write(reinterpret_cast<const char*>(keystream.data()), static_cast<std::streamsize>(count));
-                left -= static_cast<std::int64_t>(count);
+                left -= count;
             }
         }
         if (!out.flush()) throw Failure{"the output could not be written"};

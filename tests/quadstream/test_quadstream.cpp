@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/gf2/gf2.hpp"
@@ -118,7 +122,7 @@ TEST_F(QuadstreamFiles, EveryEngineGivesTheDocumentedKeystream) {
         const std::string key = key_file("key", n, static_cast<unsigned>(n));
         const int bytes = 3 * n / 8 + 5;  // blocks end inside bytes for n % 8 != 0
         const std::string expect = expected_bytes(read(seed), read(key).substr(0, 2 * ((n + 7) / 8)), kIv, n, bytes);
-        std::vector<std::string> engines{"m4ri", "fast"};
+        std::vector<std::string> engines{"m4ri", "fast", "auto"};
         for (gf2::Backend backend : gf2::all_backends())
             if (gf2::backend_available(backend)) engines.emplace_back(gf2::backend_name(backend));
         for (const std::string& engine : engines) {
@@ -187,7 +191,11 @@ TEST_F(QuadstreamFiles, Refusals) {
          "quadstream: the IV must be 20 hex digits (80 bits), not 21 characters\n"},
         {args(key, "0123456789abcdef012x", seed, 160, "fast", 8), 1, "quadstream: the IV holds a character that is not a hex digit\n"},
         {args(key, kIv, missing, 160, "fast", 8), 1, "quadstream: the seed file " + missing + " could not be opened\n"},
-        {args(key, kIv, seed, 160, "turbo", 8), 2, "quadstream: unknown engine \"turbo\" (m4ri, fast, portable, avx2 or avx512)\n"},
+        {args(key, kIv, file("empty", ""), 160, "fast", 8), 1,
+         "quadstream: the seed file " + (dir_ / "empty").string() + " is empty\n"},
+        {args(key, kIv, dir_.string(), 160, "fast", 8), 1, "quadstream: the seed file " + dir_.string() + " could not be read\n"},
+        {args(key, kIv, seed, 160, "turbo", 8), 2,
+         "quadstream: unknown engine \"turbo\" (m4ri, fast, auto, portable, avx2 or avx512)\n"},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
@@ -215,10 +223,130 @@ TEST_F(QuadstreamFiles, Refusals) {
     EXPECT_EQ(err.str(), "quadstream: the output could not be written\n");
 }
 
+// Input whose reads fail: with a reason (as the program's descriptor buffer
+// throws it) or without one.
+class FailingInput : public std::streambuf {
+public:
+    explicit FailingInput(int error) : error_(error) {}
+
+protected:
+    int_type underflow() override {
+        if (error_ != 0) throw std::system_error(error_, std::generic_category());
+        throw std::runtime_error("no input");
+    }
+
+private:
+    int error_;
+};
+
+TEST_F(QuadstreamFiles, FailedReadsOfStandardInputAreFailures) {
+    const mqkit::Arguments xor_args{"--key-file", key_file("key", 160, 7), "--iv", kIv, "--seed-file", file("seed", "s"),
+                                    "--xor"};
+    for (const auto& [error, message] : std::vector<std::pair<int, std::string>>{
+             {EIO, "quadstream: standard input could not be read (Input/output error)\n"},
+             {0, "quadstream: standard input could not be read\n"}}) {
+        FailingInput buffer(error);
+        std::istream in(&buffer);
+        std::ostringstream out, err;
+        EXPECT_EQ(mqkit::run_quadstream(xor_args, in, out, err), 1);
+        EXPECT_EQ(err.str(), message);
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+// The program itself, standard input opened from `input` (a file or a
+// directory): status, standard output and standard error.
+Result run_program(const mqkit::Arguments& args, const std::string& input, const fs::path& dir) {
+    const std::string out_path = (dir / "stdout").string(), err_path = (dir / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words{QUADSTREAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, QUADSTREAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {-1, "", "cannot start " QUADSTREAM};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    auto read_back = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_back(out_path), read_back(err_path)};
+}
+
+TEST_F(QuadstreamFiles, ProgramReadsStandardInputAndReportsWhyItCannot) {
+    const std::string key = key_file("key", 65, 8), seed = file("seed", "program");
+    const mqkit::Arguments xor_args{"--key-file", key, "--iv", kIv, "--seed-file", seed, "--n", "65", "--xor"};
+    const fs::path directory = dir_ / "a directory";
+    fs::create_directory(directory);
+    const Result refused = run_program(xor_args, directory.string(), dir_);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "quadstream: standard input could not be read (Is a directory)\n");
+    EXPECT_EQ(refused.out, "");
+    // Several reads of the buffer, XORed as the entry does.
+    std::string message(200000, '\0');
+    std::mt19937 random(9);
+    for (char& c : message) c = static_cast<char>(random());
+    const Result encrypted = run_program(xor_args, file("message", message), dir_);
+    ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+    EXPECT_EQ(encrypted.out, run(xor_args, message).out);
+}
+
+// --n and --bytes by the toolkit's number rule: digits only, within the
+// option's range, never wrapped; refused as a usage error.
+TEST_F(QuadstreamFiles, NumbersOutsideTheRuleAreUsageErrors) {
+    const std::string seed = file("seed", "s");
+    const std::string key = key_file("key", 160, 5);
+    struct Case {
+        std::string option, text, message;
+    };
+    const std::vector<Case> cases{
+        {"--bytes", "99999999999999999999", "is beyond 18446744073709551615"},
+        {"--bytes", "18446744073709551616", "is beyond 18446744073709551615"},
+        {"--bytes", "-1", "is not a whole number"},
+        {"--bytes", "abc", "is not a whole number"},
+        {"--bytes", "+4", "is not a whole number"},
+        {"--bytes", " 4", "is not a whole number"},
+        {"--bytes", "4k", "is not a whole number"},
+        {"--bytes", "", "is not a whole number"},
+        {"--n", "0", "is below 1"},
+        {"--n", "513", "is beyond 512"},
+        {"--n", "4294967457", "is beyond 512"},  // 161 after a 32-bit wrap
+        {"--n", "-160", "is not a whole number"},
+        {"--n", "1.5", "is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        mqkit::Arguments line{"--key-file", key, "--iv", kIv, "--seed-file", seed, "--bytes", "4"};
+        if (c.option == "--bytes") line.back() = c.text;
+        else line.insert(line.end(), {c.option, c.text});
+        const Result r = run(line);
+        EXPECT_EQ(r.status, 2) << c.option << " " << c.text;
+        EXPECT_EQ(r.err, "quadstream: " + c.option + ": \"" + c.text + "\" " + c.message + " (see quadstream --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    // The ends of the ranges are taken.
+    const Result none = run(args(key, kIv, seed, 160, "m4ri", 0));
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "");
+    const Result one_bit = run(args(key_file("key1", 1, 6), kIv, seed, 1, "m4ri", 3));
+    EXPECT_EQ(one_bit.status, 0) << one_bit.err;
+    EXPECT_EQ(one_bit.out.size(), 3u);
+}
+
 TEST(Quadstream, HelpAndVersion) {
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("not for protecting"), std::string::npos);
+    for (const char* part : {"not for protecting", "fast or auto (the best backend)", "an empty one is refused",
+                             "Exit status: 0 done; 1 ", "engine this processor or build lacks",
+                             "; 2 a command line"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(run({"--version"}).status, 0);
 }
 
