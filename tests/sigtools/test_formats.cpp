@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -66,6 +68,119 @@ TEST_F(Formats, EveryFormatReadsBackWhatItsWriterWrote) {
     EXPECT_EQ(err.str(), "");
 }
 
+// The atoi rule on every value and list line of every format: each value of
+// a file its writer wrote is spelled another way; a reader either reads the
+// same content without a notice (written again, the same bytes) or, when atoi
+// finds no digit, refuses the value as not a whole number.
+struct AtoiSpelling {
+    const char* what;
+    const char* before;  // each value
+    const char* after;
+    bool read;  // false: refused
+};
+
+std::string respelled(const std::string& text, const AtoiSpelling& spelling) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line); out += line + "\n") {
+        if (line.find_first_not_of("0123456789 ") != std::string::npos) continue;  // a key line
+        std::string spelt;
+        std::istringstream values(line);
+        for (std::string value; values >> value;) {
+            if (!spelt.empty()) spelt += ' ';
+            spelt.append(spelling.before).append(value).append(spelling.after);
+        }
+        line = spelt;
+    }
+    return out;
+}
+
+TEST_F(Formats, EveryValueAndListLineIsReadByTheAtoiRule) {
+    const AtoiSpelling spellings[] = {
+        {"blanks before", " \t\v\f", "", true},
+        {"plus sign", "+", "", true},
+        {"blank, then a sign", "\t+", "", true},
+        {"text after the digits", "", "abc", true},
+        {"a comma after", "", ",", true},
+        {"a sign after", "", "-7", true},
+        {"a carriage return after", "", "\r", true},
+        {"a letter before", "x", "", false},
+        {"a sign without digits after it", "-x", "", false},
+        {"two signs", "+-", "", false},
+        {"a blank between sign and digits", "+\t", "", false},
+    };
+    std::mt19937 rng(11);
+    const int o = 2, n = 5;
+    std::ostringstream err;
+    // Each format: reads `from` and, when it is usable, writes what it read to
+    // `to`; the status of the read.
+    using Reread = std::function<LoadStatus(const std::string& from, const std::string& to)>;
+    struct Format {
+        const char* name;
+        Reread reread;
+    };
+    const Format formats[] = {
+        {"uov public key",
+         [&](const std::string& from, const std::string& to) {
+             const Loaded<RowKey> key = read_uov_public_key(from);
+             if (key.notices.status.usable()) write_uov_public_key(to, key.value, err);
+             return key.notices.status;
+         }},
+        {"lrs public key",
+         [&](const std::string& from, const std::string& to) {
+             const Loaded<LrsKey> key = read_lrs_public_key(from);
+             if (key.notices.status.usable()) write_lrs_public_key(to, key.value.key, key.value.connection, err);
+             return key.notices.status;
+         }},
+        {"rainbow public key",
+         [&](const std::string& from, const std::string& to) {
+             const Loaded<RainbowKey> key = read_rainbow_public_key(from);
+             if (key.notices.status.usable()) write_rbcyclic_public_key(to, key.value, key.value.key, err);
+             return key.notices.status;
+         }},
+        {"private key",
+         [&](const std::string& from, const std::string& to) {
+             const Loaded<PrivateKey> key = read_private_key(from);
+             if (key.notices.status.usable()) write_private_key(to, key.value, err);
+             return key.notices.status;
+         }},
+        {"signature and hash",
+         [&](const std::string& from, const std::string& to) {
+             const Loaded<SignatureAndHash> values =
+                 read_signature_and_hash(from, ValueCounts{o, n}, OpenFailure::kWithPath);
+             if (values.notices.status.usable()) write_signature_and_hash(to, values.value, err);
+             return values.notices.status;
+         }},
+    };
+    const RowKey uov = random_row_key(rng, o, n);
+    const LrsKey lrs = random_lrs_key(rng, o, n);
+    const RainbowKey rainbow{1, 1, 2, 3, 2, 4, random_rbcyclic_key(rng, 2, 1, 1)};
+    ASSERT_TRUE(write_uov_public_key(at("/uov public key.txt"), uov, err));
+    ASSERT_TRUE(write_lrs_public_key(at("/lrs public key.txt"), lrs.key, lrs.connection, err));
+    ASSERT_TRUE(write_rbcyclic_public_key(at("/rainbow public key.txt"), rainbow, rainbow.key, err));
+    ASSERT_TRUE(write_private_key(at("/private key.txt"), random_private_key(rng, o, n - o), err));
+    ASSERT_TRUE(write_signature_and_hash(at("/signature and hash.txt"),
+                                         {random_elements(rng, o), random_elements(rng, n)}, err));
+    for (const Format& format : formats) {
+        const std::string written = sigtest::read_file(at("/") + format.name + ".txt");
+        for (const AtoiSpelling& spelling : spellings) {
+            SCOPED_TRACE(std::string(format.name) + ", " + spelling.what);
+            sigtest::write_file(at("/spelt.txt"), respelled(written, spelling));
+            std::filesystem::remove(at("/again.txt"));
+            const LoadStatus status = format.reread(at("/spelt.txt"), at("/again.txt"));
+            if (spelling.read) {
+                EXPECT_TRUE(status.usable());
+                EXPECT_EQ(status.first_outside_field, "");
+                EXPECT_EQ(sigtest::read_file(at("/again.txt")), written);
+            } else {
+                EXPECT_FALSE(status.usable());
+                EXPECT_GT(status.values_not_numbers, 0);
+            }
+        }
+    }
+    EXPECT_EQ(err.str(), "");
+}
+
 // One crafted file per row: what each reader tells on standard output (the
 // loaders' texts) and on standard error (where and what).
 struct Told {
@@ -116,7 +231,7 @@ const Told kTold[] = {
     {"uov_not_a_number", "o\n1\nn\n1\nMPK\n1 2 x\n", uov, "",
      "@, line 6, value 3: \"x\" is not a whole number (matrix_MPK[0][2])\n"},
     {"uov_short_row", "o\n1\nn\n1\nMPK\n1 2\n", uov, "", "@, line 6: matrix_MPK[0] has 2 values, fewer than the 3 of its row\n"},
-    {"uov_count_not_a_number", "o\n1o\nn\n1\nMPK\n1 2 3\n", uov, "", "@, line 2: the value of o, \"1o\", is not a whole number\n"},
+    {"uov_count_not_a_number", "o\nx1\nn\n1\nMPK\n1 2 3\n", uov, "", "@, line 2: the value of o, \"x1\", is not a whole number\n"},
     {"uov_windows_key", "o\r\n1\r\n", uov,
      "Error Number of Oil Variables not present\nError value of n not present\n"
      "File ended early: @ has only 2 lines\nMatrix MPK not present\n",
