@@ -281,25 +281,49 @@ TEST_F(Formats, TheFirstValueOutsideTheFieldIsNamedWithItsPlaceAndStillStored) {
     EXPECT_EQ(loaded.value.signature, (std::vector<int>{256, 0, -1}));
 }
 
-TEST_F(Formats, CountsBeyondTheLimitsAreRefusedBeforeAnythingIsAllocated) {
+// Counts that cannot size a key are refused before anything is allocated,
+// with the reason that holds for them: a count out of range, or too many
+// entries (65536 is a count in range).
+struct RefusedCounts {
+    const char* content;
+    void (*run)(const std::string& path, std::string& out, std::string& err, LoadStatus& status);
+    const char* out;
+    const char* err;  // "@" stands for the file's path
+};
+
+TEST_F(Formats, CountsBeyondTheLimitsAreRefusedBeforeAnythingIsAllocatedWithTheirReason) {
+    const RefusedCounts cases[] = {
+        {"o\n65537\nn\n1\n", uov, "Parameters o = 65537 and n = 1 cannot be used: no public key is loaded\n",
+         "@: o = 65537 and n = 1 cannot size a public key: o must lie in 0 to 65536\n"},
+        {"o\n-1\nv\n2\n", private_key, "Counts o = -1 and v = 2 cannot be used: no private key is loaded\n",
+         "@: o = -1 and v = 2 cannot size a private key: o must lie in 0 to 65536\n"},
+        {"o\n1\nn\n-2\n", lrs, "Parameters o = 1 and n = -2 cannot be used: no public key is loaded\n",
+         "@: o = 1 and n = -2 cannot size a public key: n must lie in 0 to 65536\n"},
+        {"o\n1\nn\n65536\n", uov, "Parameters o = 1 and n = 65536 cannot be used: no public key is loaded\n",
+         "@: o = 1 and n = 65536 cannot size a public key: the key would hold 2147581953 entries, and a key may "
+         "hold at most 67108864\n"},
+        {"o\n1\nn\n11584\n", uov, "Parameters o = 1 and n = 11584 cannot be used: no public key is loaded\n",
+         "@: o = 1 and n = 11584 cannot size a public key: the key would hold 67111905 entries, and a key may hold "
+         "at most 67108864\n"},
+        {"o1\n1\no2\n1\nv1\n1\nv2\n2\nm\n65536\nn\n65536\n", rainbow,
+         "Parameters m = 65536 and n = 65536 cannot be used: no public key is loaded\n",
+         "@: m = 65536 and n = 65536 cannot size a public key: the key would hold 281483566841856 entries, and a "
+         "key may hold at most 67108864\n"},
+    };
+    for (const RefusedCounts& c : cases) {
+        const std::string path = at("/k.txt");
+        sigtest::write_file(path, c.content);
+        std::string out, err;
+        LoadStatus status;
+        c.run(path, out, err, status);
+        EXPECT_TRUE(status.counts_rejected) << c.content;
+        EXPECT_EQ(out, c.out) << c.content;
+        EXPECT_EQ(err, with_path(c.err, path)) << c.content;
+    }
     sigtest::write_file(at("/k.txt"), "o\n65537\nn\n1\n");
-    const Loaded<RowKey> wide = read_uov_public_key(at("/k.txt"));
-    EXPECT_TRUE(wide.notices.status.counts_rejected);
-    EXPECT_TRUE(wide.value.coefficients.empty());
-    ASSERT_EQ(wide.notices.list.size(), 1u);
-    EXPECT_EQ(wide.notices.list[0].text, "Parameters o = 65537 and n = 1 cannot be used: no public key is loaded\n");
-    EXPECT_EQ(wide.notices.list[0].detail, at("/k.txt") + ": o = 65537 and n = 1 cannot size a public key: each count "
-                                                          "must lie in 0 to 65536, and a key may hold at most "
-                                                          "67108864 entries");
-    sigtest::write_file(at("/k.txt"), "o\n-1\nv\n2\n");
-    const Loaded<PrivateKey> negative = read_private_key(at("/k.txt"));
-    ASSERT_EQ(negative.notices.list.size(), 1u);
-    EXPECT_EQ(negative.notices.list[0].text, "Counts o = -1 and v = 2 cannot be used: no private key is loaded\n");
-    EXPECT_EQ(negative.notices.list[0].detail, at("/k.txt") + ": o = -1 and v = 2 cannot size a private key: each "
-                                                              "count must lie in 0 to 65536, and a key may hold at "
-                                                              "most 67108864 entries");
-    sigtest::write_file(at("/k.txt"), "o\n1\nn\n11584\nMPK\n");  // row_length(11584) > 2^26
-    EXPECT_TRUE(read_uov_public_key(at("/k.txt")).notices.status.counts_rejected);
+    EXPECT_TRUE(read_uov_public_key(at("/k.txt")).value.coefficients.empty());
+    sigtest::write_file(at("/k.txt"), "o\n1\nn\n11583\nMPK\n");  // row_length(11583) <= 2^26
+    EXPECT_FALSE(read_uov_public_key(at("/k.txt")).notices.status.counts_rejected);
 }
 
 }  // namespace
