@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,43 @@ TEST_F(Drivers, ExamplesRepeatForASeedAndRefuseASeedThatIsNoWholeNumber) {
     ProgramResult largest = run(MAKE_EXAMPLES, {"4294967295"});
     EXPECT_EQ(largest.status, 0);
     EXPECT_TRUE(largest.out.starts_with("seed 4294967295, root " + root_ + "\nwrote ")) << largest.out;
+}
+
+// Files below dir, relative to it, with their bytes.
+std::map<std::string, std::string> files_below(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), dir).string()] = sigtest::read_file(entry.path().string());
+    return files;
+}
+
+// A disk that fills up (here a limit on the size of a file) leaves each
+// example whole or absent, and no temporary file.
+TEST_F(Drivers, ExamplesAreWrittenWholeOrNotAtAll) {
+    generate();
+    const std::map<std::string, std::string> whole = files_below(root_);
+    const std::string limited = mqkit::testing::make_temp_dir();
+    const ProgramResult full = mqkit::testing::run_program(
+        "/bin/sh", "", {"MQKIT_ROOT=" + limited},
+        {"-c", "ulimit -f 8 && trap '' XFSZ && exec \"$0\" 11", MAKE_EXAMPLES}, 60);
+    EXPECT_EQ(full.status, 2) << full.err;
+    std::size_t too_large = 0;
+    for (const auto& [name, bytes] : whole) {
+        if (bytes.size() <= 8 * 512) continue;
+        ++too_large;
+        EXPECT_NE(full.err.find("Cannot write " + limited + "/" + name + "\n"), std::string::npos) << full.err;
+    }
+    ASSERT_GT(too_large, 0u);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(full.err.begin(), full.err.end(), '\n')), too_large) << full.err;
+    const std::map<std::string, std::string> written = files_below(limited);
+    for (const auto& [name, bytes] : written) {
+        ASSERT_EQ(whole.count(name), 1u) << name;
+        EXPECT_EQ(bytes, whole.at(name)) << name;
+        EXPECT_NE(full.out.find("wrote " + limited + "/" + name + "\n"), std::string::npos) << name;
+    }
+    EXPECT_LT(written.size(), whole.size());
+    std::filesystem::remove_all(limited);
 }
 
 struct Program {
