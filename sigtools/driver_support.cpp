@@ -55,12 +55,12 @@ struct ReportChoice {
     std::string path;
 };
 
-// Takes --report PATH, --report=PATH and --no-report out of `args`; a status
-// when the command line cannot be used (told on `err`).
-std::optional<int> take_report_options(Arguments& args, const std::string& name, ReportChoice& choice,
-                                       std::ostream& err) {
+// Takes --report PATH, --report=PATH and --no-report out of `args`; why the
+// command line cannot be used, or "".
+std::string take_report_options(Arguments& args, ReportChoice& choice) {
     Arguments rest;
     int given = 0;
+    std::string problem;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--report" || arg.starts_with("--report=")) {
@@ -70,10 +70,7 @@ std::optional<int> take_report_options(Arguments& args, const std::string& name,
             } else if (i + 1 < args.size()) {
                 path = args[++i];
             }
-            if (path.empty()) {
-                err << name << ": --report needs the path of the report (see " << name << " --help)\n";
-                return kUsageError;
-            }
+            if (path.empty()) problem = "--report needs the path of the report";
             choice = {ReportChoice::given, path};
             ++given;
         } else if (arg == "--no-report") {
@@ -83,12 +80,9 @@ std::optional<int> take_report_options(Arguments& args, const std::string& name,
             rest.push_back(arg);
         }
     }
-    if (given > 1) {
-        err << name << ": give one of --report PATH and --no-report, once (see " << name << " --help)\n";
-        return kUsageError;
-    }
+    if (problem.empty() && given > 1) problem = "give one of --report PATH and --no-report, once";
     args = std::move(rest);
-    return std::nullopt;
+    return problem;
 }
 
 // Whether `report` is the file at `input` (which the report would replace).
@@ -103,9 +97,13 @@ int run_verifier(const Verifier& verifier, const Arguments& args, std::ostream& 
     const std::string name(verifier.text.name);
     Arguments rest = args;
     ReportChoice choice;
-    if (const auto status = take_report_options(rest, name, choice, err)) return *status;
+    const std::string options_problem = take_report_options(rest, choice);
     const CommandLine line = read_command_line(rest, verifier.text, 2, out, err);
-    if (line.status) return *line.status;
+    if (line.status) return *line.status;  // help and version before a faulty option
+    if (!options_problem.empty()) {
+        err << name << ": " << options_problem << " (see " << name << " --help)\n";
+        return kUsageError;
+    }
     const std::string key_path = line.operands.size() > 0 ? line.operands[0] : root_path(verifier.key_below);
     const std::string values_path =
         line.operands.size() > 1 ? line.operands[1] : root_path(verifier.values_below);

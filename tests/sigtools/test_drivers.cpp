@@ -176,6 +176,8 @@ TEST_F(Drivers, AVerifierWritesItsReportWhereItIsToldOrNone) {
          "{name}: give one of --report PATH and --no-report, once (see {name} --help)\n", false},
         {"a report that would replace the key", {"--report", "{key}", "{key}", "{values}"}, 2,
          "{name}: the report {key} would replace the input file {key}\n", false},
+        {"a report that would replace the values", {"{key}", "{values}", "--report", "{values}"}, 2,
+         "{name}: the report {values} would replace the input file {values}\n", false},
     };
     for (const Verifier& v : kVerifiers) {
         sigtest::write_file(at(std::filesystem::path(v.report).parent_path().string()), "a file, not a folder");
@@ -196,7 +198,7 @@ TEST_F(Drivers, AVerifierWritesItsReportWhereItIsToldOrNone) {
             std::filesystem::remove_all(at("/mine"));
             const ProgramResult run_result = run(v.program, args);
             EXPECT_EQ(run_result.status, c.status);
-            if (c.status != 3) {
+            if (c.status != 3) {  // 3: the fixed report cannot be written
                 EXPECT_EQ(run_result.err, fill(c.err));
             }
             EXPECT_EQ(run_result.out, c.status == 2 ? "" : "Signature Authenticated\n");
@@ -206,6 +208,9 @@ TEST_F(Drivers, AVerifierWritesItsReportWhereItIsToldOrNone) {
             }
             EXPECT_EQ(sigtest::read_file(at(v.key_file)), key_text);
         }
+        const ProgramResult help = run(v.program, {"--help", "--report"});
+        EXPECT_EQ(help.status, 0) << v.name;
+        EXPECT_TRUE(help.out.starts_with("usage: ")) << v.name;
         spoil_first_hash(v.values_file);
         const ProgramResult failed = run(v.program, {"--no-report", at(v.key_file), at(v.values_file)});
         EXPECT_EQ(failed.status, 1) << v.name;
