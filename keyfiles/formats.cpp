@@ -17,15 +17,13 @@ std::vector<int*> RowKey::pointers() {
 
 namespace {
 
-// Tells that counts cannot size a key: `intro` "Counts" or "Parameters",
-// `kind` "private" or "public".
+// Tells that counts cannot size a key, and why: `intro` "Counts" or
+// "Parameters", `kind` "private" or "public".
 void refuse_counts(Notices& notices, const std::string& path, const char* intro, const std::string& counts,
-                   const std::string& kind) {
+                   const std::string& kind, const std::string& problem) {
     notices.status.counts_rejected = true;
     notices.add(intro + (" " + counts) + " cannot be used: no " + kind + " key is loaded\n",
-                path + ": " + counts + " cannot size a " + kind + " key: each count must lie in 0 to " +
-                    std::to_string(kMaxCount) + ", and a key may hold at most " + std::to_string(kMaxEntries) +
-                    " entries");
+                path + ": " + counts + " cannot size a " + kind + " key: " + problem);
 }
 
 std::string open_failure_text(std::string_view bare, OpenFailure style, const std::string& path) {
@@ -45,16 +43,18 @@ void read_matrices(LineReader& file, mq::PolynomialSet<int>& key) {
 
 // o and n of a driver's key file; false (with a notice) when the file cannot
 // be opened or a key of that size cannot be held.
-bool read_driver_counts(LineReader& file, Notices& notices, int& o, int& n, bool (*usable)(long long, long long)) {
+bool read_driver_counts(LineReader& file, Notices& notices, int& o, int& n,
+                        std::string (*counts_problem)(long long, long long)) {
     if (!file.is_open()) {
         file.report_not_opened(open_failure_text("Unable to open Public Key file", OpenFailure::kWithPath, file.path()));
         return false;
     }
     o = file.read_parameter("o", "Error Number of Oil Variables not present\n");
     n = file.read_parameter("n", "Error value of n not present\n");
-    if (usable(o, n)) return true;
+    const std::string problem = counts_problem(o, n);
+    if (problem.empty()) return true;
     refuse_counts(notices, file.path(), "Parameters", "o = " + std::to_string(o) + " and n = " + std::to_string(n),
-                  "public");
+                  "public", problem);
     return false;
 }
 
@@ -70,9 +70,9 @@ Loaded<PrivateKey> read_private_key(const std::string& path) {
     }
     key.o = file.read_parameter("o", "Error Number of Oil Variables not present\n");
     key.v = file.read_parameter("v", "Error Number of Vinegar Variables not present\n");
-    if (!private_key_counts_usable(key.o, key.v)) {
+    if (const std::string problem = private_key_counts_problem(key.o, key.v); !problem.empty()) {
         refuse_counts(loaded.notices, path, "Counts",
-                      "o = " + std::to_string(key.o) + " and v = " + std::to_string(key.v), "private");
+                      "o = " + std::to_string(key.o) + " and v = " + std::to_string(key.v), "private", problem);
         return loaded;
     }
     const int o = key.o, v = key.v;
@@ -108,9 +108,9 @@ Loaded<RainbowKey> read_rainbow_public_key(const std::string& path) {
     key.v2 = file.read_parameter("v2", "Error Number of Vinegar Variables(v2) not present\n");
     key.m = file.read_parameter("m", "Error Number of Oil Variables(o1+o2) not present\n");
     key.n = file.read_parameter("n", "Error value of n not present\n");
-    if (!rainbow_counts_usable(key.m, key.n)) {
+    if (const std::string problem = rainbow_counts_problem(key.m, key.n); !problem.empty()) {
         refuse_counts(loaded.notices, path, "Parameters",
-                      "m = " + std::to_string(key.m) + " and n = " + std::to_string(key.n), "public");
+                      "m = " + std::to_string(key.m) + " and n = " + std::to_string(key.n), "public", problem);
         return loaded;
     }
     key.key = mq::PolynomialSet<int>(key.m, key.n);
@@ -122,7 +122,7 @@ Loaded<RowKey> read_uov_public_key(const std::string& path) {
     Loaded<RowKey> loaded;
     LineReader file(path, loaded.notices);
     int o = 0, n = 0;
-    if (!read_driver_counts(file, loaded.notices, o, n, uov_counts_usable)) return loaded;
+    if (!read_driver_counts(file, loaded.notices, o, n, uov_counts_problem)) return loaded;
     RowKey& key = loaded.value = RowKey(o, n);
     if (file.read_key("MPK", "Matrix MPK not present\n"))
         read_rows(file, key.coefficients, o, static_cast<int>(row_length(n)), "matrix_MPK");
@@ -133,7 +133,7 @@ Loaded<LrsKey> read_lrs_public_key(const std::string& path) {
     Loaded<LrsKey> loaded;
     LineReader file(path, loaded.notices);
     int o = 0, n = 0;
-    if (!read_driver_counts(file, loaded.notices, o, n, lrs_counts_usable)) return loaded;
+    if (!read_driver_counts(file, loaded.notices, o, n, lrs_counts_problem)) return loaded;
     LrsKey& lrs = loaded.value = LrsKey{mq::PolynomialSet<int>(o, n), std::vector<int>(o)};
     if (file.read_key("pk", "Matrix PK not present\n")) read_matrices(file, lrs.key);
     if (file.read_key("ConnectionPolynomial", "Connection Polynomial not present\n"))

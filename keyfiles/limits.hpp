@@ -3,6 +3,8 @@
 // before anything is allocated, the lengths of the rows, and the range of a
 // field element.
 
+#include <string>
+
 #include "mq/monomial_index.hpp"
 
 namespace mqkit::keyfiles {
@@ -19,7 +21,15 @@ constexpr long long matrix_entries(long long n) { return (n + 1) * (n + 1); }
 // D = v(2o+v+1)/2, the length of a row of matrix_MF (the product is even).
 constexpr long long private_row_length(long long o, long long v) { return v * (2 * o + v + 1) / 2; }
 
-// Whether the counts a file gives can size the arrays of its key.
+// Why the counts a file gives cannot size the arrays of its key: the first
+// count outside 0 to kMaxCount, or the entries beyond kMaxEntries; "" when
+// they can.
+std::string private_key_counts_problem(long long o, long long v);
+std::string rainbow_counts_problem(long long m, long long n);
+std::string uov_counts_problem(long long o, long long n);
+std::string lrs_counts_problem(long long o, long long n);
+
+// Whether they can.
 bool private_key_counts_usable(long long o, long long v);
 bool rainbow_counts_usable(long long m, long long n);
 bool uov_counts_usable(long long o, long long n);

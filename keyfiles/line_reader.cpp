@@ -82,7 +82,7 @@ int LineReader::read_parameter(std::string_view key, std::string_view missing_te
         return value;
     }
     line = read_line();
-    if (!ended_ && !whole_number(line)) {
+    if (!ended_ && !atoi_finds_digits(line)) {
         ++notices_.status.values_not_numbers;
         notices_.add({}, where(line_number_) + ": the value of " + std::string(key) + ", " + quoted(line) +
                              ", is not a whole number");
@@ -117,15 +117,18 @@ void LineReader::read_list(int* row, int length, const RowName& name) {
             const int value = line_value(piece);
             row[count] = value;
             auto place = [&] { return where(line_number_) + ", value " + std::to_string(count + 1); };
-            if (!whole_number(piece)) {
+            if (!atoi_finds_digits(piece)) {
                 ++notices_.status.values_not_numbers;
                 if (!number_told)
                     notices_.add({}, place() + ": " + quoted(piece) + " is not a whole number (" + name.str() + "[" +
                                          std::to_string(count) + "])");
                 number_told = true;
             } else if (!in_field(value) && notices_.status.first_outside_field.empty()) {
-                notices_.status.first_outside_field = name.str() + "[" + std::to_string(count) + "] = " +
-                                                      std::string(piece) + " is outside 0 to 255 (" + place() + ")";
+                // A piece that is more than its number shows what was read from it.
+                const std::string read = whole_number(piece) ? std::string(piece)
+                                                             : std::to_string(value) + " (" + quoted(piece) + ")";
+                notices_.status.first_outside_field =
+                    name.str() + "[" + std::to_string(count) + "] = " + read + " is outside 0 to 255 (" + place() + ")";
             }
         }
         ++count;

@@ -2,8 +2,9 @@
 // Reading the toolkit's key, signature and hash text files: key lines, value
 // lines and list lines. Two modes:
 //   lenient  every problem becomes a notice (see notices.hpp) and the reading
-//            goes on; values are stored by the atoi rule, and the first one
-//            outside 0 to 255 is remembered, not refused. The drivers' rules.
+//            goes on; values are read by the atoi rule (a value in which atoi
+//            finds no digit is a problem), and the first one outside 0 to 255
+//            is remembered, not refused. The drivers' rules.
 //   strict   the first problem stops the reading and is kept as
 //            "line N: why"; a value is digits alone, at most 6 of them, in 0
 //            to 255, and a list line holds exactly the values of its row. The
@@ -57,8 +58,8 @@ public:
     bool read_key(std::string_view key, std::string_view missing_text = {});
 
     // Reads one list line into row[0 .. length-1]. Lenient: surplus values
-    // are dropped with a notice; missing values and values that are not whole
-    // numbers are reported. `row` may be null only when length is 0.
+    // are dropped with a notice; missing values and values without a digit
+    // are reported. `row` may be null only when length is 0.
     void read_list(int* row, int length, const RowName& name);
 
     // Reads one line and stores nothing.

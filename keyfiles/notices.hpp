@@ -17,7 +17,7 @@ struct LoadStatus {
     int ended_early = 0;         // files that ended before their last section
     int surplus_lines = 0;       // list lines with more values than their row
     int short_lines = 0;         // list lines with fewer values than their row
-    int values_not_numbers = 0;  // values that are not whole numbers
+    int values_not_numbers = 0;  // values in which the atoi rule finds no digit
     bool counts_rejected = false;    // counts that cannot size the arrays
     bool values_not_stored = false;  // values read while no array could hold them
     bool menu_ended = false;         // the menu met the end of its input

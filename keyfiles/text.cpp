@@ -8,15 +8,24 @@ namespace {
 bool is_c_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Where atoi looks for the first digit: past white space and a sign.
+std::size_t digits_start(std::string_view line, bool& negative) {
+    std::size_t i = 0;
+    while (i < line.size() && is_c_space(line[i])) ++i;
+    negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+    return i;
+}
 }  // namespace
 
 int line_value(std::string_view line) {
-    std::size_t i = 0;
-    while (i < line.size() && is_c_space(line[i])) ++i;
     bool negative = false;
-    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+    std::size_t i = digits_start(line, negative);
     long long value = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    for (; i < line.size() && is_digit(line[i]); ++i) {
         value = value * 10 + (line[i] - '0');
         if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
     }
@@ -32,6 +41,12 @@ bool whole_number(std::string_view text) {
     for (; i < text.size(); ++i)
         if (text[i] < '0' || text[i] > '9') return false;
     return true;
+}
+
+bool atoi_finds_digits(std::string_view line) {
+    bool negative = false;
+    const std::size_t i = digits_start(line, negative);
+    return i < line.size() && is_digit(line[i]);
 }
 
 std::vector<int> list_values(std::string_view line) {

@@ -16,6 +16,11 @@ int line_value(std::string_view line);
 // An optional sign and at least one digit, nothing else.
 bool whole_number(std::string_view text);
 
+// Whether the atoi rule meets a digit in `line`: white space, an optional
+// sign, then a digit. A line without one reads as 0 and is refused; what
+// follows the digits is ignored, as atoi ignores it.
+bool atoi_finds_digits(std::string_view line);
+
 // Calls piece(text) for every piece of a list line, split at space
 // characters only (runs count as one, no empty pieces), until it returns false.
 template <class Piece>

@@ -59,8 +59,10 @@ struct Verifier {
         load;
     // "" or, with the parameters' values, what the verification cannot work with.
     std::function<std::string()> parameters_problem;
-    // Runs the module's verification and report; returns its result (1: authenticated).
+    // Runs the module's verification; returns its result (1: authenticated).
     std::function<int()> verify;
+    // Writes the module's report of the verification that returned `result`.
+    std::function<void(int result)> report;
 };
 
 // The load of verify_uov and verify_lrs: the public key by `read`, then, when
@@ -83,8 +85,9 @@ keyfiles::LoadStatus load_key_and_values(keyfiles::Loaded<Key> (*read)(const std
     return status;
 }
 
-// [PUBLIC_KEY_FILE [SIGNATURE_AND_HASH_FILE]]: load, refuse what cannot be
-// verified (status 2), verify, write the report, print the verdict; the status.
+// [--report PATH | --no-report] [PUBLIC_KEY_FILE [SIGNATURE_AND_HASH_FILE]]:
+// load, refuse what cannot be verified (status 2), verify, write the report
+// (to its fixed file, to PATH, or none), print the verdict; the status.
 int run_verifier(const Verifier& verifier, const Arguments& args, std::ostream& out, std::ostream& err);
 
 }  // namespace mqkit::sigtools

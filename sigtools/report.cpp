@@ -1,20 +1,26 @@
 #include "sigtools/report.hpp"
 
 #include <iostream>
+#include <utility>
 
 namespace mqkit::sigtools {
 
 namespace {
 bool report_written = false;
 std::ostream* report_errors = &std::cerr;
+const std::string* report_path = nullptr;
 }  // namespace
+
+ReportPathIs::ReportPathIs(std::string path) : path_(std::move(path)), previous_(report_path) { report_path = &path_; }
+ReportPathIs::~ReportPathIs() { report_path = previous_; }
 
 ReportErrorsTo::ReportErrorsTo(std::ostream& err) : previous_(report_errors) { report_errors = &err; }
 ReportErrorsTo::~ReportErrorsTo() { report_errors = previous_; }
 
-bool write_verification_report(std::ofstream& stream, const std::string& path,
+bool write_verification_report(std::ofstream& stream, const std::string& module_path,
                                std::string_view first_text, const int* values, int count,
                                int flag) {
+    const std::string& path = report_path ? *report_path : module_path;
     stream.open(path, std::ios::out | std::ios::trunc);
     if (!stream.is_open()) {
         *report_errors << "Cannot create the verification report " << path << "\n";

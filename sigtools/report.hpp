@@ -8,8 +8,9 @@
 
 namespace mqkit::sigtools {
 
-// Opens `stream` on `path` (created or truncated), writes `first_text`, the
-// values and the verdict for `flag` (1: equal, else not equal), and closes it.
+// Opens `stream` on `path` (or on the path of a ReportPathIs in force),
+// created or truncated, writes `first_text`, the values and the verdict for
+// `flag` (1: equal, else not equal), and closes it.
 // A file that cannot be written is told on the report's error stream.
 // Precondition: values holds count entries (count <= 0 writes none).
 bool write_verification_report(std::ofstream& stream, const std::string& path,
@@ -18,6 +19,20 @@ bool write_verification_report(std::ofstream& stream, const std::string& path,
 
 // Whether the last report of this process reached its file.
 bool last_report_written();
+
+// While it lives, the reports go to `path` instead of the file their module
+// names (the modules' report function takes no path).
+class ReportPathIs {
+public:
+    explicit ReportPathIs(std::string path);
+    ~ReportPathIs();
+    ReportPathIs(const ReportPathIs&) = delete;
+    ReportPathIs& operator=(const ReportPathIs&) = delete;
+
+private:
+    std::string path_;
+    const std::string* previous_;
+};
 
 // While it lives, the reports tell their problems on `err` instead of
 // standard error (the modules' report function takes no stream).

@@ -3,8 +3,12 @@
 // signature and the key's values at it as hash values.
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <random>
+#include <sstream>
 #include <string>
+#include <system_error>
 
 #include "common/root_path.hpp"
 #include "keyfiles/text.hpp"
@@ -68,6 +72,28 @@ bool read_seed(const std::string& text, unsigned& seed) {
     return true;
 }
 
+// Writes `path` through a temporary name in its folder, renamed into place
+// once whole: a write that fails (a full disk) leaves no cut-short file that
+// looks complete, and the temporary file goes. `write` writes a file to the
+// path it is given; a failure is told as "Cannot write PATH", the final name.
+bool write_whole(const std::string& path, std::ostream& err,
+                 const std::function<bool(const std::string& to, std::ostream& err)>& write) {
+    const std::filesystem::path final_path(path);
+    // Appended, not "." + name: GCC 12 warns falsely on a literal plus a string.
+    std::string name(1, '.');
+    name.append(final_path.filename().string()).append(".partial-").append(std::to_string(std::random_device{}()));
+    const std::string temporary = (final_path.parent_path() / name).string();
+    std::ostringstream names_the_temporary;
+    std::error_code failed;
+    if (write(temporary, names_the_temporary)) std::filesystem::rename(temporary, final_path, failed);
+    else failed = std::make_error_code(std::errc::io_error);
+    if (!failed) return true;
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    err << "Cannot write " << path << "\n";
+    return false;
+}
+
 keyfiles::SignatureAndHash true_values(const mq::PolynomialSet<int>& key, std::mt19937& rng) {
     keyfiles::SignatureAndHash values{{}, random_elements(rng, key.n)};
     values.hash = matrix_values(key, values.signature);
@@ -88,36 +114,46 @@ int run_make_sigtools_examples(const Arguments& args, std::istream&, std::ostrea
     std::mt19937 rng(seed);
     out << "seed " << seed << ", root " << root_directory() << "\n";
     bool written = true;
-    auto note = [&](const std::string& path, bool ok) {
+    // Writes the file below the root by `write` (to the path it is given) and tells it.
+    auto produce = [&](const char* below, const std::function<bool(const std::string&, std::ostream&)>& write) {
+        const std::string path = root_path(below);
+        const bool ok = write_whole(path, err, write);
         written = written && ok;
         if (ok) out << "wrote " << path << "\n";
     };
 
-    keyfiles::RainbowKey rainbow{kRainbowO1, kRainbowO2, kRainbowV1, kRainbowV1 + kRainbowO1, kRainbowO1 + kRainbowO2,
-                       kRainbowV1 + kRainbowO1 + kRainbowO2,
-                       random_rbcyclic_key(rng, kRainbowV1, kRainbowO1, kRainbowO2)};
-    std::string path = root_path(paths::kRainbowPublicKey);
-    note(path, keyfiles::write_rbcyclic_public_key(path, rainbow, rainbow.key, err));
-    path = root_path(paths::kRainbowSignatureAndHash);
-    note(path, keyfiles::write_signature_and_hash(path, true_values(rainbow.key, rng), err));
+    const keyfiles::RainbowKey rainbow{kRainbowO1, kRainbowO2, kRainbowV1, kRainbowV1 + kRainbowO1,
+                                       kRainbowO1 + kRainbowO2, kRainbowV1 + kRainbowO1 + kRainbowO2,
+                                       random_rbcyclic_key(rng, kRainbowV1, kRainbowO1, kRainbowO2)};
+    produce(paths::kRainbowPublicKey, [&](const std::string& to, std::ostream& e) {
+        return keyfiles::write_rbcyclic_public_key(to, rainbow, rainbow.key, e);
+    });
+    const keyfiles::SignatureAndHash rainbow_values = true_values(rainbow.key, rng);
+    produce(paths::kRainbowSignatureAndHash, [&](const std::string& to, std::ostream& e) {
+        return keyfiles::write_signature_and_hash(to, rainbow_values, e);
+    });
 
     const keyfiles::RowKey uov = random_row_key(rng, kUovO, kUovN);
-    path = root_path(paths::kUovPublicKey);
-    note(path, keyfiles::write_uov_public_key(path, uov, err));
+    produce(paths::kUovPublicKey,
+            [&](const std::string& to, std::ostream& e) { return keyfiles::write_uov_public_key(to, uov, e); });
     keyfiles::SignatureAndHash uov_values{{}, random_elements(rng, kUovN)};
     for (int i = 0; i < kUovO; ++i) uov_values.hash.push_back(row_value(uov, i, uov_values.signature));
-    path = root_path(paths::kUovSignatureAndHash);
-    note(path, keyfiles::write_signature_and_hash(path, uov_values, err));
+    produce(paths::kUovSignatureAndHash, [&](const std::string& to, std::ostream& e) {
+        return keyfiles::write_signature_and_hash(to, uov_values, e);
+    });
 
     const keyfiles::LrsKey lrs = random_lrs_key(rng, kLrsO, kLrsN);
-    path = root_path(paths::kLrsPublicKey);
-    note(path, keyfiles::write_lrs_public_key(path, lrs.key, lrs.connection, err));
-    path = root_path(paths::kLrsSignatureAndHash);
-    note(path, keyfiles::write_signature_and_hash(path, true_values(lrs.key, rng), err));
+    produce(paths::kLrsPublicKey, [&](const std::string& to, std::ostream& e) {
+        return keyfiles::write_lrs_public_key(to, lrs.key, lrs.connection, e);
+    });
+    const keyfiles::SignatureAndHash lrs_values = true_values(lrs.key, rng);
+    produce(paths::kLrsSignatureAndHash, [&](const std::string& to, std::ostream& e) {
+        return keyfiles::write_signature_and_hash(to, lrs_values, e);
+    });
 
     for (const char* below : {paths::kPrivateKeyCyclic, paths::kPrivateKeyLrs, paths::kPrivateKeyUov}) {
-        path = root_path(below);
-        note(path, keyfiles::write_private_key(path, random_private_key(rng, kPrivateO, kPrivateV), err));
+        const keyfiles::PrivateKey key = random_private_key(rng, kPrivateO, kPrivateV);
+        produce(below, [&](const std::string& to, std::ostream& e) { return keyfiles::write_private_key(to, key, e); });
     }
     out.flush();
     return written ? 0 : kInputsUnusable;

@@ -37,6 +37,7 @@ const std::string kHelp = std::string(
     "          told on standard error); it lists every computed value, also after\n"
     "          a mismatch\n"
     "The file formats are described in sigtools/README.md.\n"
+    "\n" + std::string(help::kReportOptions) +
     "\n" + std::string(help::kMessages) +
     "\n"
     "Exit status:\n"
@@ -80,11 +81,11 @@ int run_verify_lrs(const Arguments& args, std::istream&, std::ostream& out, std:
             hashvalue = values.hash.data();
             conn_poly_array = lrs.connection.data();
             signverification_LRS();
-            print_signatureverification(result);
             matrix_PK = nullptr;  // the key goes with this call
             message = hashvalue = conn_poly_array = nullptr;
             return result;
-        }};
+        },
+        [](int verdict) { print_signatureverification(verdict); }};
     return run_verifier(verifier, args, out, err);
 }
 

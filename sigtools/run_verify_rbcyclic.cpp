@@ -39,6 +39,7 @@ const std::string kHelp = std::string(
     "          first value that differs from its hash value: the report lists the\n"
     "          values computed up to it, and the rest read 0.\n"
     "The file formats are described in sigtools/README.md.\n"
+    "\n" + std::string(help::kReportOptions) +
     "\n" + std::string(help::kMessages) +
     "\n"
     "Exit status:\n"
@@ -72,9 +73,9 @@ int run_verify_rbcyclic(const Arguments& args, std::istream&, std::ostream& out,
         },
         [] {
             signverificationcyclic();
-            print_signatureverification(result);
             return result;
-        }};
+        },
+        [](int verdict) { print_signatureverification(verdict); }};
     return run_verifier(verifier, args, out, err);
 }
 

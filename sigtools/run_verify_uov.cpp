@@ -35,6 +35,7 @@ const std::string kHelp = std::string(
     "          on standard error); it lists every computed value, also after a\n"
     "          mismatch\n"
     "The file formats are described in sigtools/README.md.\n"
+    "\n" + std::string(help::kReportOptions) +
     "\n" + std::string(help::kMessages) +
     "\n"
     "Exit status:\n"
@@ -72,11 +73,11 @@ int run_verify_uov(const Arguments& args, std::istream&, std::ostream& out, std:
             message = values.signature.data();
             hashvalue = values.hash.data();
             signverification();
-            print_signatureverification(result);
             matrix_MPK = nullptr;  // the key goes with this call
             message = hashvalue = nullptr;
             return result;
-        }};
+        },
+        [](int verdict) { print_signatureverification(verdict); }};
     return run_verifier(verifier, args, out, err);
 }
 

@@ -169,8 +169,8 @@ std::vector<Case> cases() {
          "holds 5242880 values, more than the 2 of its row; the rest is dropped\n"},
         {"private_short_line", &kPrivate, "3", {{kPrivateUov, "o\n1\nv\n1\nMF\n1\n" + kPrivateKey.substr(kPrivateKey.find("c\n"))}}, 2,
          "/data/Private Key UOV.txt, line 6: matrix_MF[0] has 1 value, fewer than the 2 of its row\n"},
-        {"private_value_not_a_number", &kPrivate, "3", {{kPrivateUov, "o\n1\nv\n1\nMF\n1 2\nc\n3\nd\n4\ne\n5\nt\n1 2\n3 4\nv\n6 7a\n"}}, 2,
-         "/data/Private Key UOV.txt, line 17, value 2: \"7a\" is not a whole number (coeffv[1])\n"},
+        {"private_value_not_a_number", &kPrivate, "3", {{kPrivateUov, "o\n1\nv\n1\nMF\n1 2\nc\n3\nd\n4\ne\n5\nt\n1 2\n3 4\nv\n6 a7\n"}}, 2,
+         "/data/Private Key UOV.txt, line 17, value 2: \"a7\" is not a whole number (coeffv[1])\n"},
         {"private_valid", &kPrivate, "3\r\n", {{kPrivateUov, kPrivateKey}}, 0, "Private key 3 loaded: o = 1, v = 1, n = 2, D = 2\n"},
 
         // The verifiers: 0 authenticated, 1 not, 2 inputs unusable (no report).
@@ -214,6 +214,9 @@ std::vector<Case> cases() {
         {"uov_ten_megabyte_line", &kUov, "", {{kUovKey, "o\n2\nn\n" + kTenMegabytes + "\n"}, {kUovValues, kTwoValuesOk}}, 2,
          "Parameters o = 2 and n = 2147483647 cannot be used"},
         {"uov_valid", &kUov, "", {{kUovKey, kUovZeroKey}, {kUovValues, kTwoValuesOk}}, 0, "Signature Authenticated\n", {kUovReport}},
+        {"uov_values_as_atoi_reads_them", &kUov, "",
+         {{kUovKey, "o\n 2\nn\n+2 variables\nMPK\n0 0 0 0 0 0\n\t0 0 0 0 0 0\r\n"}, {kUovValues, "Hashvalue\n0, 0,\nSignature\n5 6\n"}},
+         0, "Signature Authenticated\n", {kUovReport}},
         {"lrs_too_few_variables", &kLrs, "",
          {{kLrsKey, "o\n3\nn\n2\npk\n" + repeat("0 0 0\n", 9) + "ConnectionPolynomial\n1 2 3\n"}, {kLrsValues, "Hashvalue\n0 0 0\nSignature\n3 4\n"}}, 2,
          "/lrsuov/data/PublicKeyLRS.txt: n = 2, o = 3: n must be at least 2*o - 2\n"},

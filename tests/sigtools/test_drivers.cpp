@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,76 @@ TEST_F(Drivers, AReportThatCannotBeWrittenIsNotASuccess) {
     EXPECT_EQ(blocked.err, "Cannot create the verification report " + at("/uov_output/Signature Verification.txt") + "\n");
 }
 
+// --report PATH and --no-report: with both files given, a verifier needs
+// nothing below the root (here every fixed report folder is blocked by a file).
+struct ReportCase {
+    const char* what;
+    std::vector<std::string> args;  // "{report}": a path of the user's; "{key}", "{values}": the inputs
+    int status;
+    const char* err;     // "{name}", "{report}", "{key}" replaced
+    bool report_written;  // at "{report}"
+};
+
+TEST_F(Drivers, AVerifierWritesItsReportWhereItIsToldOrNone) {
+    generate();
+    const ReportCase cases[] = {
+        {"the fixed report", {"{key}", "{values}"}, 3, "", false},
+        {"--report PATH", {"--report", "{report}", "{key}", "{values}"}, 0, "{name}: the report is in {report}\n", true},
+        {"--report=PATH after the files", {"{key}", "{values}", "--report={report}"}, 0,
+         "{name}: the report is in {report}\n", true},
+        {"--no-report", {"{key}", "--no-report", "{values}"}, 0, "", false},
+        {"--report without a path", {"{key}", "{values}", "--report"}, 2,
+         "{name}: --report needs the path of the report (see {name} --help)\n", false},
+        {"--report= without a path", {"--report=", "{key}", "{values}"}, 2,
+         "{name}: --report needs the path of the report (see {name} --help)\n", false},
+        {"both options", {"--report", "{report}", "--no-report", "{key}", "{values}"}, 2,
+         "{name}: give one of --report PATH and --no-report, once (see {name} --help)\n", false},
+        {"--report twice", {"--report", "{report}", "--report", "{report}", "{key}", "{values}"}, 2,
+         "{name}: give one of --report PATH and --no-report, once (see {name} --help)\n", false},
+        {"a report that would replace the key", {"--report", "{key}", "{key}", "{values}"}, 2,
+         "{name}: the report {key} would replace the input file {key}\n", false},
+        {"a report that would replace the values", {"{key}", "{values}", "--report", "{values}"}, 2,
+         "{name}: the report {values} would replace the input file {values}\n", false},
+    };
+    for (const Verifier& v : kVerifiers) {
+        sigtest::write_file(at(std::filesystem::path(v.report).parent_path().string()), "a file, not a folder");
+        const std::string key_text = sigtest::read_file(at(v.key_file));
+        for (const ReportCase& c : cases) {
+            SCOPED_TRACE(std::string(v.name) + ", " + c.what);
+            const std::string report = at("/mine/" + std::string(v.name) + " report.txt");
+            auto fill = [&](std::string text) {
+                for (const auto& [field, value] : {std::pair<std::string, std::string>{"{name}", v.name},
+                                                   {"{report}", report}, {"{key}", at(v.key_file)},
+                                                   {"{values}", at(v.values_file)}})
+                    for (std::size_t i = text.find(field); i != std::string::npos; i = text.find(field, i + value.size()))
+                        text.replace(i, field.size(), value);
+                return text;
+            };
+            std::vector<std::string> args;
+            for (const std::string& arg : c.args) args.push_back(fill(arg));
+            std::filesystem::remove_all(at("/mine"));
+            const ProgramResult run_result = run(v.program, args);
+            EXPECT_EQ(run_result.status, c.status);
+            if (c.status != 3) {  // 3: the fixed report cannot be written
+                EXPECT_EQ(run_result.err, fill(c.err));
+            }
+            EXPECT_EQ(run_result.out, c.status == 2 ? "" : "Signature Authenticated\n");
+            EXPECT_EQ(std::filesystem::exists(report), c.report_written);
+            if (c.report_written) {
+                EXPECT_TRUE(sigtest::read_file(report).ends_with(kAuthenticated));
+            }
+            EXPECT_EQ(sigtest::read_file(at(v.key_file)), key_text);
+        }
+        const ProgramResult help = run(v.program, {"--help", "--report"});
+        EXPECT_EQ(help.status, 0) << v.name;
+        EXPECT_TRUE(help.out.starts_with("usage: ")) << v.name;
+        spoil_first_hash(v.values_file);
+        const ProgramResult failed = run(v.program, {"--no-report", at(v.key_file), at(v.values_file)});
+        EXPECT_EQ(failed.status, 1) << v.name;
+        EXPECT_EQ(failed.out, "Signature Authentication Failed\n") << v.name;
+    }
+}
+
 TEST_F(Drivers, PrivateKeyLoaderLoadsEachGeneratedKeyAndEndsAtEndOfInput) {
     generate();
     const std::string prompt =
@@ -185,6 +257,43 @@ TEST_F(Drivers, ExamplesRepeatForASeedAndRefuseASeedThatIsNoWholeNumber) {
     ProgramResult largest = run(MAKE_EXAMPLES, {"4294967295"});
     EXPECT_EQ(largest.status, 0);
     EXPECT_TRUE(largest.out.starts_with("seed 4294967295, root " + root_ + "\nwrote ")) << largest.out;
+}
+
+// Files below dir, relative to it, with their bytes.
+std::map<std::string, std::string> files_below(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), dir).string()] = sigtest::read_file(entry.path().string());
+    return files;
+}
+
+// A disk that fills up (here a limit on the size of a file) leaves each
+// example whole or absent, and no temporary file.
+TEST_F(Drivers, ExamplesAreWrittenWholeOrNotAtAll) {
+    generate();
+    const std::map<std::string, std::string> whole = files_below(root_);
+    const std::string limited = mqkit::testing::make_temp_dir();
+    const ProgramResult full = mqkit::testing::run_program(
+        "/bin/sh", "", {"MQKIT_ROOT=" + limited},
+        {"-c", "ulimit -f 8 && trap '' XFSZ && exec \"$0\" 11", MAKE_EXAMPLES}, 60);
+    EXPECT_EQ(full.status, 2) << full.err;
+    std::size_t too_large = 0;
+    for (const auto& [name, bytes] : whole) {
+        if (bytes.size() <= 8 * 512) continue;
+        ++too_large;
+        EXPECT_NE(full.err.find("Cannot write " + limited + "/" + name + "\n"), std::string::npos) << full.err;
+    }
+    ASSERT_GT(too_large, 0u);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(full.err.begin(), full.err.end(), '\n')), too_large) << full.err;
+    const std::map<std::string, std::string> written = files_below(limited);
+    for (const auto& [name, bytes] : written) {
+        ASSERT_EQ(whole.count(name), 1u) << name;
+        EXPECT_EQ(bytes, whole.at(name)) << name;
+        EXPECT_NE(full.out.find("wrote " + limited + "/" + name + "\n"), std::string::npos) << name;
+    }
+    EXPECT_LT(written.size(), whole.size());
+    std::filesystem::remove_all(limited);
 }
 
 struct Program {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -66,6 +68,119 @@ TEST_F(Formats, EveryFormatReadsBackWhatItsWriterWrote) {
     EXPECT_EQ(err.str(), "");
 }
 
+// The atoi rule on every value and list line of every format: each value of
+// a file its writer wrote is spelled another way; a reader either reads the
+// same content without a notice (written again, the same bytes) or, when atoi
+// finds no digit, refuses the value as not a whole number.
+struct AtoiSpelling {
+    const char* what;
+    const char* before;  // each value
+    const char* after;
+    bool read;  // false: refused
+};
+
+std::string respelled(const std::string& text, const AtoiSpelling& spelling) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line); out += line + "\n") {
+        if (line.find_first_not_of("0123456789 ") != std::string::npos) continue;  // a key line
+        std::string spelt;
+        std::istringstream values(line);
+        for (std::string value; values >> value;) {
+            if (!spelt.empty()) spelt += ' ';
+            spelt.append(spelling.before).append(value).append(spelling.after);
+        }
+        line = spelt;
+    }
+    return out;
+}
+
+TEST_F(Formats, EveryValueAndListLineIsReadByTheAtoiRule) {
+    const AtoiSpelling spellings[] = {
+        {"blanks before", " \t\v\f", "", true},
+        {"plus sign", "+", "", true},
+        {"blank, then a sign", "\t+", "", true},
+        {"text after the digits", "", "abc", true},
+        {"a comma after", "", ",", true},
+        {"a sign after", "", "-7", true},
+        {"a carriage return after", "", "\r", true},
+        {"a letter before", "x", "", false},
+        {"a sign without digits after it", "-x", "", false},
+        {"two signs", "+-", "", false},
+        {"a blank between sign and digits", "+\t", "", false},
+    };
+    std::mt19937 rng(11);
+    const int o = 2, n = 5;
+    std::ostringstream err;
+    // Each format: reads `from` and, when it is usable, writes what it read to
+    // `to`; the status of the read.
+    using Reread = std::function<LoadStatus(const std::string& from, const std::string& to)>;
+    struct Format {
+        const char* name;
+        Reread reread;
+    };
+    const Format formats[] = {
+        {"uov public key",
+         [&](const std::string& from, const std::string& to) {
+             const Loaded<RowKey> key = read_uov_public_key(from);
+             if (key.notices.status.usable()) write_uov_public_key(to, key.value, err);
+             return key.notices.status;
+         }},
+        {"lrs public key",
+         [&](const std::string& from, const std::string& to) {
+             const Loaded<LrsKey> key = read_lrs_public_key(from);
+             if (key.notices.status.usable()) write_lrs_public_key(to, key.value.key, key.value.connection, err);
+             return key.notices.status;
+         }},
+        {"rainbow public key",
+         [&](const std::string& from, const std::string& to) {
+             const Loaded<RainbowKey> key = read_rainbow_public_key(from);
+             if (key.notices.status.usable()) write_rbcyclic_public_key(to, key.value, key.value.key, err);
+             return key.notices.status;
+         }},
+        {"private key",
+         [&](const std::string& from, const std::string& to) {
+             const Loaded<PrivateKey> key = read_private_key(from);
+             if (key.notices.status.usable()) write_private_key(to, key.value, err);
+             return key.notices.status;
+         }},
+        {"signature and hash",
+         [&](const std::string& from, const std::string& to) {
+             const Loaded<SignatureAndHash> values =
+                 read_signature_and_hash(from, ValueCounts{o, n}, OpenFailure::kWithPath);
+             if (values.notices.status.usable()) write_signature_and_hash(to, values.value, err);
+             return values.notices.status;
+         }},
+    };
+    const RowKey uov = random_row_key(rng, o, n);
+    const LrsKey lrs = random_lrs_key(rng, o, n);
+    const RainbowKey rainbow{1, 1, 2, 3, 2, 4, random_rbcyclic_key(rng, 2, 1, 1)};
+    ASSERT_TRUE(write_uov_public_key(at("/uov public key.txt"), uov, err));
+    ASSERT_TRUE(write_lrs_public_key(at("/lrs public key.txt"), lrs.key, lrs.connection, err));
+    ASSERT_TRUE(write_rbcyclic_public_key(at("/rainbow public key.txt"), rainbow, rainbow.key, err));
+    ASSERT_TRUE(write_private_key(at("/private key.txt"), random_private_key(rng, o, n - o), err));
+    ASSERT_TRUE(write_signature_and_hash(at("/signature and hash.txt"),
+                                         {random_elements(rng, o), random_elements(rng, n)}, err));
+    for (const Format& format : formats) {
+        const std::string written = sigtest::read_file(at("/") + format.name + ".txt");
+        for (const AtoiSpelling& spelling : spellings) {
+            SCOPED_TRACE(std::string(format.name) + ", " + spelling.what);
+            sigtest::write_file(at("/spelt.txt"), respelled(written, spelling));
+            std::filesystem::remove(at("/again.txt"));
+            const LoadStatus status = format.reread(at("/spelt.txt"), at("/again.txt"));
+            if (spelling.read) {
+                EXPECT_TRUE(status.usable());
+                EXPECT_EQ(status.first_outside_field, "");
+                EXPECT_EQ(sigtest::read_file(at("/again.txt")), written);
+            } else {
+                EXPECT_FALSE(status.usable());
+                EXPECT_GT(status.values_not_numbers, 0);
+            }
+        }
+    }
+    EXPECT_EQ(err.str(), "");
+}
+
 // One crafted file per row: what each reader tells on standard output (the
 // loaders' texts) and on standard error (where and what).
 struct Told {
@@ -116,7 +231,7 @@ const Told kTold[] = {
     {"uov_not_a_number", "o\n1\nn\n1\nMPK\n1 2 x\n", uov, "",
      "@, line 6, value 3: \"x\" is not a whole number (matrix_MPK[0][2])\n"},
     {"uov_short_row", "o\n1\nn\n1\nMPK\n1 2\n", uov, "", "@, line 6: matrix_MPK[0] has 2 values, fewer than the 3 of its row\n"},
-    {"uov_count_not_a_number", "o\n1o\nn\n1\nMPK\n1 2 3\n", uov, "", "@, line 2: the value of o, \"1o\", is not a whole number\n"},
+    {"uov_count_not_a_number", "o\nx1\nn\n1\nMPK\n1 2 3\n", uov, "", "@, line 2: the value of o, \"x1\", is not a whole number\n"},
     {"uov_windows_key", "o\r\n1\r\n", uov,
      "Error Number of Oil Variables not present\nError value of n not present\n"
      "File ended early: @ has only 2 lines\nMatrix MPK not present\n",
@@ -166,25 +281,49 @@ TEST_F(Formats, TheFirstValueOutsideTheFieldIsNamedWithItsPlaceAndStillStored) {
     EXPECT_EQ(loaded.value.signature, (std::vector<int>{256, 0, -1}));
 }
 
-TEST_F(Formats, CountsBeyondTheLimitsAreRefusedBeforeAnythingIsAllocated) {
+// Counts that cannot size a key are refused before anything is allocated,
+// with the reason that holds for them: a count out of range, or too many
+// entries (65536 is a count in range).
+struct RefusedCounts {
+    const char* content;
+    void (*run)(const std::string& path, std::string& out, std::string& err, LoadStatus& status);
+    const char* out;
+    const char* err;  // "@" stands for the file's path
+};
+
+TEST_F(Formats, CountsBeyondTheLimitsAreRefusedBeforeAnythingIsAllocatedWithTheirReason) {
+    const RefusedCounts cases[] = {
+        {"o\n65537\nn\n1\n", uov, "Parameters o = 65537 and n = 1 cannot be used: no public key is loaded\n",
+         "@: o = 65537 and n = 1 cannot size a public key: o must lie in 0 to 65536\n"},
+        {"o\n-1\nv\n2\n", private_key, "Counts o = -1 and v = 2 cannot be used: no private key is loaded\n",
+         "@: o = -1 and v = 2 cannot size a private key: o must lie in 0 to 65536\n"},
+        {"o\n1\nn\n-2\n", lrs, "Parameters o = 1 and n = -2 cannot be used: no public key is loaded\n",
+         "@: o = 1 and n = -2 cannot size a public key: n must lie in 0 to 65536\n"},
+        {"o\n1\nn\n65536\n", uov, "Parameters o = 1 and n = 65536 cannot be used: no public key is loaded\n",
+         "@: o = 1 and n = 65536 cannot size a public key: the key would hold 2147581953 entries, and a key may "
+         "hold at most 67108864\n"},
+        {"o\n1\nn\n11584\n", uov, "Parameters o = 1 and n = 11584 cannot be used: no public key is loaded\n",
+         "@: o = 1 and n = 11584 cannot size a public key: the key would hold 67111905 entries, and a key may hold "
+         "at most 67108864\n"},
+        {"o1\n1\no2\n1\nv1\n1\nv2\n2\nm\n65536\nn\n65536\n", rainbow,
+         "Parameters m = 65536 and n = 65536 cannot be used: no public key is loaded\n",
+         "@: m = 65536 and n = 65536 cannot size a public key: the key would hold 281483566841856 entries, and a "
+         "key may hold at most 67108864\n"},
+    };
+    for (const RefusedCounts& c : cases) {
+        const std::string path = at("/k.txt");
+        sigtest::write_file(path, c.content);
+        std::string out, err;
+        LoadStatus status;
+        c.run(path, out, err, status);
+        EXPECT_TRUE(status.counts_rejected) << c.content;
+        EXPECT_EQ(out, c.out) << c.content;
+        EXPECT_EQ(err, with_path(c.err, path)) << c.content;
+    }
     sigtest::write_file(at("/k.txt"), "o\n65537\nn\n1\n");
-    const Loaded<RowKey> wide = read_uov_public_key(at("/k.txt"));
-    EXPECT_TRUE(wide.notices.status.counts_rejected);
-    EXPECT_TRUE(wide.value.coefficients.empty());
-    ASSERT_EQ(wide.notices.list.size(), 1u);
-    EXPECT_EQ(wide.notices.list[0].text, "Parameters o = 65537 and n = 1 cannot be used: no public key is loaded\n");
-    EXPECT_EQ(wide.notices.list[0].detail, at("/k.txt") + ": o = 65537 and n = 1 cannot size a public key: each count "
-                                                          "must lie in 0 to 65536, and a key may hold at most "
-                                                          "67108864 entries");
-    sigtest::write_file(at("/k.txt"), "o\n-1\nv\n2\n");
-    const Loaded<PrivateKey> negative = read_private_key(at("/k.txt"));
-    ASSERT_EQ(negative.notices.list.size(), 1u);
-    EXPECT_EQ(negative.notices.list[0].text, "Counts o = -1 and v = 2 cannot be used: no private key is loaded\n");
-    EXPECT_EQ(negative.notices.list[0].detail, at("/k.txt") + ": o = -1 and v = 2 cannot size a private key: each "
-                                                              "count must lie in 0 to 65536, and a key may hold at "
-                                                              "most 67108864 entries");
-    sigtest::write_file(at("/k.txt"), "o\n1\nn\n11584\nMPK\n");  // row_length(11584) > 2^26
-    EXPECT_TRUE(read_uov_public_key(at("/k.txt")).notices.status.counts_rejected);
+    EXPECT_TRUE(read_uov_public_key(at("/k.txt")).value.coefficients.empty());
+    sigtest::write_file(at("/k.txt"), "o\n1\nn\n11583\nMPK\n");  // row_length(11583) <= 2^26
+    EXPECT_FALSE(read_uov_public_key(at("/k.txt")).notices.status.counts_rejected);
 }
 
 }  // namespace

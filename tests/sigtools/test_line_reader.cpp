@@ -9,6 +9,7 @@
 
 namespace {
 
+using mqkit::keyfiles::atoi_finds_digits;
 using mqkit::keyfiles::LineReader;
 using mqkit::keyfiles::Mode;
 using mqkit::keyfiles::line_value;
@@ -18,20 +19,26 @@ using mqkit::keyfiles::NoticeWriter;
 using mqkit::keyfiles::RowName;
 using mqkit::keyfiles::whole_number;
 
-struct ValueCase { const char* line; int value; bool whole; };
+struct ValueCase { const char* line; int value; bool whole; bool digits; };
 
+// line_value is atoi; a value line or piece is refused when atoi finds no
+// digit (atoi_finds_digits); whole_number is digits alone.
 TEST(LineRules, ValueLinesFollowAtoiAndOnlyDigitsAreWholeNumbers) {
     const ValueCase cases[] = {
-        {"12", 12, true},        {"12abc", 12, false},      {"", 0, false},          {"abc", 0, false},
-        {"  7", 7, false},       {"\t-3", -3, false},       {"+5x", 5, false},       {"- 5", 0, false},
-        {"o", 0, false},         {"o\r", 0, false},         {"3 4", 3, false},       {"007", 7, true},
-        {"4\r", 4, false},       {"-0", 0, true},           {"+5", 5, true},         {"-", 0, false},
-        {"2147483647", 2147483647, true},                   {"-2147483648", -2147483647 - 1, true},
-        {"99999999999", 2147483647, true},                  {"-99999999999", -2147483647 - 1, true},
+        {"12", 12, true, true},           {"12abc", 12, false, true},      {"", 0, false, false},
+        {"abc", 0, false, false},         {"  7", 7, false, true},         {"\t-3", -3, false, true},
+        {"+5x", 5, false, true},          {"- 5", 0, false, false},        {"o", 0, false, false},
+        {"o\r", 0, false, false},         {"3 4", 3, false, true},         {"007", 7, true, true},
+        {"4\r", 4, false, true},          {"-0", 0, true, true},           {"+5", 5, true, true},
+        {"-", 0, false, false},           {"x8", 0, false, false},         {"+-5", 0, false, false},
+        {"\v\f\r\n 9", 9, false, true},   {"  ", 0, false, false},         {"3,", 3, false, true},
+        {"2147483647", 2147483647, true, true},                            {"-2147483648", -2147483647 - 1, true, true},
+        {"99999999999", 2147483647, true, true},                           {"-99999999999", -2147483647 - 1, true, true},
     };
     for (const ValueCase& c : cases) {
         EXPECT_EQ(line_value(c.line), c.value) << "line \"" << c.line << "\"";
         EXPECT_EQ(whole_number(c.line), c.whole) << "line \"" << c.line << "\"";
+        EXPECT_EQ(atoi_finds_digits(c.line), c.digits) << "line \"" << c.line << "\"";
     }
 }
 
@@ -118,7 +125,7 @@ TEST_F(LineReaderTest, ListLinesTellSurplusShortNonNumbersAndTheFirstValueOutsid
                                                       ", line 3, value 3)");
     EXPECT_EQ(notices.status.surplus_lines, 1);
     EXPECT_EQ(notices.status.short_lines, 2);
-    EXPECT_EQ(notices.status.values_not_numbers, 2);
+    EXPECT_EQ(notices.status.values_not_numbers, 1);  // "x8"; "9y" reads 9, as atoi reads it
     EXPECT_EQ(notices.status.ended_early, 1);
     EXPECT_FALSE(notices.status.usable());
 }
