@@ -65,6 +65,8 @@ def draw(axis, lines, ylabel, title, log=False):
 
 
 def main(argv):
+    if argv[1:] == ["--check"]:  # mqbench asks before it measures: matplotlib is imported above
+        return 0
     if len(argv) != 3:
         sys.stderr.write("usage: plot.py RESULTS.csv OUT.svg|OUT.png\n")
         return 2
