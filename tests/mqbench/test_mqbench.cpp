@@ -129,6 +129,7 @@ TEST(Lists, RefusedListsNameTheOption) {
         {"1:2:3:4", "more than from:to:step"},
         {"1::2", "empty value"},
         {"0:2000000000", "more than a million"},
+        {"0:999999,0:999999", "more than a million values in all"},
     };
     for (const auto& c : cases) {
         try {
