@@ -72,10 +72,15 @@ public:
                                   " configurations are missing (numbers";
             // The first 20 lie within the rows present plus 20.
             int listed = 0;
-            for (long long i = 0; i < configs_ && listed <= 20; ++i) {
+            for (long long i = 0; i < configs_; ++i) {
                 const auto found = operations.find(i);
                 if (found != operations.end() && found->second == every_operation) continue;
-                message += ++listed > 20 ? " ..." : " " + std::to_string(i);
+                if (++listed > 20) {
+                    message += " ...";
+                    break;
+                }
+                message += ' ';
+                message += std::to_string(i);
             }
             throw Failure{message + "); run the shards that hold them"};
         }
