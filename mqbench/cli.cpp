@@ -25,11 +25,11 @@ std::uint64_t seed_from(const std::string& text) {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) % UINT32_MAX;
 }
 
-void MeasureText::declare(CLI::App* app, const std::string& reps_help) {
+void MeasureText::declare(CLI::App* app, const std::string& reps_help, const std::string& seed_help) {
     app->add_option("--reps", reps, reps_help)->type_name("N");
     app->add_option("--warmup", warmup, "unmeasured runs before the measured ones (default: reps/10, at most 1000)")
         ->type_name("N");
-    app->add_option("--seed", seed, "seed of keys and signatures (default: from the clock; always recorded)")
+    app->add_option("--seed", seed, seed_help + " (default: from the clock; always recorded; needed with --shard)")
         ->type_name("S");
     app->add_option("--shard", shard, "run the i-th of N disjoint, deterministic parts of the grid")
         ->type_name("i/N");
@@ -45,6 +45,13 @@ long long MeasureText::measured_runs(long long fallback) const {
 long long MeasureText::warmup_runs(long long runs) const {
     if (!warmup.empty()) return static_cast<long long>(parse_count("--warmup", warmup, 0, kMaxReps));
     return std::min(1000LL, runs / 10);
+}
+
+Shard MeasureText::shard_of() const {
+    const Shard part = parse_shard("--shard", shard);
+    if (part.count > 1 && seed.empty())
+        throw UsageError("--shard: " + shard + " needs --seed: the parts of a grid must draw the same keys to be merged");
+    return part;
 }
 
 void SizeText::declare(CLI::App* app, Count count) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mqbench/lists.hpp"
 #include "mqbench/values.hpp"
 
 namespace CLI {
@@ -29,11 +30,15 @@ std::uint64_t seed_from(const std::string& text);
 struct MeasureText {
     std::string reps, warmup, seed, shard = "1/1", csv, json, plot;
 
-    void declare(CLI::App* app, const std::string& reps_help);
+    // `seed_help` says what the seed draws.
+    void declare(CLI::App* app, const std::string& reps_help, const std::string& seed_help);
     // --reps, or `fallback` when it is not given.
     long long measured_runs(long long fallback) const;
     // --warmup, or reps/10 (at most 1000) when it is not given.
     long long warmup_runs(long long reps) const;
+    // --shard; a part of several needs --seed, or each part would draw its
+    // own keys from the clock.
+    Shard shard_of() const;
 };
 
 // The size options of values.hpp on one subcommand, declared in the order of

@@ -25,7 +25,8 @@ public:
                          "engines: " + join(quad_engines()) +
                              ", auto or fast (the best this processor runs; default m4ri)")
             ->type_name("LIST");
-        measure_.declare(app_, "measured keystream runs per configuration (default 20)");
+        measure_.declare(app_, "measured keystream runs per configuration (default 20)",
+                         "seed of the cipher's systems, keys and IVs");
     }
 
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
@@ -39,7 +40,7 @@ public:
         const std::vector<QuadEngine> engines = parse_quad_engines("--engine", engine_);
         const long long reps = measure_.measured_runs(20);
         const long long warmup = measure_.warmup.empty() ? 1 : measure_.warmup_runs(reps);
-        const Shard shard = parse_shard("--shard", measure_.shard);
+        const Shard shard = measure_.shard_of();
         const std::uint64_t seed = seed_from(measure_.seed);
 
         const QuadGrid grid = quad_grid(n, L, engines, shard);

@@ -25,7 +25,8 @@ public:
         sizes_.declare(app_, SizeText::Count::lists);
         app_->add_option("--keygen-reps", keygen_reps_, "measured key generations per configuration (default 3)")
             ->type_name("N");
-        measure_.declare(app_, "measured signatures and verifications per configuration (default 1000)");
+        measure_.declare(app_, "measured signatures and verifications per configuration (default 1000)",
+                         "seed of keys, hashes and vinegar values");
     }
 
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
@@ -37,7 +38,7 @@ public:
         const long long warmup = measure_.warmup_runs(reps);
         const long long keygen_reps =
             keygen_reps_.empty() ? 3 : static_cast<long long>(parse_count("--keygen-reps", keygen_reps_, 1, kMaxReps));
-        const Shard shard = parse_shard("--shard", measure_.shard);
+        const Shard shard = measure_.shard_of();
         const std::uint64_t seed = seed_from(measure_.seed);
 
         const SignGrid grid = sign_grid(options, shard);

@@ -27,7 +27,8 @@ public:
         app_->add_option("--engine", engine_,
                          "engines: " + join(verify_engines()) + ", auto (the best this processor runs; default table)")
             ->type_name("LIST");
-        measure_.declare(app_, "measured verifications per configuration (default 10000)");
+        measure_.declare(app_, "measured verifications per configuration (default 10000)",
+                         "seed of keys and signatures");
     }
 
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
@@ -39,7 +40,7 @@ public:
         options.engines = parse_verify_engines("--engine", engine_);
         const long long reps = measure_.measured_runs(10000);
         const long long warmup = measure_.warmup_runs(reps);
-        const Shard shard = parse_shard("--shard", measure_.shard);
+        const Shard shard = measure_.shard_of();
         const std::uint64_t seed = seed_from(measure_.seed);
 
         const VerifyGrid grid = verify_grid(options, shard);

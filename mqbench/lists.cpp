@@ -54,7 +54,9 @@ std::vector<int> parse_int_list(std::string_view option, std::string_view text) 
         if (from > to) refuse(option, text, "has a range with no values (from > to)");
         if ((to - from) / step >= 1'000'000) refuse(option, text, "has a range of more than a million values");
         for (long long x = from; x <= to; x += step) values.push_back(static_cast<int>(x));
+        if (values.size() > 1'000'000) refuse(option, text, "has more than a million values in all");
     }
+    if (values.size() > 1'000'000) refuse(option, text, "has more than a million values in all");
     return values;
 }
 

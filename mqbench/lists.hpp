@@ -18,7 +18,7 @@ struct UsageError : std::runtime_error {
 
 // "56,68", "16:64:16", "8,16:32:8": non-negative ints in the order given.
 // Refused: empty items, signs, letters, values beyond the int range, a zero
-// step, and ranges with no values (from > to).
+// step, ranges with no values (from > to), and more than a million values.
 std::vector<int> parse_int_list(std::string_view option, std::string_view text);
 
 // "uov,rainbow": each item one of `allowed`, no item twice.

@@ -36,6 +36,10 @@ inline void put_ticks(Row& row, const Summary& summary) {
     row.min = summary.min;
 }
 
+// Bytes of the key the form stores (one per field element), the same for
+// every engine: entries the structure generates are not stored.
+std::uint64_t stored_key_bytes(mq::Form form, const mq::Shape& shape);
+
 // Bytes a verify configuration holds: the key's arrays, their row pointers
 // and the verifier's working memory.
 std::uint64_t verify_bytes(const VerifyConfig& config);

@@ -76,6 +76,7 @@ public:
         if (evaluator_) return std::vector<int>(bytes_.begin(), bytes_.begin() + p_.m);
         return std::vector<int>(hash_.begin(), hash_.begin() + p_.m);
     }
+    // The key's arrays as the engine holds them (ints, or packed with padding).
     std::uint64_t key_bytes() const {
         return evaluator_ ? packed_.key_bytes() : static_cast<std::uint64_t>(form_.key_ints(p_)) * sizeof(int);
     }
@@ -96,6 +97,30 @@ private:
 };
 
 }  // namespace
+
+std::uint64_t stored_key_bytes(mq::Form form, const mq::Shape& p) {
+    const std::uint64_t m = static_cast<std::uint64_t>(p.m), n = static_cast<std::uint64_t>(p.n),
+                        v = static_cast<std::uint64_t>(p.v), v2 = static_cast<std::uint64_t>(p.v2),
+                        o1 = static_cast<std::uint64_t>(p.o1), o2 = static_cast<std::uint64_t>(p.o2);
+    const std::uint64_t triangle = n * (n + 1) / 2;
+    const auto run = [](std::uint64_t rows, std::uint64_t end) {
+        return static_cast<std::uint64_t>(mq::region_run_length(static_cast<long long>(rows), static_cast<long long>(end)));
+    };
+    if (m == 0) return 0;
+    switch (form) {
+        case mq::Form::standard:
+            return m * static_cast<std::uint64_t>(p.D);
+        case mq::Form::alternative:
+            return m * triangle;
+        case mq::Form::cyclic:  // polynomial 0 whole; the others without their rotated region
+            if (!p.is_rainbow()) return m * triangle - (m - 1) * run(v, n);
+            return m * triangle - o1 * run(v, v2) - (o2 - 1) * run(v2, n);
+        case mq::Form::geometric:  // per polynomial its g instead of its region
+            if (!p.is_rainbow()) return m + m * (triangle - run(v, n));
+            return m + o1 * (triangle - run(v, v2)) + o2 * (triangle - run(v2, n));
+    }
+    return 0;
+}
 
 std::uint64_t verify_bytes(const VerifyConfig& config) {
     return with_field(config.field, [&]<class F>() {
@@ -127,7 +152,8 @@ Row measure_verify(const VerifyConfig& config, long long reps, long long warmup,
         put_ticks(row, summary);
         row.field_ops = bench.form().operations(p);
         if (*row.field_ops > 0) row.ticks_per_op = summary.median / static_cast<double>(*row.field_ops);
-        row.key_bytes = bench.key_bytes();
+        row.key_bytes = stored_key_bytes(config.form, p);
+        row.work_bytes = bench.key_bytes();
         row.seed = seed;
         row.config = config.index;
         return row;

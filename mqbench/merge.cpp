@@ -1,12 +1,15 @@
 // mqbench merge: joins the CSV files of a grid's shards into one, checking
-// that every configuration is there once.
+// that every configuration is there once and that every part comes from the
+// same grid, seed, build and processor.
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "common/numbers.hpp"
 #include "mqbench/outputs.hpp"
 #include "mqbench/results.hpp"
 #include "mqbench/subcommands.hpp"
@@ -15,29 +18,26 @@ namespace mqkit::mqbench {
 
 namespace {
 
-// Joins shard files: same header, same grid, every configuration once.
-int run_merge(const std::vector<std::string>& files, const std::string& csv_path, const std::string& plot_path,
-              std::ostream& out, std::ostream& err) {
-    if (files.empty()) throw UsageError("merge: name the CSV files to join");
-    if (csv_path.empty()) throw UsageError("--csv: required (the merged file)");
-    Outputs outputs(csv_path, "", plot_path);
+// Columns that must be equal in every row of a merge: rows of different
+// grids, seeds (different keys), builds or processors cannot be compared.
+const char* const kShared[] = {"grid", "configs", "seed", "version", "compiler", "build_flags", "cpu_model"};
 
-    const std::vector<std::string> header = csv_header();
-    const auto column = [&](const std::string& name) {
-        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
-    };
-    const std::size_t config_column = column("config"), configs_column = column("configs"),
-                      grid_column = column("grid"), operation_column = column("operation");
-    // (config, operation) -> (line, file): `sign` gives a configuration a row per operation.
-    std::map<std::pair<long long, std::string>, std::pair<std::string, std::string>> rows;
-    std::string grid;
-    long long configs = -1;
-    for (const std::string& file : files) {
+const std::set<std::string> kOperations[] = {{""}, {"keygen", "sign", "verify"}};
+
+struct Failure {
+    std::string message;
+};
+
+// The rows of the parts, keyed by (config, operation): `sign` gives a
+// configuration a row per operation.
+class Parts {
+public:
+    explicit Parts(std::vector<std::string> header) : header_(std::move(header)) {}
+
+    // Reads one part; throws Failure.
+    void read(const std::string& file) {
         std::ifstream input(file, std::ios::binary);
-        if (!input) {
-            err << "mqbench: merge: cannot read \"" << file << "\"\n";
-            return 1;
-        }
+        if (!input) throw Failure{"cannot read \"" + file + "\""};
         std::string line;
         bool first = true;
         long long number = 0;
@@ -45,69 +45,130 @@ int run_merge(const std::vector<std::string>& files, const std::string& csv_path
             ++number;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             const std::vector<std::string> fields = parse_csv_line(line);
-            if (fields == header) {
+            if (fields == header_) {
                 first = false;
                 continue;  // concatenated files repeat it
             }
-            const std::string where = file + " line " + std::to_string(number);
-            if (first) {
-                err << "mqbench: merge: " << file << " does not start with mqbench's CSV header\n";
-                return 1;
-            }
-            if (fields.size() != header.size()) {
-                err << "mqbench: merge: " << where << " has " << fields.size() << " fields, not " << header.size()
-                    << "\n";
-                return 1;
-            }
-            long long config = -1, total = -1;
-            try {
-                config = std::stoll(fields[config_column]);
-                total = std::stoll(fields[configs_column]);
-            } catch (const std::exception&) {
-                err << "mqbench: merge: " << where << " has no configuration number\n";
-                return 1;
-            }
-            if (grid.empty()) {
-                grid = fields[grid_column];
-                configs = total;
-            } else if (fields[grid_column] != grid || total != configs) {
-                err << "mqbench: merge: " << where << " belongs to another grid (" << fields[grid_column]
-                    << ") than the first row (" << grid << ")\n";
-                return 1;
-            }
-            const std::string& operation = fields[operation_column];
-            const auto [at, inserted] = rows.try_emplace({config, operation}, line, where);
-            if (!inserted) {
-                err << "mqbench: merge: configuration " << config << (operation.empty() ? "" : " " + operation)
-                    << " appears twice: " << at->second.second << " and " << where << "\n";
-                return 1;
-            }
+            if (first) throw Failure{file + " does not start with mqbench's CSV header"};
+            add(fields, line, file + " line " + std::to_string(number));
         }
+        if (input.bad()) throw Failure{"reading \"" + file + "\" failed"};
     }
-    if (rows.empty()) {
-        err << "mqbench: merge: no rows in the files given\n";
+
+    // The merged text; throws Failure when a configuration is missing.
+    std::string text(std::size_t& configurations) const {
+        if (rows_.empty()) throw Failure{"no rows in the files given"};
+        // A configuration lacking one of the operations seen counts as missing.
+        std::map<long long, std::set<std::string>> operations;
+        std::set<std::string> every_operation;
+        for (const auto& [key, line] : rows_) {
+            operations[key.first].insert(key.second);
+            every_operation.insert(key.second);
+        }
+        long long complete = 0;
+        for (const auto& [config, seen] : operations) complete += seen == every_operation;
+        if (complete != configs_) {
+            std::string message = std::to_string(configs_ - complete) + " of " + std::to_string(configs_) +
+                                  " configurations are missing (numbers";
+            // The first 20 lie within the rows present plus 20.
+            int listed = 0;
+            for (long long i = 0; i < configs_; ++i) {
+                const auto found = operations.find(i);
+                if (found != operations.end() && found->second == every_operation) continue;
+                if (++listed > 20) {
+                    message += " ...";
+                    break;
+                }
+                message += ' ';
+                message += std::to_string(i);
+            }
+            throw Failure{message + "); run the shards that hold them"};
+        }
+        configurations = operations.size();
+        std::string text = csv_line(header_);
+        for (const auto& [key, line] : rows_) text += line.first + "\n";
+        return text;
+    }
+
+private:
+    std::size_t column(const std::string& name) const {
+        return static_cast<std::size_t>(std::find(header_.begin(), header_.end(), name) - header_.begin());
+    }
+
+    static long long number(const std::string& where, const char* name, const std::string& text, long long high) {
+        std::string problem;
+        const std::optional<std::uint64_t> value = option_number(name, text, 0, static_cast<std::uint64_t>(high), problem);
+        if (!value) throw Failure{where + ": " + problem};
+        return static_cast<long long>(*value);
+    }
+
+    void add(const std::vector<std::string>& fields, const std::string& line, const std::string& where) {
+        if (fields.size() != header_.size())
+            throw Failure{where + " has " + std::to_string(fields.size()) + " fields, not " +
+                          std::to_string(header_.size())};
+        const auto field = [&](const char* name) -> const std::string& { return fields[column(name)]; };
+        const std::string& command = field("command");
+        const std::string& operation = field("operation");
+        if (command != "verify" && command != "quad" && command != "sign")
+            throw Failure{where + ": command \"" + command.substr(0, 40) + "\" is not verify, quad or sign"};
+        if (!kOperations[command == "sign"].count(operation))
+            throw Failure{where + ": operation \"" + operation.substr(0, 40) + "\" does not belong to " + command};
+        const long long configs = number(where, "configs", field("configs"), LLONG_MAX);
+        number(where, "seed", field("seed"), UINT32_MAX);
+        if (configs == 0) throw Failure{where + ": configs is 0, yet the row is one of them"};
+        const long long config = number(where, "config", field("config"), LLONG_MAX);
+        if (config >= configs)
+            throw Failure{where + ": configuration " + std::to_string(config) + " is beyond the grid of " +
+                          std::to_string(configs) + " configurations (numbers 0 to " + std::to_string(configs - 1) + ")"};
+        if (first_.empty()) {
+            first_ = fields;
+            first_where_ = where;
+            configs_ = configs;
+        }
+        if (field("grid") != first_[column("grid")])
+            throw Failure{where + " belongs to another grid (" + field("grid") + ") than the first row (" +
+                          first_[column("grid")] + ")"};
+        for (const char* name : kShared) {
+            const std::string& mine = field(name);
+            const std::string& theirs = first_[column(name)];
+            if (mine != theirs)
+                throw Failure{where + ": its " + name + " \"" + mine.substr(0, 60) + "\" differs from \"" +
+                              theirs.substr(0, 60) + "\" of " + first_where_ +
+                              "; the parts of a grid must share seed, build and processor"};
+        }
+        const auto [at, inserted] = rows_.try_emplace({config, operation}, line, where);
+        if (!inserted)
+            throw Failure{"configuration " + std::to_string(config) + (operation.empty() ? "" : " " + operation) +
+                          " appears twice: " + at->second.second + " and " + where};
+    }
+
+    std::vector<std::string> header_;
+    std::vector<std::string> first_;
+    std::string first_where_;
+    long long configs_ = 0;
+    // (config, operation) -> (line, where)
+    std::map<std::pair<long long, std::string>, std::pair<std::string, std::string>> rows_;
+};
+
+// Joins shard files: same header, same grid, every configuration once.
+int run_merge(const std::vector<std::string>& files, const std::string& csv_path, const std::string& plot_path,
+              std::ostream& out, std::ostream& err) {
+    if (files.empty()) throw UsageError("merge: name the CSV files to join");
+    if (csv_path.empty()) throw UsageError("--csv: required (the merged file)");
+    Outputs outputs(csv_path, "", plot_path);
+
+    Parts parts(csv_header());
+    std::string text;
+    std::size_t configurations = 0;
+    try {
+        for (const std::string& file : files) parts.read(file);
+        text = parts.text(configurations);
+    } catch (const Failure& failure) {
+        err << "mqbench: merge: " << failure.message << "\n";
         return 1;
     }
-    // A configuration lacking one of the operations seen counts as missing.
-    std::map<long long, std::set<std::string>> operations;
-    std::set<std::string> every_operation;
-    for (const auto& [key, line] : rows) {
-        operations[key.first].insert(key.second);
-        every_operation.insert(key.second);
-    }
-    std::vector<long long> missing;
-    for (long long i = 0; i < configs; ++i)
-        if (!operations.count(i) || operations[i] != every_operation) missing.push_back(i);
-    if (!missing.empty() || static_cast<long long>(operations.size()) != configs) {
-        err << "mqbench: merge: " << missing.size() << " of " << configs << " configurations are missing (numbers";
-        for (std::size_t i = 0; i < missing.size() && i < 20; ++i) err << " " << missing[i];
-        err << (missing.size() > 20 ? " ...)" : ")") << "; run the shards that hold them\n";
-        return 1;
-    }
-    std::string text = csv_line(header);
-    for (const auto& [config, line] : rows) text += line.first + "\n";
     if (!outputs.write(text, "", err)) return 1;
-    out << "mqbench: merged " << operations.size() << " configurations from " << files.size() << " files into "
+    out << "mqbench: merged " << configurations << " configurations from " << files.size() << " files into "
         << csv_path << "\n";
     return 0;
 }

@@ -39,6 +39,10 @@ int run_mqbench(const Arguments& args, std::istream& in, std::ostream& out, std:
     app.require_subcommand(1);
     std::unique_ptr<Subcommand> added[] = {add_verify(app), add_quad(app), add_sign(app), add_eval(app),
                                            add_merge(app)};
+    const std::string version = std::string("mqbench, ") + toolkit_version();
+    app.set_version_flag("--version", version, "print the version and exit");
+    for (CLI::App* subcommand : app.get_subcommands({}))
+        subcommand->set_version_flag("--version", version, "print the version and exit");
 
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -47,6 +51,9 @@ int run_mqbench(const Arguments& args, std::istream& in, std::ostream& out, std:
         return app.exit(e, out, err);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e, out, err);
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << "\n";
+        return 0;
     } catch (const CLI::ParseError& e) {
         err << "mqbench: " << e.what() << " (see mqbench --help)\n";
         return kUsageError;

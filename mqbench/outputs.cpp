@@ -64,20 +64,41 @@ std::string plot_script() {
 
 std::string python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
-// Runs the plot script on `csv`, writing `image`; "" or what went wrong.
-std::string run_plot(const std::string& csv, const std::string& image) {
+// Runs the plot script with `arguments`; whether it ran and exited 0.
+bool run_plot_script(std::vector<std::string> arguments, std::string& problem) {
     const std::string interpreter = python(), script = plot_script();
-    std::vector<std::string> words = {interpreter, script, csv, image};
+    std::vector<std::string> words = {interpreter, script};
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    if (::posix_spawnp(&child, interpreter.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return "--plot: cannot start " + interpreter;
+    if (::posix_spawnp(&child, interpreter.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        problem = "--plot: cannot start " + interpreter;
+        return false;
+    }
     int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "--plot: the plot script " + script + " failed (it needs Debian's python3-matplotlib)";
-    return "";
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        problem = "--plot: the plot script " + script + " failed (it needs Debian's python3-matplotlib)";
+        return false;
+    }
+    return true;
+}
+
+// Runs the plot script on `csv`, writing `image`; "" or what went wrong.
+std::string run_plot(const std::string& csv, const std::string& image) {
+    std::string problem;
+    run_plot_script({csv, image}, problem);
+    return problem;
+}
+
+// Whether two paths name one file (which need not exist yet).
+bool same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec_a, ec_b;
+    const std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ec_a),
+                                y = std::filesystem::weakly_canonical(std::filesystem::absolute(b), ec_b);
+    return ec_a || ec_b ? a == b : x == y;
 }
 
 bool fail(std::ostream& err, const std::string& error) {
@@ -91,6 +112,14 @@ bool fail(std::ostream& err, const std::string& error) {
 // Files
 
 Outputs::Outputs(const std::string& csv_path, const std::string& json_path, const std::string& plot_path) {
+    // One file named twice would keep only the last written.
+    const std::pair<const char*, const std::string*> named[] = {
+        {"--csv", &csv_path}, {"--json", &json_path}, {"--plot", &plot_path}};
+    for (std::size_t i = 0; i < std::size(named); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (!named[i].second->empty() && same_file(*named[i].second, *named[j].second))
+                throw UsageError(std::string(named[i].first) + ": \"" + *named[i].second + "\" is also the " +
+                                 named[j].first + " file");
     if (!csv_path.empty()) csv_ = std::make_unique<OutputFile>("--csv", csv_path);
     if (!json_path.empty()) json_ = std::make_unique<OutputFile>("--json", json_path);
     if (!plot_path.empty()) {
@@ -98,7 +127,17 @@ Outputs::Outputs(const std::string& csv_path, const std::string& json_path, cons
         if (extension != ".svg" && extension != ".png")
             throw UsageError("--plot: \"" + plot_path + "\" must end in .svg or .png");
         plot_ = std::make_unique<OutputFile>("--plot", plot_path);
+        // Before anything is measured: a plot that cannot be drawn would
+        // be known only at the end of the grid.
+        std::string problem;
+        if (!run_plot_script({"--check"}, problem)) throw UsageError(problem + "; nothing was measured");
     }
+}
+
+bool Outputs::record(const std::string& csv_lines) {
+    if (!csv_) return true;
+    csv_->keep_when_interrupted();
+    return csv_->append(csv_lines);
 }
 
 bool Outputs::write(const std::string& csv_content, const std::string& json_content, std::ostream& err) {
@@ -125,21 +164,32 @@ bool Outputs::write(const std::string& csv_content, const std::string& json_cont
 int measure_all(std::size_t count, const std::function<std::vector<Row>(std::size_t)>& measure,
                 const GridStamp& stamp, const Shard& shard, Outputs& outputs, const Arguments& args,
                 std::uint64_t seed, std::ostream& out, std::ostream& err) {
+    if (stamp.total == 0)
+        throw UsageError("every configuration of the grid is skipped (see the lines above): nothing to measure");
     const Machine machine = describe_machine();
     const std::string shard_text = std::to_string(shard.index) + "/" + std::to_string(shard.count);
     std::vector<Row> rows;
     Progress progress(err, count);
+    const auto record = [&](const std::string& lines) {
+        const bool written = outputs.record(lines);
+        if (!written) fail(err, "--csv: writing the rows to the partial file failed");
+        return written;
+    };
+    if (!record(csv_line(csv_header()))) return 1;
     for (std::size_t i = 0; i < count; ++i) {
+        std::string lines;  // without speed-ups, which need the whole group
         for (Row& row : measure(i)) {
             row.configs = stamp.total;
             row.shard = shard_text;
             row.grid = stamp.grid;
+            lines += csv_line(csv_fields(row, machine));
             rows.push_back(std::move(row));
         }
+        if (!record(lines)) return 1;
         progress.done(i + 1);
     }
     fill_speedups(rows);
-    print_table(out, rows);
+    print_table(out, rows, stamp.grid.substr(0, stamp.grid.find(' ')));
     out << "seed " << seed << "\n";
     out.flush();
     return outputs.write(csv_text(rows, machine), json_text(rows, machine, args, seed), err) ? 0 : 1;

@@ -24,6 +24,12 @@ public:
     // of a plot that is neither .svg nor .png.
     Outputs(const std::string& csv_path, const std::string& json_path, const std::string& plot_path);
 
+    // The CSV file's rows as they are measured, so that a run ended by
+    // SIGINT or SIGTERM keeps them (see OutputFile); false when writing fails.
+    bool record(const std::string& csv_lines);
+    // Where those rows go when the run is interrupted ("" without --csv).
+    std::string interrupted_path() const { return csv_ ? csv_->interrupted_path() : ""; }
+
     // Writes every file and draws the plot; false after a message on `err`.
     bool write(const std::string& csv_content, const std::string& json_content, std::ostream& err);
 

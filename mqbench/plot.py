@@ -7,7 +7,7 @@ verify rows: median ticks per verification against the number of variables
 n, one line per field, scheme, form and engine, and a second panel with each
 form's speed-up over the alternative form (`verify`). quad rows: ticks per
 keystream bit against n, one line per engine and L, and each engine's speed-up
-over the M4RI path. sign rows: median ticks per key generation, signature and
+over the M4RI path, against the state bits n. sign rows: median ticks per key generation, signature and
 verification against n, one line per scheme, structure and operation, and the
 public-key bytes each structure leaves to store. Needs Debian's python3-matplotlib.
 """
@@ -45,26 +45,70 @@ def several_m(rows, base):
     return len(ms) > 1 and any(len(ns) > 1 for ns in points.values())
 
 
-def draw(axis, lines, ylabel, title, log=False):
-    # One colour per line without its " m=..." part, one line style per m.
-    colours, styles = {}, {}
+# One colour and marker per key form, the same in every plot; engines of the
+# cipher likewise. What else tells lines apart (engine, operation, m, L) is
+# the line style.
+FORM_STYLE = {
+    "standard": ("tab:blue", "s"),
+    "alternative": ("tab:orange", "o"),
+    "plain": ("tab:brown", "P"),
+    "cyclic": ("tab:green", "^"),
+    "lrs-geometric": ("tab:red", "D"),
+    "lrs": ("tab:red", "D"),
+    "lrs-recurrence": ("tab:purple", "v"),
+    "m4ri": ("tab:gray", "s"),
+    "avx512": ("tab:red", "D"),
+    "avx2": ("tab:blue", "^"),
+    "portable": ("tab:green", "o"),
+    "gfni512": ("tab:red", "D"),
+    "gfni256": ("tab:purple", "v"),
+    "table": ("black", "x"),
+}
+STYLES = ["-", "--", ":", "-."]
+
+
+def short(value):
+    """1500 -> 1.5k, 2000000 -> 2M: tick labels that stay short."""
+    for factor, suffix in ((1e9, "G"), (1e6, "M"), (1e3, "k")):
+        if abs(value) >= factor:
+            return ("%.3g" % (value / factor)) + suffix
+    return "%.3g" % value
+
+
+def log_axis(axis):
+    from matplotlib.ticker import FuncFormatter, LogLocator, NullFormatter
+
+    axis.set_yscale("log")
+    axis.yaxis.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+    axis.yaxis.set_major_formatter(FuncFormatter(lambda y, _: short(y)))
+    axis.yaxis.set_minor_formatter(NullFormatter())
+
+
+def draw(axis, lines, xlabel, ylabel, title, key, log=False):
+    """lines: label -> points; key(label) -> (the word that picks colour and
+    marker, the rest that picks the line style)."""
+    styles = {}
     for label, points in lines.items():
-        base, _, m = label.partition(" m=")
-        colour = colours.setdefault(base, plt.get_cmap("tab20")(len(colours) % 20))
-        style = styles.setdefault(m, ["-", "--", ":", "-."][len(styles) % 4])
-        axis.plot([p[0] for p in points], [p[1] for p in points], marker="o", color=colour, linestyle=style,
-                  label=label)
-    axis.set_xlabel("variables n")
+        word, rest = key(label)
+        colour, marker = FORM_STYLE.get(word, ("tab:cyan", "*"))
+        style = styles.setdefault(rest, STYLES[len(styles) % len(STYLES)])
+        axis.plot([p[0] for p in points], [p[1] for p in points], marker=marker, color=colour, linestyle=style,
+                  label=label, markersize=5)
+    axis.set_xlabel(xlabel)
     axis.set_ylabel(ylabel)
     axis.set_title(title)
     if log:
-        axis.set_yscale("log")
-    axis.grid(True, alpha=0.3)
+        log_axis(axis)
+    axis.grid(True, which="major", alpha=0.3)
     if lines:
-        axis.legend(fontsize="x-small", ncol=2 if len(lines) > 8 else 1)
+        # Beside the panel, never over the lines.
+        axis.legend(fontsize="x-small", loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0.0,
+                    ncol=2 if len(lines) > 16 else 1)
 
 
 def main(argv):
+    if argv[1:] == ["--check"]:  # mqbench asks before it measures: matplotlib is imported above
+        return 0
     if len(argv) != 3:
         sys.stderr.write("usage: plot.py RESULTS.csv OUT.svg|OUT.png\n")
         return 2
@@ -77,31 +121,38 @@ def main(argv):
         sys.stderr.write("plot.py: no mqbench rows in %s\n" % argv[1])
         return 1
     panels = (2 if verify else 0) + (2 if quad else 0) + (2 if signing else 0)
-    figure, axes = plt.subplots(1, panels, figsize=(7.5 * panels, 6.0), squeeze=False)
+    figure, axes = plt.subplots(1, panels, figsize=(7.0 * panels, 5.0), squeeze=False)
     axes = list(axes[0])
     if verify:
-        base = lambda r: "GF(%s) %s %s %s" % (r["field"], r["scheme"], r["form"], r["engine"])
+        fields = lambda r: "GF(%s) %s" % (r["field"], r["scheme"])
+        base = lambda r: "%s %s %s" % (fields(r), r["form"], r["engine"])
         split = several_m(verify, base)
         name = lambda r: base(r) + (" m=%s" % r["m"] if split else "")
-        draw(axes.pop(0), series(verify, name, "median_ticks"), "median ticks per verification",
-             "Verification", log=True)
-        draw(axes.pop(0), series(verify, name, "speedup_vs_alternative"), "speed-up over alternative (verify)",
-             "Speed-up over verify")
+        form_of = lambda label: (label.split()[2], " ".join(label.split()[:2] + label.split()[3:]))
+        draw(axes.pop(0), series(verify, name, "median_ticks"), "variables n",
+             "median ticks per verification (TSC ticks, log scale)", "Verification", form_of, log=True)
+        draw(axes.pop(0), series(verify, name, "speedup_vs_alternative"), "variables n",
+             "speed-up over the alternative form (x)", "Speed-up over the alternative form", form_of)
     if quad:
         name = lambda r: "%s L=%s" % (r["engine"], r["L"])
-        draw(axes.pop(0), series(quad, name, "ticks_per_bit"), "median ticks per keystream bit", "QUAD keystream")
-        draw(axes.pop(0), series(quad, name, "speedup_vs_alternative"), "speed-up over m4ri",
-             "Speed-up over the M4RI path")
+        engine_of = lambda label: (label.split()[0], label.split()[1])
+        draw(axes.pop(0), series(quad, name, "ticks_per_bit"), "state bits n",
+             "median ticks per keystream bit (TSC ticks, log scale)", "QUAD keystream", engine_of, log=True)
+        draw(axes.pop(0), series(quad, name, "speedup_vs_alternative"), "state bits n",
+             "speed-up over m4ri (x, log scale)", "Speed-up over the M4RI path", engine_of, log=True)
     if signing:
         split = several_m(signing, lambda r: "%s %s %s" % (r["scheme"], r["form"], r["operation"]))
         name = lambda r: "%s %s %s%s" % (r["scheme"], r["form"], r["operation"], " m=%s" % r["m"] if split else "")
-        draw(axes.pop(0), series(signing, name, "median_ticks"), "median ticks per operation",
-             "Key generation, signing, verification", log=True)
+        structure_of = lambda label: (label.split()[1], " ".join(label.split()[:1] + label.split()[2:]))
+        draw(axes.pop(0), series(signing, name, "median_ticks"), "variables n",
+             "median ticks per operation (TSC ticks, log scale)", "Key generation, signing, verification",
+             structure_of, log=True)
         keys = [row for row in signing if row["operation"] == "keygen"]
         name = lambda r: "%s %s%s" % (r["scheme"], r["form"], " m=%s" % r["m"] if split else "")
-        draw(axes.pop(0), series(keys, name, "key_bytes"), "public-key bytes to store", "Public key")
+        draw(axes.pop(0), series(keys, name, "key_bytes"), "variables n", "public-key bytes stored (log scale)",
+             "Public key", structure_of, log=True)
     figure.tight_layout()
-    figure.savefig(argv[2], format=argv[2].rsplit(".", 1)[-1].lower())
+    figure.savefig(argv[2], format=argv[2].rsplit(".", 1)[-1].lower(), bbox_inches="tight")
     return 0
 
 

@@ -65,9 +65,8 @@ void fill_speedups(std::vector<Row>& rows) {
     }
 }
 
-void print_table(std::ostream& out, const std::vector<Row>& rows) {
+void print_table(std::ostream& out, const std::vector<Row>& rows, const std::string& command) {
     std::vector<std::vector<std::string>> cells;
-    const std::string command = rows.empty() ? "verify" : rows.front().command;
     if (command == "quad")
         cells.push_back({"engine", "n", "L", "median", "q1", "q3", "min", "ticks/bit", "speed-up"});
     else if (command == "sign")
@@ -120,7 +119,7 @@ void print_table(std::ostream& out, const std::vector<Row>& rows) {
 std::vector<std::string> csv_header() {
     return {"command", "operation", "field", "scheme", "form", "engine", "v", "o", "v1", "o1", "o2", "n", "m", "L",
             "reps", "warmup", "median_ticks", "q1_ticks", "q3_ticks", "min_ticks", "field_ops", "ticks_per_op",
-            "ticks_per_bit", "speedup_vs_alternative", "key_bytes", "seed", "config", "configs", "shard", "grid",
+            "ticks_per_bit", "speedup_vs_alternative", "key_bytes", "work_bytes", "seed", "config", "configs", "shard", "grid",
             "cpu_model", "cpu_flags", "tsc_hz", "cores", "memory_bytes", "compiler", "build_flags", "version"};
 }
 
@@ -150,6 +149,7 @@ std::vector<std::string> csv_fields(const Row& r, const Machine& m) {
             r.ticks_per_bit ? fixed(*r.ticks_per_bit, 2) : "",
             r.speedup ? fixed(*r.speedup, 4) : "",
             std::to_string(r.key_bytes),
+            r.work_bytes ? std::to_string(*r.work_bytes) : "",
             std::to_string(r.seed),
             std::to_string(r.config),
             std::to_string(r.configs),
@@ -240,7 +240,8 @@ std::string json_text(const std::vector<Row>& rows, const Machine& m, const std:
                     {"ticks_per_op", r.ticks_per_op ? json(*r.ticks_per_op) : json(nullptr)},
                     {"ticks_per_bit", r.ticks_per_bit ? json(*r.ticks_per_bit) : json(nullptr)},
                     {"speedup_vs_alternative", r.speedup ? json(*r.speedup) : json(nullptr)},
-                    {"key_bytes", r.key_bytes}, {"seed", r.seed}, {"config", r.config}, {"configs", r.configs},
+                    {"key_bytes", r.key_bytes},
+                    {"work_bytes", r.work_bytes ? json(*r.work_bytes) : json(nullptr)}, {"seed", r.seed}, {"config", r.config}, {"configs", r.configs},
                     {"shard", r.shard}, {"grid", r.grid}};
         list.push_back(std::move(row));
     }
@@ -248,22 +249,54 @@ std::string json_text(const std::vector<Row>& rows, const Machine& m, const std:
     return document.dump(2) + "\n";
 }
 
-OutputFile::OutputFile(std::string option, std::string path) : option_(std::move(option)), path_(std::move(path)) {
+namespace {
+
+// `path` when it can name a file; checked before its lock is taken.
+std::string file_name(const std::string& option, std::string path) {
+    std::error_code ec;
+    if (path.empty() || std::filesystem::is_directory(path, ec))
+        throw UsageError(option + ": \"" + path + "\" is not a file name");
+    return path;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string option, std::string path)
+    : option_(std::move(option)), path_(file_name(option_, std::move(path))), lock_(option_, path_) {
     namespace fs = std::filesystem;
     const fs::path target(path_);
-    temporary_ = path_ + ".partial-" + std::to_string(::getpid()) + target.extension().string();
-    std::error_code ec;
-    if (path_.empty() || fs::is_directory(target, ec))
-        throw UsageError(option_ + ": \"" + path_ + "\" is not a file name");
+    const std::string pid = std::to_string(::getpid());
+    temporary_ = path_ + ".partial-" + pid + target.extension().string();
+    interrupted_ = path_ + ".interrupted-" + pid + target.extension().string();
+    interrupted_message_ = "\nmqbench: interrupted; the rows measured so far are in " + interrupted_ + "\n";
+    remove_on_interrupt(temporary_);
     std::ofstream probe(temporary_, std::ios::binary | std::ios::trunc);
-    if (!probe) throw UsageError(option_ + ": cannot write \"" + path_ + "\" (its directory is missing or not writable)");
+    if (!probe) {
+        forget_on_interrupt(temporary_);
+        throw UsageError(option_ + ": cannot write \"" + path_ + "\" (its directory is missing or not writable)");
+    }
 }
 
 OutputFile::~OutputFile() {
+    if (kept_) forget_keep_on_interrupt();
+    forget_on_interrupt(temporary_);
     if (!committed_) {
         std::error_code ec;
         std::filesystem::remove(temporary_, ec);
     }
+}
+
+bool OutputFile::append(const std::string& text) {
+    std::ofstream file(temporary_, std::ios::binary | std::ios::app);
+    file << text;
+    file.flush();
+    return static_cast<bool>(file);
+}
+
+void OutputFile::keep_when_interrupted() {
+    if (kept_) return;
+    kept_ = true;
+    keep_on_interrupt(temporary_, interrupted_, interrupted_message_);
 }
 
 bool OutputFile::commit(const std::string& content, std::string& error) {
@@ -281,6 +314,10 @@ bool OutputFile::commit(const std::string& content, std::string& error) {
 
 bool OutputFile::commit_written(std::string& error) {
     std::error_code ec;
+    if (kept_) {  // finished: a signal from now on has nothing to keep
+        forget_keep_on_interrupt();
+        kept_ = false;
+    }
     std::filesystem::rename(temporary_, path_, ec);
     if (ec) {
         error = option_ + ": renaming the finished file to \"" + path_ + "\" failed: " + ec.message();

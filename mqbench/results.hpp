@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mqbench/file_guard.hpp"
 #include "mqbench/machine.hpp"
 
 namespace mqkit::mqbench {
@@ -29,7 +30,8 @@ struct Row {
     std::uint64_t min = 0;
     std::optional<long long> field_ops;
     std::optional<double> ticks_per_op, ticks_per_bit, speedup;
-    std::uint64_t key_bytes = 0;
+    std::uint64_t key_bytes = 0;              // bytes of the key as stored
+    std::optional<std::uint64_t> work_bytes;  // verify: the key's arrays as the engine holds them
     std::uint64_t seed = 0;
     long long config = 0;   // index in the whole (unsharded) grid
     long long configs = 0;  // size of the whole grid
@@ -46,7 +48,9 @@ struct Row {
 // one's.
 void fill_speedups(std::vector<Row>& rows);
 
-void print_table(std::ostream& out, const std::vector<Row>& rows);
+// `command` picks the columns, so that a shard with no rows still prints
+// its subcommand's header.
+void print_table(std::ostream& out, const std::vector<Row>& rows, const std::string& command);
 
 std::vector<std::string> csv_header();
 std::vector<std::string> csv_fields(const Row& row, const Machine& machine);
@@ -58,12 +62,15 @@ std::string csv_text(const std::vector<Row>& rows, const Machine& machine);
 std::string json_text(const std::vector<Row>& rows, const Machine& machine, const std::vector<std::string>& arguments,
                       std::uint64_t seed);
 
-// A file written whole at the end: open() makes the temporary file at once
-// (so an unwritable path is refused before any measurement), commit() writes
-// and renames; a file never committed is removed.
+// A file written whole at the end: the constructor takes the path's lock
+// (a second run writing the same file is refused) and makes the temporary
+// file at once (so an unwritable path is refused before any measurement);
+// commit() writes and renames. A file never committed is removed, also when
+// SIGINT or SIGTERM ends the run.
 class OutputFile {
 public:
-    // Throws UsageError naming `option` when the file cannot be created.
+    // Throws UsageError naming `option` when the file cannot be created or
+    // another run is writing it.
     OutputFile(std::string option, std::string path);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -71,14 +78,22 @@ public:
 
     const std::string& path() const { return path_; }
     const std::string& temporary() const { return temporary_; }
+    // Adds `text` to the temporary file at once; false when writing fails.
+    bool append(const std::string& text);
+    // From now on a SIGINT or SIGTERM keeps what was appended, renamed to
+    // interrupted_path(), instead of removing it.
+    void keep_when_interrupted();
+    const std::string& interrupted_path() const { return interrupted_; }
     // false (with `error` set) when writing or renaming fails.
     bool commit(const std::string& content, std::string& error);
     // The temporary file was filled by someone else (the plot script).
     bool commit_written(std::string& error);
 
 private:
-    std::string option_, path_, temporary_;
-    bool committed_ = false;
+    std::string option_, path_;
+    FileLock lock_;
+    std::string temporary_, interrupted_, interrupted_message_;
+    bool committed_ = false, kept_ = false;
 };
 
 }  // namespace mqkit::mqbench

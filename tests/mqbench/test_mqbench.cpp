@@ -4,7 +4,15 @@
 // of shards and merge, eval against the key form table's own verifier and
 // against a plain evaluation of the key file it writes, and every refusal.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +36,8 @@
 #include "mqbench/values.hpp"
 #include "sign/scheme.hpp"
 #include "tests/support/run_program.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -57,6 +67,13 @@ std::vector<std::map<std::string, std::string>> read_csv(const std::string& path
         rows.push_back(row);
     }
     return rows;
+}
+
+mqkit::mq::Form form_named(const std::string& name) {
+    if (name == "standard") return mqkit::mq::Form::standard;
+    if (name == "alternative") return mqkit::mq::Form::alternative;
+    if (name == "cyclic") return mqkit::mq::Form::cyclic;
+    return mqkit::mq::Form::geometric;
 }
 
 // What names a configuration, measurements left out.
@@ -112,6 +129,7 @@ TEST(Lists, RefusedListsNameTheOption) {
         {"1:2:3:4", "more than from:to:step"},
         {"1::2", "empty value"},
         {"0:2000000000", "more than a million"},
+        {"0:999999,0:999999", "more than a million values in all"},
     };
     for (const auto& c : cases) {
         try {
@@ -602,6 +620,271 @@ TEST(Program, SignShardsMergeWithEveryOperation) {
     EXPECT_FALSE(fs::exists(dir + "/bad.csv"));
 }
 
+// The CSV text with `column` of data row `row` (0 = the first after the header) set to `value`.
+std::string with_field(const std::string& text, std::size_t row, const std::string& column, const std::string& value) {
+    std::istringstream lines(text);
+    std::string line, result;
+    std::getline(lines, line);
+    result = line + "\n";
+    const std::vector<std::string> header = parse_csv_line(line);
+    const std::size_t at = static_cast<std::size_t>(std::find(header.begin(), header.end(), column) - header.begin());
+    for (std::size_t i = 0; std::getline(lines, line); ++i) {
+        std::vector<std::string> fields = parse_csv_line(line);
+        if (i == row) fields.at(at) = value;
+        result += csv_line(fields);
+    }
+    return result;
+}
+
+// Every field merge reads is checked, and parts of another seed, build or
+// processor are refused: status 1, a message naming the line, no file.
+TEST(Merge, RefusesRowsThatDoNotFit) {
+    const std::string dir = make_temp_dir();
+    const std::vector<std::string> grid = {"verify", "--v", "2,3", "--o", "2", "--form", "standard,alternative",
+                                           "--reps", "2", "--seed", "3", "--shard"};
+    ASSERT_EQ(mqbench(with(grid, {"1/2", "--csv", dir + "/1.csv"})).status, 0);
+    ASSERT_EQ(mqbench(with(grid, {"2/2", "--csv", dir + "/2.csv"})).status, 0);
+    const std::string second = read_file(dir + "/2.csv");
+    ASSERT_EQ(mqbench({"merge", dir + "/1.csv", dir + "/2.csv", "--csv", dir + "/ok.csv"}).status, 0);
+    const struct {
+        const char* column;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"configs", "2junk", "bad.csv line 2: configs: \"2junk\" is not a whole number"},
+        {"configs", "-4", "configs: \"-4\" is not a whole number"},
+        {"configs", "99999999999999999999", "configs: \"99999999999999999999\" is beyond"},
+        {"configs", "5", "its configs \"5\" differs from \"4\" of "},
+        {"configs", "0", "configs is 0"},
+        {"config", "2junk", "config: \"2junk\" is not a whole number"},
+        {"config", "", "config: \"\" is not a whole number"},
+        {"config", "4", "configuration 4 is beyond the grid of 4 configurations (numbers 0 to 3)"},
+        {"seed", "4", "its seed \"4\" differs from \"3\" of "},
+        {"seed", "3x", "seed: \"3x\" is not a whole number"},
+        {"version", "mqkit 0.0 (other)", "its version \"mqkit 0.0 (other)\" differs"},
+        {"compiler", "clang++ 99", "its compiler \"clang++ 99\" differs"},
+        {"build_flags", "Debug: -O0", "its build_flags \"Debug: -O0\" differs"},
+        {"cpu_model", "Another CPU", "its cpu_model \"Another CPU\" differs"},
+        {"grid", "verify other", "belongs to another grid"},
+        {"command", "bogus", "command \"bogus\" is not verify, quad or sign"},
+        {"operation", "sign", "operation \"sign\" does not belong to verify"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir + "/bad.csv", std::ios::trunc) << with_field(second, 0, c.column, c.value);
+        const auto result = mqbench({"merge", dir + "/1.csv", dir + "/bad.csv", "--csv", dir + "/out.csv"});
+        const std::string where = std::string(c.column) + "=" + c.value;
+        EXPECT_EQ(result.status, 1) << where << ": " << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << where << ": " << result.err;
+        EXPECT_FALSE(fs::exists(dir + "/out.csv")) << where;
+    }
+    // A lone row claiming a huge grid: counted, not allocated.
+    std::string lone = second.substr(0, second.find('\n', second.find('\n') + 1) + 1);
+    std::ofstream(dir + "/lone.csv", std::ios::trunc) << with_field(lone, 0, "configs", "4000000000000");
+    const auto huge = mqbench({"merge", dir + "/lone.csv", "--csv", dir + "/out.csv"});
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_NE(huge.err.find("3999999999999 of 4000000000000 configurations are missing (numbers 0 1 3 4 5"),
+              std::string::npos)
+        << huge.err;
+
+    // Shards of the same grid run with another seed.
+    ASSERT_EQ(mqbench({"verify", "--v", "2,3", "--o", "2", "--form", "standard,alternative", "--reps", "2", "--seed",
+                       "4", "--shard", "2/2", "--csv", dir + "/other.csv"})
+                  .status,
+              0);
+    const auto seeds = mqbench({"merge", dir + "/1.csv", dir + "/other.csv", "--csv", dir + "/out.csv"});
+    EXPECT_EQ(seeds.status, 1);
+    EXPECT_NE(seeds.err.find("its seed \"4\" differs from \"3\""), std::string::npos) << seeds.err;
+    EXPECT_FALSE(fs::exists(dir + "/out.csv"));
+}
+
+// ---------------------------------------------------------------------------
+// A run in progress: its lock, its rows as measured, a signal
+
+// mqbench started in the background (output dropped); ended with SIGKILL
+// if a test leaves it running.
+class Background {
+public:
+    explicit Background(const std::vector<std::string>& arguments) {
+        std::vector<std::string> words = {MQBENCH};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, MQBENCH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Background() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // The wait status after `signal`.
+    int end_with(int signal) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::size_t lines_of(const std::string& path) {
+    const std::string text = read_file(path);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Waits (up to a minute) until `path` holds at least `lines` lines.
+bool wait_for_lines(const std::string& path, std::size_t lines) {
+    for (int i = 0; i < 600; ++i) {
+        if (fs::exists(path) && lines_of(path) >= lines) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// A quick configuration, then one that runs for a long time.
+std::vector<std::string> long_run(const std::string& csv) {
+    return {"verify", "--v", "2,300", "--o", "4", "--form", "standard", "--reps", "10000000", "--warmup", "0",
+            "--seed", "1", "--csv", csv, "--json", csv + ".json"};
+}
+
+// SIGINT or SIGTERM: the partial files and the lock go, the rows measured
+// so far stay under a name of their own, the process ends by the signal.
+TEST(Interrupted, RowsAreKeptAndPartialsRemoved) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const std::string dir = make_temp_dir();
+        const std::string csv = dir + "/r.csv";
+        Background run(long_run(csv));
+        ASSERT_GT(run.pid(), 0);
+        const std::string pid = std::to_string(run.pid());
+        const std::string partial = csv + ".partial-" + pid + ".csv";
+        ASSERT_TRUE(wait_for_lines(partial, 2)) << "no row in " << partial;
+        EXPECT_TRUE(fs::exists(csv + ".lock"));
+        const int status = run.end_with(signal);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"r.csv.interrupted-" + pid + ".csv"}) << "signal " << signal;
+        const auto rows = read_csv(csv + ".interrupted-" + pid + ".csv");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].at("v"), "2");
+        EXPECT_EQ(rows[0].at("configs"), "2");
+    }
+}
+
+// A second run writing the same file is refused while the first runs, and
+// leaves the first one's files alone.
+TEST(Interrupted, TwoRunsCannotWriteOneFile) {
+    const std::string dir = make_temp_dir();
+    const std::string csv = dir + "/r.csv";
+    Background first(long_run(csv));
+    const std::string partial = csv + ".partial-" + std::to_string(first.pid()) + ".csv";
+    ASSERT_TRUE(wait_for_lines(partial, 1));
+    for (const std::vector<std::string>& second :
+         {std::vector<std::string>{"verify", "--v", "2", "--o", "2", "--csv", csv},
+          std::vector<std::string>{"quad", "--n", "8", "--L", "2", "--json", dir + "/x.json", "--csv", dir + "/./r.csv"},
+          std::vector<std::string>{"merge", partial, "--csv", csv}}) {
+        const auto result = mqbench(second);
+        EXPECT_EQ(result.status, 2) << second[0] << ": " << result.err;
+        EXPECT_NE(result.err.find("is being written by another mqbench run (process " + std::to_string(first.pid()) +
+                                  ")"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(fs::exists(partial));
+        EXPECT_TRUE(fs::exists(csv + ".lock"));
+        EXPECT_FALSE(fs::exists(dir + "/x.json"));
+    }
+    first.end_with(SIGTERM);
+    // Once the first is gone, the file is free.
+    ASSERT_EQ(mqbench({"verify", "--v", "2", "--o", "2", "--reps", "2", "--csv", csv}).status, 0);
+    EXPECT_EQ(read_csv(csv).size(), 4u);
+    EXPECT_FALSE(fs::exists(csv + ".lock"));
+}
+
+// A plot that cannot be drawn (here: a plot script whose import fails) is
+// refused before anything is measured.
+TEST(Program, PlotThatCannotBeDrawnIsRefusedFirst) {
+    const std::string dir = make_temp_dir(), bin = make_temp_dir();
+    fs::copy_file(MQBENCH, bin + "/mqbench");
+    std::ofstream(bin + "/mqbench_plot.py") << "import no_such_module_of_plots\n";
+    const auto result = run_program(bin + "/mqbench", "", {},
+                                    {"verify", "--v", "2", "--o", "2", "--reps", "2", "--seed", "1", "--plot",
+                                     dir + "/p.svg", "--csv", dir + "/r.csv"});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("mqbench: --plot: the plot script " + bin + "/mqbench_plot.py failed"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// key_bytes: the field elements the form stores (what the structure
+// generates left out), the same for every engine; work_bytes: the arrays the
+// engine holds.
+TEST(Program, KeyBytesAreWhatTheFormStores) {
+    using mqkit::mq::Form;
+    using mqkit::mq::Shape;
+    const struct {
+        Form form;
+        Shape shape;
+        std::uint64_t bytes;
+    } cases[] = {
+        // UOV(3,2): n = 5, 15 quadratic and 5 linear coefficients, a region run of 12.
+        {Form::standard, Shape::uov(3, 2), 40},      {Form::alternative, Shape::uov(3, 2), 30},
+        {Form::cyclic, Shape::uov(3, 2), 15 + 3},    {Form::geometric, Shape::uov(3, 2), 2 * (1 + 3)},
+        // Rainbow(2,1,2): runs of 5 (first layer) and 12 (second).
+        {Form::standard, Shape::rainbow(2, 1, 2), 60}, {Form::alternative, Shape::rainbow(2, 1, 2), 45},
+        {Form::cyclic, Shape::rainbow(2, 1, 2), 45 - 5 - 12}, {Form::geometric, Shape::rainbow(2, 1, 2), 3 + 10 + 2 * 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stored_key_bytes(c.form, c.shape), c.bytes) << name(c.form) << " " << shape_label(c.shape);
+
+    const std::string dir = make_temp_dir();
+    const auto result = mqbench({"verify", "--v", "56", "--o", "28", "--engine", "table,auto", "--reps", "2",
+                                 "--seed", "1", "--csv", dir + "/k.csv"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::map<std::string, std::set<std::string>> bytes;  // form -> key_bytes of each engine
+    for (const auto& row : read_csv(dir + "/k.csv")) {
+        bytes[row.at("form")].insert(row.at("key_bytes"));
+        EXPECT_EQ(row.at("key_bytes"), std::to_string(stored_key_bytes(form_named(row.at("form")), Shape::uov(56, 28))));
+        EXPECT_GE(std::stoll(row.at("work_bytes")), std::stoll(row.at("key_bytes"))) << identity(row);
+    }
+    ASSERT_EQ(bytes.size(), 4u);
+    for (const auto& [form, values] : bytes) EXPECT_EQ(values.size(), 1u) << form;
+    EXPECT_LT(std::stoll(*bytes["cyclic"].begin()), std::stoll(*bytes["alternative"].begin()) / 2);
+}
+
+// A shard with nothing of the grid still prints its subcommand's table.
+TEST(Program, EmptyShardPrintsItsOwnHeader) {
+    const auto result = mqbench({"quad", "--n", "8", "--L", "2", "--reps", "2", "--seed", "1", "--shard", "2/2"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("engine", 0), 0u) << result.out;
+}
+
+TEST(Program, VersionEverywhereAndHelpWords) {
+    const auto top = mqbench({"--version"});
+    ASSERT_EQ(top.status, 0);
+    EXPECT_EQ(top.out.rfind("mqbench, ", 0), 0u);
+    for (const char* sub : {"verify", "quad", "sign", "eval", "merge"}) {
+        const auto result = mqbench({sub, "--version"});
+        EXPECT_EQ(result.status, 0) << sub << result.err;
+        EXPECT_EQ(result.out, top.out) << sub;
+    }
+    EXPECT_NE(mqbench({"--help"}).out.find("--version"), std::string::npos);
+    const auto quad = mqbench({"quad", "--help"});
+    EXPECT_EQ(quad.out.find("signatures"), std::string::npos) << quad.out;
+    EXPECT_NE(quad.out.find("seed of the cipher's systems, keys and IVs"), std::string::npos) << quad.out;
+}
+
 TEST(Program, PlotOfAWrittenCsv) {
     if (std::system("/usr/bin/python3 -c 'import matplotlib' 2>/dev/null") != 0) GTEST_SKIP() << "no matplotlib";
     const std::string dir = make_temp_dir();
@@ -641,13 +924,6 @@ std::string to_hex(const std::vector<int>& values) {
         text += pair;
     }
     return text;
-}
-
-mqkit::mq::Form form_named(const std::string& name) {
-    if (name == "standard") return mqkit::mq::Form::standard;
-    if (name == "alternative") return mqkit::mq::Form::alternative;
-    if (name == "cyclic") return mqkit::mq::Form::cyclic;
-    return mqkit::mq::Form::geometric;
 }
 
 // The lines the key form table's verifier gives for the same seed, drawn as
@@ -776,7 +1052,7 @@ TEST(Refusals, EachBadCommandLine) {
     const std::string out = dir + "/out.csv";
     const struct {
         std::vector<std::string> arguments;
-        const char* names;
+        std::string names;
     } cases[] = {
         {{}, "subcommand"},
         {{"bogus"}, "bogus"},
@@ -829,6 +1105,11 @@ TEST(Refusals, EachBadCommandLine) {
         {{"eval", "--field", "31", "--form", "lrs", "--v", "2", "--o", "2"}, "--form"},
         {{"eval", "--v", "2", "--o", "2", "--points", "x"}, "--points"},
         {{"eval", "--v", "2", "--o", "2", "--key-out", dir + "/no/k.txt"}, "--key-out"},
+        {{"verify", "--v", "2", "--o", "2", "--shard", "1/2"}, "--shard: 1/2 needs --seed"},
+        {{"verify", "--v", "2", "--o", "2", "--csv", out, "--json", out}, "--json: \"" + out + "\" is also the --csv file"},
+        {{"verify", "--v", "2", "--o", "2", "--csv", out, "--json", dir + "/./out.csv"}, "is also the --csv file"},
+        {{"sign", "--v", "4", "--o", "8", "--structure", "lrs"}, "every configuration of the grid is skipped"},
+        {{"verify", "--field", "31", "--form", "lrs", "--v", "2", "--o", "2"}, "every configuration of the grid is skipped"},
         {{"merge", "--csv", out}, "merge"},
         {{"merge", out}, "--csv"},
     };
