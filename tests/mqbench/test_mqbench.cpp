@@ -196,7 +196,7 @@ TEST(Lists, TypedWordsReadAndWriteBack) {
             ADD_FAILURE() << c.option << " accepted bogus";
         } catch (const UsageError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      std::string(c.option) + ": \"bogus\" names \"bogus\"; the choices are " + c.choices);
+                      std::string(c.option) + ": \"bogus\" names \"bogus\", which is not one of " + c.choices);
         }
     }
 }
