@@ -145,8 +145,12 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     app.set_help_flag();
     std::string scheme_text, structure_text = "plain";
     app.add_option("--scheme", scheme_text)->required()->check(CLI::IsMember({"uov", "rainbow"}));
-    app.add_option("--structure", structure_text)
-        ->check(CLI::IsMember({"plain", "cyclic", "lrs", "lrs-recurrence"}));
+    // The signer's structures by their words, "lrs" as the recurrence.
+    std::vector<std::string> structure_words;
+    for (const Structure s : {Structure::plain, Structure::cyclic, Structure::recurrence})
+        structure_words.emplace_back(structure_name(s));
+    structure_words.emplace_back("lrs");
+    app.add_option("--structure", structure_text)->check(CLI::IsMember(structure_words));
     std::optional<std::string> v_text, o_text, v1_text, o1_text, o2_text, seed_text;
     app.add_option("--v", v_text);
     app.add_option("--o", o_text);
