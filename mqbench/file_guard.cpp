@@ -68,8 +68,8 @@ std::string owner_of(int descriptor) {
 
 FileLock::FileLock(const std::string& option, const std::string& path) : path_(path + ".lock") {
     const std::string unwritable = option + ": cannot write \"" + path + "\" (its directory is missing or not writable)";
-    // A holder unlinks the file before it lets go: retry on a file no longer
-    // the one at the path.
+    // A holder unlinks the file before it lets go: retry when the file locked
+    // is not the one at the path.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) throw UsageError(unwritable);

@@ -161,7 +161,7 @@ public:
 
     // Renames the written file into place: over an existing file when
     // `replace`, else only where nothing is (link(2) refuses an existing
-    // name). Refuses a temporary name that no longer holds the file written.
+    // name). Refuses a temporary name that holds another file than the one written.
     bool place(bool replace, std::string& problem) {
         struct stat ours {}, named {};
         if (::fstat(fd_, &ours) != 0 || ::lstat(temporary_.c_str(), &named) != 0 || ours.st_dev != named.st_dev ||

@@ -257,8 +257,7 @@ TEST(SignFiles, RainbowListLinesLongerThanTheirSectionAreRefused) {
 
 // The temporary private key file replaced by another user's between its
 // creation and the write: the key goes nowhere but into the file created
-// for it, and since that file is no longer the one under the name, nothing
-// is placed. A symbolic link's target and a world-readable stand-in both stay
+// for it, and since another file stands under the name, nothing is placed. A symbolic link's target and a world-readable stand-in both stay
 // as they were.
 std::string race_target;
 
