@@ -1,0 +1,96 @@
+#pragma once
+// Seed-expanded public keys: the coefficients a structure lets the key owner
+// choose freely (a polynomial's region, the monomials with a vinegar variable
+// of its layer) come from a public 16-byte seed, and only the rest is stored.
+//
+// One order of the seed's stream, shared by every reader and writer of such
+// keys: layer after layer; within a layer the region's monomials in run order
+// (row r from 0, column c from r up to end-1), and for each monomial the
+// coefficients of the layer's polynomials side by side (first to last). This
+// is the vector engine's plain layout, so a GF(256) layer expands straight
+// into it. Field elements come from stream bytes: GF(256) takes each byte;
+// GF(31) takes b mod 31 of a byte b < 248 and skips the others (no bias).
+//
+// The cyclic-seeded form draws only each layer's one region run (that of the
+// layer's first polynomial, in run order) from the stream; the others follow
+// by rotation as in the cyclic form.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mq/seed_expander.hpp"
+
+namespace mqkit::mq {
+
+// Polynomials [first, first + count) share the region rows [0, rows) and
+// columns up to end - 1 (the columns the structure's region has: n for the
+// benchmarks' keys, n + 1 for the signer's keys whose linear column is in).
+struct SeededLayer {
+    int first = 0, count = 0, rows = 0, end = 0;
+};
+
+// Field elements from the stream of one seed: modulus 256 (every byte) or 31.
+class ElementStream {
+public:
+    ElementStream(Expander expander, const Seed& seed, int modulus) : stream_(expander, seed), modulus_(modulus) {}
+
+    // The next `count` elements.
+    void read(std::uint8_t* out, std::size_t count) {
+        if (modulus_ == 256) {
+            stream_.read(out, count);
+            return;
+        }
+        for (std::size_t i = 0; i < count;) {
+            if (at_ == buffer_.size()) refill();
+            const std::uint8_t b = buffer_[at_++];
+            if (b < 248) out[i++] = static_cast<std::uint8_t>(b % 31);
+        }
+    }
+
+private:
+    void refill() {
+        buffer_.resize(4096);
+        stream_.read(buffer_.data(), buffer_.size());
+        at_ = 0;
+    }
+
+    SeedStream stream_;
+    int modulus_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t at_ = 0;
+};
+
+// Calls set(k, r, c, value) for every region coefficient of every layer, in
+// the stream's order.
+template <class Set>
+void expand_seeded_regions(Expander expander, const Seed& seed, int modulus, const std::vector<SeededLayer>& layers,
+                           Set set) {
+    ElementStream elements(expander, seed, modulus);
+    std::vector<std::uint8_t> monomial;
+    for (const SeededLayer& layer : layers) {
+        monomial.resize(static_cast<std::size_t>(layer.count));
+        for (int r = 0; r < layer.rows; ++r)
+            for (int c = r; c < layer.end; ++c) {
+                elements.read(monomial.data(), monomial.size());
+                for (int d = 0; d < layer.count; ++d) set(layer.first + d, r, c, monomial[d]);
+            }
+    }
+}
+
+// Calls set(layer_index, r, c, value) for every entry of each layer's one
+// region run, in the stream's order (the cyclic-seeded form).
+template <class Set>
+void expand_seeded_runs(Expander expander, const Seed& seed, int modulus, const std::vector<SeededLayer>& layers,
+                        Set set) {
+    ElementStream elements(expander, seed, modulus);
+    for (std::size_t l = 0; l < layers.size(); ++l)
+        for (int r = 0; r < layers[l].rows; ++r)
+            for (int c = r; c < layers[l].end; ++c) {
+                std::uint8_t value = 0;
+                elements.read(&value, 1);
+                set(static_cast<int>(l), r, c, value);
+            }
+}
+
+}  // namespace mqkit::mq
