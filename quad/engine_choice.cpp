@@ -47,13 +47,13 @@ void evaluate_with_gf2(const Context& context, System which, const std::uint64_t
 }
 
 std::vector<std::string_view> engine_names() {
-    std::vector<std::string_view> names{"m4ri", "fast"};
+    std::vector<std::string_view> names{"m4ri", "fast", "auto"};
     for (std::string_view name : gf2::backend_table().names()) names.push_back(name);
     return names;
 }
 
 engine::Refusal engine_refusal(std::string_view name) {
-    if (name == "m4ri" || name == "fast") return engine::Refusal::none;
+    if (name == "m4ri" || name == "fast" || name == "auto") return engine::Refusal::none;
     return gf2::backend_table().refusal(name);
 }
 
@@ -69,7 +69,7 @@ std::string use_engine(Context& context, std::string_view name, const MemoryBudg
     if (name == "m4ri") return "";
     const engine::Refusal refusal = engine_refusal(name);
     if (refusal != engine::Refusal::none) return refusal_message(name, refusal, engine_names());
-    const gf2::Backend backend = name == "fast" ? gf2::best_backend() : *gf2::backend_named(name);
+    const gf2::Backend backend = name == "fast" || name == "auto" ? gf2::best_backend() : *gf2::backend_named(name);
     if (context.P == nullptr || context.Q == nullptr || context.S0 == nullptr || context.S1 == nullptr)
         return "the systems are not drawn yet";
     const int n = context.n;

@@ -22,7 +22,8 @@ namespace mqkit::quad {
 // tables for its current systems.
 void evaluate_with_gf2(const Context& context, System which, const std::uint64_t* state, std::uint64_t* out);
 
-// The names use_engine takes: "m4ri", "fast", then the GF(2) engine's
+// The names use_engine takes: "m4ri", "fast", "auto" (the same as fast, the
+// word mqbench quad and the vector engine take), then the GF(2) engine's
 // backends fastest first.
 std::vector<std::string_view> engine_names();
 
@@ -31,11 +32,11 @@ std::vector<std::string_view> engine_names();
 engine::Refusal engine_refusal(std::string_view name);
 
 // The message of a refusal other than none, `names` listed for an unknown
-// name: "unknown engine \"turbo\" (m4ri, fast, avx512, avx2 or portable)",
+// name: "unknown engine \"turbo\" (m4ri, fast, auto, avx512, avx2 or portable)",
 // "the engine avx512 is not available on this processor".
 std::string refusal_message(std::string_view name, engine::Refusal refusal, std::span<const std::string_view> names);
 
-// "m4ri" gives the context M4RI's evaluator; "fast" (the best backend) or a
+// "m4ri" gives the context M4RI's evaluator; "fast" or "auto" (the best backend) or a
 // backend name ("avx512", "avx2", "portable") builds the engine's tables from
 // the context's current systems and gives it the engine's evaluator. An empty
 // result on success, else a message (unknown name, backend missing on this

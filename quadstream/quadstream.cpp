@@ -179,12 +179,11 @@ void fill_context(quad::Context& context, const std::vector<std::uint8_t>& bytes
     std::copy_n(iv, 80, context.iv);
 }
 
-// The engines as quadstream lists them: m4ri, fast and auto (the same: the
-// word mqbench quad takes too), then the backends slowest first.
+// The engines as quadstream lists them: m4ri, fast and auto (the same), then
+// the backends slowest first.
 std::vector<std::string_view> engines_listed() {
     std::vector<std::string_view> names = quad::engine_names();
-    std::reverse(names.begin() + 2, names.end());
-    names.insert(names.begin() + 2, "auto");
+    std::reverse(names.begin() + 3, names.end());
     return names;
 }
 
@@ -268,7 +267,6 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
         return kUsageError;
     }
 
-    if (engine_name == "auto") engine_name = "fast";
     const engine::Refusal refusal = quad::engine_refusal(engine_name);
     if (refusal != engine::Refusal::none) {
         err << kProgram << ": " << quad::refusal_message(engine_name, refusal, engines_listed()) << "\n";

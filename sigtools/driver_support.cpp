@@ -131,7 +131,7 @@ int run_verifier(const Verifier& verifier, const Arguments& args, std::ostream& 
     const std::string report = choice.where == ReportChoice::given ? choice.path : root_path(verifier.report_below);
     if (choice.where != ReportChoice::none) {
         make_parent_directory(report);
-        ReportErrorsTo report_errors(err);
+        ReportErrorsTo report_errors(err, name);
         ReportPathIs report_path(report);
         verifier.report(result);
     }

@@ -35,16 +35,21 @@ private:
 };
 
 // While it lives, the reports tell their problems on `err` instead of
-// standard error (the modules' report function takes no stream).
+// standard error (the modules' report function takes no stream). Given a
+// program's name, a problem is told as "PROGRAM: cannot create the
+// verification report PATH (REASON)"; without one, a module called on its own
+// says "Cannot create the verification report PATH" as it always has.
 class ReportErrorsTo {
 public:
-    explicit ReportErrorsTo(std::ostream& err);
+    explicit ReportErrorsTo(std::ostream& err, std::string program = {});
     ~ReportErrorsTo();
     ReportErrorsTo(const ReportErrorsTo&) = delete;
     ReportErrorsTo& operator=(const ReportErrorsTo&) = delete;
 
 private:
     std::ostream* previous_;
+    std::string program_;
+    const std::string* previous_program_;
 };
 
 }  // namespace mqkit::sigtools

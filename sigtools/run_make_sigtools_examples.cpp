@@ -2,6 +2,7 @@
 // the root: keys with the structure each verification relies on, a random
 // signature and the key's values at it as hash values.
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -75,7 +76,8 @@ bool read_seed(const std::string& text, unsigned& seed) {
 // Writes `path` through a temporary name in its folder, renamed into place
 // once whole: a write that fails (a full disk) leaves no cut-short file that
 // looks complete, and the temporary file goes. `write` writes a file to the
-// path it is given; a failure is told as "Cannot write PATH", the final name.
+// path it is given; a failure is told as "PROGRAM: cannot write PATH (REASON)",
+// with the final name.
 bool write_whole(const std::string& path, std::ostream& err,
                  const std::function<bool(const std::string& to, std::ostream& err)>& write) {
     const std::filesystem::path final_path(path);
@@ -85,12 +87,13 @@ bool write_whole(const std::string& path, std::ostream& err,
     const std::string temporary = (final_path.parent_path() / name).string();
     std::ostringstream names_the_temporary;
     std::error_code failed;
+    errno = 0;
     if (write(temporary, names_the_temporary)) std::filesystem::rename(temporary, final_path, failed);
-    else failed = std::make_error_code(std::errc::io_error);
+    else failed = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
     if (!failed) return true;
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    err << "Cannot write " << path << "\n";
+    err << kName << ": cannot write " << path << " (" << failed.message() << ")\n";
     return false;
 }
 

@@ -145,7 +145,8 @@ TEST_F(Drivers, AReportThatCannotBeWrittenIsNotASuccess) {
     sigtest::write_file(at("/uov_output"), "a file where the directory should be");
     ProgramResult blocked = run(VERIFY_UOV);
     EXPECT_EQ(blocked.status, 3);
-    EXPECT_EQ(blocked.err, "Cannot create the verification report " + at("/uov_output/Signature Verification.txt") + "\n");
+    EXPECT_EQ(blocked.err, "verify_uov: cannot create the verification report " +
+                               at("/uov_output/Signature Verification.txt") + " (Not a directory)\n");
 }
 
 // --report PATH and --no-report: with both files given, a verifier needs
@@ -282,7 +283,9 @@ TEST_F(Drivers, ExamplesAreWrittenWholeOrNotAtAll) {
     for (const auto& [name, bytes] : whole) {
         if (bytes.size() <= 8 * 512) continue;
         ++too_large;
-        EXPECT_NE(full.err.find("Cannot write " + limited + "/" + name + "\n"), std::string::npos) << full.err;
+        EXPECT_NE(full.err.find("make_sigtools_examples: cannot write " + limited + "/" + name + " (File too large)\n"),
+                  std::string::npos)
+            << full.err;
     }
     ASSERT_GT(too_large, 0u);
     EXPECT_EQ(static_cast<std::size_t>(std::count(full.err.begin(), full.err.end(), '\n')), too_large) << full.err;

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/gf2/gf2.hpp"
 #include "quad/context.hpp"
@@ -58,9 +59,10 @@ TEST(QuadSeam, EngineGivesTheM4riCipher) {
             mzd_t* message = mqkit::quad::draw_message(context);
             CipherRun m4ri;
             run_cipher(context, message, m4ri);
-            for (gf2::Backend backend : gf2::all_backends()) {
-                if (!gf2::backend_available(backend)) continue;
-                const std::string name(gf2::backend_name(backend));
+            std::vector<std::string> names{"fast", "auto"};  // the best backend, by either word
+            for (gf2::Backend backend : gf2::all_backends())
+                if (gf2::backend_available(backend)) names.emplace_back(gf2::backend_name(backend));
+            for (const std::string& name : names) {
                 ASSERT_EQ(mqkit::quad::use_engine(context, name, kBudget), "") << name;
                 ASSERT_EQ(context.evaluator, &mqkit::quad::evaluate_with_gf2);
                 CipherRun fast;
@@ -107,7 +109,7 @@ TEST(QuadSeam, Refusals) {
     EXPECT_EQ(mqkit::quad::use_engine(context, "fast", kBudget), "the systems are not drawn yet");
     mqkit::quad::draw_systems_key_iv(context);
     EXPECT_EQ(mqkit::quad::use_engine(context, "turbo", kBudget),
-              "unknown engine \"turbo\" (m4ri, fast, avx512, avx2 or portable)");
+              "unknown engine \"turbo\" (m4ri, fast, auto, avx512, avx2 or portable)");
     EXPECT_EQ(context.evaluator, &mqkit::quad::evaluate_with_m4ri);
     EXPECT_NE(mqkit::quad::use_engine(context, "fast", mqkit::MemoryBudget::limit(1000)), "");
     EXPECT_EQ(context.evaluator, &mqkit::quad::evaluate_with_m4ri);
