@@ -20,7 +20,9 @@ public:
                                            "key generation, signing and verification with the signing library")) {
         app_->add_option("--scheme", scheme_, "schemes: uov, rainbow (default uov)")->type_name("LIST");
         app_->add_option("--structure", structure_,
-                         "public-key structures: plain, cyclic, lrs (default all; lrs for UOV with v >= o only)")
+                         "public-key structures: plain, cyclic, lrs (for UOV with v >= o only), seeded-aes128ctr, "
+                         "seeded-shake256, cyclic-seeded-aes128ctr, cyclic-seeded-shake256 (seeded and "
+                         "cyclic-seeded: with aes128ctr) (default plain,cyclic,lrs)")
             ->type_name("LIST");
         sizes_.declare(app_, SizeText::Count::lists);
         app_->add_option("--keygen-reps", keygen_reps_, "measured key generations per configuration (default 3)")
@@ -32,7 +34,7 @@ public:
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
         SignOptions options;
         options.schemes = parse_names<Scheme>("--scheme", scheme_);
-        options.structures = parse_names<sign::Structure>("--structure", structure_);
+        options.structures = parse_names<SignStructure>("--structure", structure_);
         options.sizes = sizes_.lists(options.schemes);
         const long long reps = measure_.measured_runs(1000);
         const long long warmup = measure_.warmup_runs(reps);
