@@ -622,6 +622,24 @@ TEST(Program, SignSeededRowsNameTheirExpander) {
     }
 }
 
+// --kernels picks the signer's kernel set for the whole run and names it in
+// every row; a set this processor does not run is refused with those it does.
+TEST(Program, SignKernelsAreChosenAndNamed) {
+    const std::string dir = make_temp_dir();
+    const auto result = mqbench(with(kSignGrid, {"--kernels", "portable", "--csv", dir + "/s.csv"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto rows = read_csv(dir + "/s.csv");
+    ASSERT_EQ(rows.size(), 15u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("engine"), "portable") << identity(row);
+        EXPECT_NE(row.at("grid").find(" kernels=portable"), std::string::npos) << row.at("grid");
+    }
+    const auto refused = mqbench(with(kSignGrid, {"--kernels", "neon"}));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind("mqbench: --kernels neon: not a kernel set this processor runs (portable", 0), 0u)
+        << refused.err;
+}
+
 TEST(Program, SignShardsMergeWithEveryOperation) {
     const std::string dir = make_temp_dir();
     ASSERT_EQ(mqbench(with(kSignGrid, {"--csv", dir + "/whole.csv"})).status, 0);
