@@ -20,13 +20,6 @@
 namespace mqkit::sign {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -139,7 +132,7 @@ TEST(SignSeeded, KeysHoldTheirSeedSignAndReadBack) {
         std::string problem;
         ASSERT_TRUE(write_key_files(dir, pair, false, problem)) << where << problem;
         const std::string path = dir + "/" + kPublicKeyFile;
-        const std::string text = slurp(path);
+        const std::string text = testing::read_file(path);
         EXPECT_EQ(stored_values(text) + 16, public_key_bytes(p)) << where;
         const PublicKey back = read_public_key_file(path, problem);
         ASSERT_EQ(problem, "") << where;
