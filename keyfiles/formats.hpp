@@ -16,7 +16,10 @@
 
 #include "keyfiles/limits.hpp"
 #include "keyfiles/line_reader.hpp"
+#include "mq/forms.hpp"
 #include "mq/polynomial_set.hpp"
+#include "mq/seed_expander.hpp"
+#include "mq/shape.hpp"
 
 namespace mqkit::keyfiles {
 
@@ -169,6 +172,40 @@ RainbowPrivateKey read_rainbow_private_key(const std::string& path,
 PrivateKey uov_private_arrays(int v, const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
                               const std::vector<std::uint8_t>& c);
 mq::PolynomialSet<std::uint8_t> uov_central_map(const PrivateKey& arrays);
+
+// The signer's seeded public keys (structures seeded and cyclic-seeded), read
+// strictly (see line_reader.hpp):
+//
+//   structure         key line, then "seeded" or "cyclic-seeded"
+//   expander          key line, then "aes128ctr" or "shake256"
+//   scheme            key line, then "uov" or "rainbow"
+//   v1, o1, o2        each a key line and a value line (UOV: v, o and 0)
+//   seed              key line, then the 16-byte seed as 32 hex digits
+//   stored            key line, then m lines: polynomial k's stored
+//                     coefficients, row by row of its upper-triangular matrix
+//                     over the variables and 1 (row r: columns r to n), less
+//                     the entries the seed gives (sign/seeded_keys.hpp)
+//
+// Which entries the seed gives is the signer's rule; the reader asks it
+// through `layout` for the number of stored values of every polynomial.
+struct SeededPublicKey {
+    mq::Structure structure = mq::Structure::seeded;
+    mq::Expander expander = mq::Expander::aes128ctr;
+    mq::Scheme scheme = mq::Scheme::uov;
+    int v1 = 0, o1 = 0, o2 = 0;
+    mq::Seed seed{};
+    std::vector<std::vector<std::uint8_t>> stored;  // one row per polynomial
+};
+
+void write_seeded_public_key(std::ostream& file, const SeededPublicKey& key);
+
+// Reads a seeded public key; "" in `problem` when it was read whole, else
+// "line N: why". `layout` is given the head (everything before "stored") and
+// tells why keys of it cannot be held ("" when they can), filling `counts`
+// with the stored values of each polynomial; it is asked before anything is
+// allocated.
+using SeededLayout = std::function<std::string(const SeededPublicKey& head, std::vector<long long>& counts)>;
+SeededPublicKey read_seeded_public_key(const std::string& path, const SeededLayout& layout, std::string& problem);
 
 // The rows of the UOV public key file from the matrix form: quadratic
 // coefficients in monomial_index order, then the linear ones and the constant.

@@ -146,6 +146,14 @@ void LineReader::read_list(int* row, int length, const RowName& name) {
     }
 }
 
+std::string LineReader::read_word(std::string_view key) {
+    if (!read_key(key)) return {};
+    const long at = line_number_ + 1;
+    std::string line = read_line();
+    if (ended_) stop(at, "the file ends early");
+    return stopped_by_.empty() ? line : std::string();
+}
+
 void LineReader::stop(long line, const std::string& why) {
     if (stopped_by_.empty()) stopped_by_ = "line " + std::to_string(line) + ": " + why;
 }

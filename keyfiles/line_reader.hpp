@@ -65,6 +65,13 @@ public:
     // Reads one line and stores nothing.
     void discard_line() { read_line(); }
 
+    // Key line `key`, then a line of one word, returned as it is ("" when the
+    // reading stopped). Strict readers only.
+    std::string read_word(std::string_view key);
+
+    // Strict: stops the reading at the line read last, for `why`.
+    void refuse(const std::string& why) { stop(line_number_, why); }
+
 private:
     std::string where(long line) const;
     void key_missing(std::string_view key, const std::string& found, long line, std::string_view missing_text,

@@ -12,13 +12,17 @@
 //   lrs-recurrence  the rows 0 .. (n-1)/2 continue their columns by a shared
 //                   connection polynomial (the signer's and the file tools'
 //                   LRS keys; "lrs" in mqkeygen and mqbench sign --structure)
+//
+// Two more are seed-expanded (mq/seeded.hpp): "seeded", every region from a
+// public seed; "cyclic-seeded", each layer's one region run from the seed and
+// the others rotated as in the cyclic structure.
 
 #include <optional>
 #include <string_view>
 
 namespace mqkit::mq {
 
-enum class Structure { plain, cyclic, geometric, recurrence };
+enum class Structure { plain, cyclic, geometric, recurrence, seeded, cyclic_seeded };
 
 // A structure in the table core's arrays. The number is also the form's
 // number in the benchmark dialogue's menu.
@@ -34,13 +38,15 @@ constexpr Structure structure_of(Form form) {
     return Structure::plain;
 }
 
-// "plain", "cyclic", "lrs-geometric", "lrs-recurrence".
+// "plain", "cyclic", "lrs-geometric", "lrs-recurrence", "seeded", "cyclic-seeded".
 constexpr const char* structure_word(Structure structure) {
     switch (structure) {
         case Structure::plain: return "plain";
         case Structure::cyclic: return "cyclic";
         case Structure::geometric: return "lrs-geometric";
         case Structure::recurrence: return "lrs-recurrence";
+        case Structure::seeded: return "seeded";
+        case Structure::cyclic_seeded: return "cyclic-seeded";
     }
     return "";
 }
@@ -64,7 +70,8 @@ constexpr std::optional<Form> form_named(std::string_view word) {
 
 // Structures by word; "lrs" is the recurrence, as the signer has always read it.
 constexpr std::optional<Structure> structure_named(std::string_view word) {
-    for (Structure s : {Structure::plain, Structure::cyclic, Structure::geometric, Structure::recurrence})
+    for (Structure s : {Structure::plain, Structure::cyclic, Structure::geometric, Structure::recurrence,
+                        Structure::seeded, Structure::cyclic_seeded})
         if (word == structure_word(s)) return s;
     if (word == "lrs") return Structure::recurrence;
     return std::nullopt;

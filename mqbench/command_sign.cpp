@@ -8,6 +8,7 @@
 #include "mqbench/measure.hpp"
 #include "mqbench/outputs.hpp"
 #include "mqbench/subcommands.hpp"
+#include "sign/ct_gf256.hpp"
 
 namespace mqkit::mqbench {
 
@@ -20,9 +21,15 @@ public:
                                            "key generation, signing and verification with the signing library")) {
         app_->add_option("--scheme", scheme_, "schemes: uov, rainbow (default uov)")->type_name("LIST");
         app_->add_option("--structure", structure_,
-                         "public-key structures: plain, cyclic, lrs (default all; lrs for UOV with v >= o only)")
+                         "public-key structures: plain, cyclic, lrs (for UOV with v >= o only), seeded-aes128ctr, "
+                         "seeded-shake256, cyclic-seeded-aes128ctr, cyclic-seeded-shake256 (seeded and "
+                         "cyclic-seeded: with aes128ctr) (default plain,cyclic,lrs)")
             ->type_name("LIST");
         sizes_.declare(app_, SizeText::Count::lists);
+        app_->add_option("--kernels", kernels_,
+                         "the constant-time kernel set for secrets: portable, avx2, gfni (default: the fastest this "
+                         "processor runs; when given, it is the rows' engine)")
+            ->type_name("NAME");
         app_->add_option("--keygen-reps", keygen_reps_, "measured key generations per configuration (default 3)")
             ->type_name("N");
         measure_.declare(app_, "measured signatures and verifications per configuration (default 1000)",
@@ -32,7 +39,7 @@ public:
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
         SignOptions options;
         options.schemes = parse_names<Scheme>("--scheme", scheme_);
-        options.structures = parse_names<sign::Structure>("--structure", structure_);
+        options.structures = parse_names<SignStructure>("--structure", structure_);
         options.sizes = sizes_.lists(options.schemes);
         const long long reps = measure_.measured_runs(1000);
         const long long warmup = measure_.warmup_runs(reps);
@@ -41,6 +48,12 @@ public:
         const Shard shard = measure_.shard_of();
         const std::uint64_t seed = seed_from(measure_.seed);
 
+        if (!kernels_.empty() && !sign::ct::use(kernels_)) {
+            std::string sets;
+            for (const sign::ct::Backend& backend : sign::ct::backends())
+                if (backend.runs_here()) sets += std::string(sets.empty() ? "" : ", ") + backend.name;
+            throw UsageError("--kernels " + kernels_ + ": not a kernel set this processor runs (" + sets + ")");
+        }
         const SignGrid grid = sign_grid(options, shard);
         Outputs outputs(measure_.csv, measure_.json, measure_.plot);
         for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
@@ -49,15 +62,20 @@ public:
                                               " structure=" + join_names(options.structures) +
                                               sizes_text(options.sizes) + " reps=" + std::to_string(reps) +
                                               " warmup=" + std::to_string(warmup) +
-                                              " keygen_reps=" + std::to_string(keygen_reps)};
+                                              " keygen_reps=" + std::to_string(keygen_reps) +
+                                              (kernels_.empty() ? "" : " kernels=" + kernels_)};
         return measure_all(
             grid.configs.size(),
-            [&](std::size_t i) { return measure_sign(grid.configs[i], reps, warmup, keygen_reps, seed); }, stamp,
-            shard, outputs, args, seed, out, err);
+            [&](std::size_t i) {
+                std::vector<Row> rows = measure_sign(grid.configs[i], reps, warmup, keygen_reps, seed);
+                for (Row& row : rows) row.engine = kernels_;
+                return rows;
+            },
+            stamp, shard, outputs, args, seed, out, err);
     }
 
 private:
-    std::string scheme_ = "uov", structure_ = "plain,cyclic,lrs", keygen_reps_;
+    std::string scheme_ = "uov", structure_ = "plain,cyclic,lrs", keygen_reps_, kernels_;
     SizeText sizes_;
     MeasureText measure_;
 };

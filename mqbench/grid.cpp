@@ -100,8 +100,9 @@ SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
             if (const std::string problem = sign::parameters_problem(p); !problem.empty())
                 throw UsageError(names + ": " + parameters_label(p) + ": " + problem);
             const bool mine = shard.takes(group);
-            for (const sign::Structure structure : options.structures) {
-                p.structure = structure;
+            for (const SignStructure structure : options.structures) {
+                p.structure = structure.structure;
+                p.expander = structure.expander;
                 if (const std::string why = sign::parameters_problem(p); !why.empty()) {
                     if (mine)
                         grid.skipped.push_back("skipped " + parameters_label(p) + " " + std::string(name(structure)) +

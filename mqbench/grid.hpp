@@ -63,7 +63,7 @@ QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const s
 
 struct SignOptions {
     std::vector<Scheme> schemes{Scheme::uov};
-    std::vector<sign::Structure> structures{sign::Structure::plain, sign::Structure::cyclic, sign::Structure::recurrence};
+    std::vector<SignStructure> structures{{sign::Structure::plain}, {sign::Structure::cyclic}, {sign::Structure::recurrence}};
     Sizes sizes;
 };
 

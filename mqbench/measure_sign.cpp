@@ -20,7 +20,7 @@ constexpr int kHashes = 64;
 std::vector<Row> measure_sign(const SignConfig& config, long long reps, long long warmup, long long keygen_reps,
                               std::uint64_t seed) {
     const sign::Parameters& p = config.params;
-    const std::string where = parameters_label(p) + " " + std::string(name(p.structure));
+    const std::string where = parameters_label(p) + " " + std::string(name(sign_structure(p)));
     sign::SeededRandom random(seed);
 
     // Each key is destroyed outside the timed span; the first one signs.
@@ -68,7 +68,7 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
         row.operation = operation;
         row.field = 256;
         row.scheme = name(p.scheme() == sign::Scheme::rainbow ? Scheme::rainbow : Scheme::uov);
-        row.form = name(p.structure);
+        row.form = name(sign_structure(p));
         put_sizes(row, p.scheme() == sign::Scheme::rainbow, p.v1(), p.o1(), p.o2());
         row.n = p.n();
         row.m = p.m();

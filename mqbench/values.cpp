@@ -28,6 +28,21 @@ constexpr Word<sign::Structure> kStructures[] = {
     {mq::structure_word(sign::Structure::cyclic), sign::Structure::cyclic},
     {mq::structure_word(sign::Structure::recurrence), sign::Structure::recurrence},
     {"lrs", sign::Structure::recurrence}};
+// The seeded structures' words name their expander too, the first of each
+// pair being the one written back; alone they take AES-128-CTR, as mqkeygen does.
+constexpr SignStructure kAes(sign::Structure s) { return {s, mq::Expander::aes128ctr}; }
+constexpr SignStructure kShake(sign::Structure s) { return {s, mq::Expander::shake256}; }
+constexpr Word<SignStructure> kSignStructures[] = {
+    {mq::structure_word(sign::Structure::plain), {sign::Structure::plain}},
+    {mq::structure_word(sign::Structure::cyclic), {sign::Structure::cyclic}},
+    {mq::structure_word(sign::Structure::recurrence), {sign::Structure::recurrence}},
+    {"seeded-aes128ctr", kAes(sign::Structure::seeded)},
+    {"seeded-shake256", kShake(sign::Structure::seeded)},
+    {"cyclic-seeded-aes128ctr", kAes(sign::Structure::cyclic_seeded)},
+    {"cyclic-seeded-shake256", kShake(sign::Structure::cyclic_seeded)},
+    {"lrs", {sign::Structure::recurrence}},
+    {mq::structure_word(sign::Structure::seeded), kAes(sign::Structure::seeded)},
+    {mq::structure_word(sign::Structure::cyclic_seeded), kAes(sign::Structure::cyclic_seeded)}};
 
 template <class T>
 constexpr std::span<const Word<T>> words();
@@ -39,6 +54,8 @@ template <>
 constexpr std::span<const Word<mq::Form>> words() { return kForms; }
 template <>
 constexpr std::span<const Word<sign::Structure>> words() { return kStructures; }
+template <>
+constexpr std::span<const Word<SignStructure>> words() { return kSignStructures; }
 
 template <class T>
 std::string_view word_of(T value) {
@@ -62,6 +79,7 @@ std::string_view name(Field field) { return word_of(field); }
 std::string_view name(Scheme scheme) { return word_of(scheme); }
 std::string_view name(mq::Form form) { return word_of(form); }
 std::string_view name(sign::Structure structure) { return word_of(structure); }
+std::string_view name(SignStructure structure) { return word_of(structure); }
 
 template <class T>
 std::vector<T> parse_names(std::string_view option, std::string_view text) {
@@ -78,6 +96,7 @@ template std::vector<Field> parse_names(std::string_view, std::string_view);
 template std::vector<Scheme> parse_names(std::string_view, std::string_view);
 template std::vector<mq::Form> parse_names(std::string_view, std::string_view);
 template std::vector<sign::Structure> parse_names(std::string_view, std::string_view);
+template std::vector<SignStructure> parse_names(std::string_view, std::string_view);
 
 std::span<const SizeOption> size_options() { return kSizeOptions; }
 

@@ -19,14 +19,31 @@ using mq::Scheme;
 
 inline int order(Field field) { return static_cast<int>(field); }
 
+// A structure of the signer's keys with its expander (the seeded structures'
+// only: the others keep the default), as sign --structure names them.
+struct SignStructure {
+    sign::Structure structure = sign::Structure::plain;
+    mq::Expander expander = mq::Expander::aes128ctr;
+    bool operator==(const SignStructure&) const = default;
+};
+inline SignStructure sign_structure(const sign::Parameters& p) {
+    return {p.structure, p.structure == sign::Structure::seeded || p.structure == sign::Structure::cyclic_seeded
+                             ? p.expander
+                             : mq::Expander::aes128ctr};
+}
+
 // The words of each kind, in the order the refusals list them:
 //   Field: 256, 31;  Scheme: uov, rainbow;
 //   mq::Form (verify --form, eval --form): standard, alternative, cyclic, lrs;
-//   sign::Structure (sign --structure): plain, cyclic, lrs.
+//   sign::Structure: plain, cyclic, lrs;
+//   SignStructure (sign --structure): plain, cyclic, lrs-recurrence,
+//   seeded-aes128ctr, seeded-shake256, cyclic-seeded-aes128ctr,
+//   cyclic-seeded-shake256, and lrs, seeded, cyclic-seeded (AES-128-CTR).
 std::string_view name(Field field);
 std::string_view name(Scheme scheme);
 std::string_view name(mq::Form form);
 std::string_view name(sign::Structure structure);
+std::string_view name(SignStructure structure);
 
 // "a,b,c" of the words of T, each once; a UsageError naming `option` otherwise.
 template <class T>

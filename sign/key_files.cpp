@@ -17,6 +17,7 @@
 
 #include "keyfiles/formats.hpp"
 #include "mq/monomial_index.hpp"
+#include "sign/seeded_keys.hpp"
 
 namespace mqkit::sign {
 
@@ -211,8 +212,18 @@ void sync_directory(const std::string& dir) {
     ::close(fd);
 }
 
+keyfiles::SeededPublicKey seeded_file_contents(const PublicKey& key) {
+    const Parameters& p = key.params;
+    keyfiles::SeededPublicKey file{p.structure, p.expander, p.scheme(), p.v1(), p.o1(), p.o2(), key.seed, {}};
+    file.stored.resize(static_cast<std::size_t>(p.m()));
+    for (int k = 0; k < p.m(); ++k)
+        for_stored_entry(p, k, [&](int r, int c) { file.stored[static_cast<std::size_t>(k)].push_back(key.p.at(k, r, c)); });
+    return file;
+}
+
 void write_public_key(std::ostream& file, const PublicKey& key) {
     const Parameters& p = key.params;
+    if (is_seeded(p.structure)) return keyfiles::write_seeded_public_key(file, seeded_file_contents(key));
     if (p.structure == Structure::recurrence) return keyfiles::write_lrs_public_key(file, key.p, key.connection);
     if (p.scheme() == Scheme::rainbow && p.structure == Structure::cyclic) {
         const keyfiles::RainbowCounts counts{p.o1(), p.o2(), p.v1(), p.v2(), p.m(), p.n()};
@@ -378,6 +389,46 @@ mq::PolynomialSet<std::uint8_t> from_rows(const keyfiles::RowKey& rows) {
     return p;
 }
 
+Parameters seeded_parameters(const keyfiles::SeededPublicKey& head) {
+    Parameters p = head.scheme == Scheme::uov ? Parameters::uov(head.structure, head.v1, head.o1)
+                                              : Parameters::rainbow(head.structure, head.v1, head.o1, head.o2);
+    p.expander = head.expander;
+    return p;
+}
+
+// The whole public key of a seeded key file: its stored part, then the seed's.
+PublicKey read_seeded_public_key(const std::string& path, std::string& problem) {
+    const keyfiles::SeededPublicKey read = keyfiles::read_seeded_public_key(
+        path,
+        [](const keyfiles::SeededPublicKey& head, std::vector<long long>& counts) -> std::string {
+            const Parameters p = seeded_parameters(head);
+            if (head.scheme == Scheme::uov && head.o2 != 0) return "o2 = " + std::to_string(head.o2) + ": UOV has o2 = 0";
+            if (std::string why = parameters_problem(p); !why.empty())
+                return "sizes v1 = " + std::to_string(head.v1) + ", o1 = " + std::to_string(head.o1) +
+                       ", o2 = " + std::to_string(head.o2) + ": " + why;
+            for (int k = 0; k < p.m(); ++k) counts.push_back(stored_entries(p, k));
+            return {};
+        },
+        problem);
+    if (!problem.empty()) return {};
+    PublicKey key;
+    key.params = seeded_parameters(read);
+    key.seed = read.seed;
+    key.p = mq::PolynomialSet<std::uint8_t>(key.params.m(), key.params.n());
+    for (int k = 0; k < key.params.m(); ++k) {
+        const std::vector<std::uint8_t>& stored = read.stored[static_cast<std::size_t>(k)];
+        std::size_t at = 0;
+        for_stored_entry(key.params, k, [&](int r, int c) { key.p.at(k, r, c) = stored[at++]; });
+    }
+    try {
+        expand_seed_given(key.params, key.seed, key.p);
+    } catch (const mq::ExpanderError& e) {
+        problem = std::string("the seed cannot be expanded: ") + e.what();
+        return {};
+    }
+    return key;
+}
+
 }  // namespace
 
 PrivateKey read_private_key_file(const std::string& path, std::string& problem) {
@@ -408,7 +459,9 @@ PublicKey read_public_key_file(const std::string& path, std::string& problem) {
     const std::vector<std::string> head = head_lines(path, 5);
     PublicKey key;
     keyfiles::Notices notices;
-    if (!head.empty() && head[0] == "o1") {
+    if (!head.empty() && head[0] == "structure") {
+        key = read_seeded_public_key(path, problem);
+    } else if (!head.empty() && head[0] == "o1") {
         auto loaded = keyfiles::read_rainbow_public_key(path);
         notices = std::move(loaded.notices);
         const keyfiles::RainbowKey& k = loaded.value;
@@ -429,7 +482,7 @@ PublicKey read_public_key_file(const std::string& path, std::string& problem) {
         problem = path + ": not a public key of mqkeygen (its first lines are neither o, n, MPK / pk nor o1, ...)";
         return {};
     }
-    problem = notices_problem(notices, "public key");
+    if (problem.empty()) problem = notices_problem(notices, "public key");
     if (problem.empty() && (key.p.count <= 0 || key.p.n <= 0)) problem = "no polynomials or no variables";
     if (!problem.empty()) {
         problem = path + ": " + problem;

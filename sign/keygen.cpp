@@ -23,6 +23,7 @@
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
+#include "sign/seeded_keys.hpp"
 
 namespace mqkit::sign {
 
@@ -367,15 +368,26 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
     const bool lrs = p.structure == Structure::recurrence;
     if (lrs)
         for (int j = 0; j < m; ++j) pub.connection.push_back(draw.next());
+    const bool seeded = is_seeded(p.structure);
+    if (seeded) draw.take(pub.seed.data(), pub.seed.size());
     const bool layered = p.scheme() == Scheme::rainbow;
 
     // The draws, in the order of the keys' history: per polynomial its region,
-    // then F's terms outside it. The region goes straight into P.
+    // then F's terms outside it. The region goes straight into P; of a seeded
+    // key's region only what the seed does not give is drawn.
     for (int k = 0; k < m; ++k) {
         const int rows = p.vinegar_of(k);
         const bool first_layer = layered && k < p.o1();
         const int end = first_layer ? p.v2() : size;  // region columns, the linear column included at size
-        for (int r = 0; r < rows; ++r) draw.take(&pub.p.at(k, r, r), end - r);
+        const SeedGiven given = seed_given(p, k);
+        for (int r = 0; r < rows; ++r) {
+            if (!seeded) {
+                draw.take(&pub.p.at(k, r, r), end - r);
+                continue;
+            }
+            for (int c = r; c < end; ++c)
+                if (!given.has(r, c)) pub.p.at(k, r, c) = draw.next();
+        }
         if (p.structure == Structure::cyclic && k > 0) {
             if (!layered) {
                 rotate_from_previous(pub.p, k, p.v1(), n);
@@ -396,6 +408,13 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
     // Each polynomial's recurrence reads and writes its own region only, so
     // it may follow all the draws.
     if (lrs) continue_recurrence_batched(pub.p, pub.connection);
+    if (seeded) {
+        try {
+            expand_seed_given(p, pub.seed, pub.p);
+        } catch (const mq::ExpanderError&) {
+            return KeyPair{};
+        }
+    }
 
     if (!layered) {
         derive_layer(p, priv, pub, priv.f, {0, m, p.v1(), size});

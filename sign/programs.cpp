@@ -22,18 +22,23 @@ constexpr int kFileError = 1;
 constexpr int kInvalid = 1;
 
 const std::string kKeygenHelp =
-    "usage: mqkeygen --scheme uov|rainbow [--structure plain|cyclic|lrs-recurrence] SIZES --out DIR [--seed N]\n"
-    "                [--force]\n"
+    "usage: mqkeygen --scheme uov|rainbow [--structure plain|cyclic|lrs-recurrence|seeded|cyclic-seeded]\n"
+    "                [--expander aes128ctr|shake256] SIZES --out DIR [--seed N] [--force]\n"
     "\n"
     "Draws a key pair in GF(256) and writes DIR/private_key.txt (owner-only\n"
     "permissions) and DIR/public_key.txt. SIZES: --v V --o O for UOV, --v1 V1\n"
     "--o1 O1 --o2 O2 for Rainbow. Structures: plain and cyclic for both schemes,\n"
     "lrs-recurrence (or lrs: columns continued by a connection polynomial) for\n"
-    "UOV (needs v >= o). The public key is in the format its verifier reads:\n"
-    "verify_uov (UOV plain and cyclic, Rainbow plain), verify_lrs (UOV\n"
-    "lrs-recurrence), verify_rbcyclic (Rainbow cyclic); mqverify reads them all.\n"
-    "DIR, when made here, is owner-only.\n"
+    "UOV (needs v >= o); seeded (every polynomial's vinegar region expanded from\n"
+    "a public 16-byte seed) and cyclic-seeded (each layer's cyclic run from the\n"
+    "seed, the others rotated) for both. The public key is in the format its\n"
+    "verifier reads: verify_uov (UOV plain and cyclic, Rainbow plain), verify_lrs\n"
+    "(UOV lrs-recurrence), verify_rbcyclic (Rainbow cyclic), and the seeded key\n"
+    "file (the seed and the rest of the key) for the seeded structures; mqverify\n"
+    "reads them all. DIR, when made here, is owner-only.\n"
     "\n"
+    "  --expander E  how the seeded structures expand their seed: aes128ctr\n"
+    "                (AES-128 in counter mode, the default) or shake256\n"
     "  --seed N  deterministic keys from N (0 to 18446744073709551615), for tests\n"
     "            and examples only: anyone who knows N has the private key\n"
     "  --force   replace a key pair already in DIR (kept otherwise)\n"
@@ -147,10 +152,14 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     app.add_option("--scheme", scheme_text)->required()->check(CLI::IsMember({"uov", "rainbow"}));
     // The signer's structures by their words, "lrs" as the recurrence.
     std::vector<std::string> structure_words;
-    for (const Structure s : {Structure::plain, Structure::cyclic, Structure::recurrence})
+    for (const Structure s : {Structure::plain, Structure::cyclic, Structure::recurrence, Structure::seeded,
+                              Structure::cyclic_seeded})
         structure_words.emplace_back(structure_name(s));
     structure_words.emplace_back("lrs");
     app.add_option("--structure", structure_text)->check(CLI::IsMember(structure_words));
+    std::optional<std::string> expander_text;
+    app.add_option("--expander", expander_text)
+        ->check(CLI::IsMember({mq::expander_word(mq::Expander::aes128ctr), mq::expander_word(mq::Expander::shake256)}));
     std::optional<std::string> v_text, o_text, v1_text, o1_text, o2_text, seed_text;
     app.add_option("--v", v_text);
     app.add_option("--o", o_text);
@@ -174,6 +183,10 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         return kUsageError;
     const Scheme scheme = scheme_text == "uov" ? Scheme::uov : Scheme::rainbow;
     const Structure structure = *mq::structure_named(structure_text);
+    if (expander_text && structure != Structure::seeded && structure != Structure::cyclic_seeded) {
+        err << "mqkeygen: --expander is for the structures seeded and cyclic-seeded\n";
+        return kUsageError;
+    }
 
     Parameters params;
     if (scheme == Scheme::uov) {
@@ -189,6 +202,7 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         }
         params = Parameters::rainbow(structure, *v1, *o1, *o2);
     }
+    if (expander_text) params.expander = *mq::expander_named(*expander_text);
     if (const std::string problem = parameters_problem(params); !problem.empty()) {
         err << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure) << ": " << problem << "\n";
         return kUsageError;
@@ -207,7 +221,10 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         err << "mqkeygen: " << problem << "\n";
         return kFileError;
     }
-    out << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure) << " key pair, n = " << params.n()
+    out << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure);
+    if (structure == Structure::seeded || structure == Structure::cyclic_seeded)
+        out << " (" << mq::expander_word(params.expander) << ")";
+    out << " key pair, n = " << params.n()
         << ", m = " << params.m() << ": " << dir << "/" << kPrivateKeyFile << ", " << dir << "/" << kPublicKeyFile
         << "\n";
     return 0;

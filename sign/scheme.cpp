@@ -7,6 +7,7 @@
 #include "field/gf256_ct.hpp"
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
+#include "sign/seeded_keys.hpp"
 
 // Valgrind's memcheck checks that no branch and no address depends on a
 // secret; the one branch allowed, on the public verdict "singular", is
@@ -50,6 +51,7 @@ long long public_key_bytes(const Parameters& p) {
     const long long total = m * (n + 1) * (n + 2) / 2;
     if (p.structure == Structure::plain) return total;
     if (p.structure == Structure::recurrence) return total - m * mq::recurrence_generated(n, m) + m;
+    if (is_seeded(p.structure)) return total - seed_given_entries(p) + static_cast<long long>(mq::kSeedBytes);
     if (p.scheme() == Scheme::uov) return total - (m - 1) * mq::region_run_length(p.v1(), n);
     return total - p.o1() * mq::region_run_length(p.v1(), p.v2()) - (p.o2() - 1) * mq::region_run_length(p.v2(), n);
 }

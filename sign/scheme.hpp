@@ -10,13 +10,15 @@
 
 #include "mq/polynomial_set.hpp"
 #include "mq/forms.hpp"
+#include "mq/seed_expander.hpp"
 #include "mq/shape.hpp"
 #include "sign/random.hpp"
 
 namespace mqkit::sign {
 
 using mq::Scheme;
-// The signer makes plain, cyclic and lrs-recurrence keys (mq/forms.hpp).
+// The signer makes plain, cyclic, lrs-recurrence, seeded and cyclic-seeded
+// keys (mq/forms.hpp).
 using mq::Structure;
 
 const char* scheme_name(Scheme scheme);           // "uov", "rainbow"
@@ -28,6 +30,8 @@ const char* structure_name(Structure structure);  // the structure's word
 struct Parameters {
     mq::Shape shape;
     Structure structure = Structure::plain;
+    // The seeded structures' expander; the others have none.
+    mq::Expander expander = mq::Expander::aes128ctr;
 
     // Sizes beyond +-2^20 are taken as +-2^20: parameters_problem refuses
     // them either way, and the shape's sums stay inside an int.
@@ -58,13 +62,15 @@ std::string parameters_problem(const Parameters& p);
 // Bytes of the public key that its structure does not determine (one per
 // field element): every coefficient for plain keys; less the rotated runs of
 // cyclic keys and the generated columns of LRS keys, plus LRS's connection
-// polynomial. The structure's point: how much of the key must be stored.
+// polynomial; the seeded structures store their 16-byte seed and what it does
+// not give. The structure's point: how much of the key must be stored.
 long long public_key_bytes(const Parameters& p);
 
 struct PublicKey {
     Parameters params;
     mq::PolynomialSet<std::uint8_t> p;
     std::vector<std::uint8_t> connection;  // LRS: g0 .. g(o-1); else empty
+    mq::Seed seed{};                       // the seeded structures' public seed
 };
 
 struct PrivateKey {

@@ -188,7 +188,14 @@ TEST(Lists, TypedWordsReadAndWriteBack) {
         {"--structure", "lrs-recurrence,plain,cyclic",
          [](const char* o, const char* t) { return join_names(parse_names<Structure>(o, t)); },
          "plain,cyclic,lrs-recurrence,lrs"},
+        {"--structure", "seeded-shake256,plain,cyclic-seeded-aes128ctr,seeded-aes128ctr,cyclic-seeded-shake256",
+         [](const char* o, const char* t) { return join_names(parse_names<SignStructure>(o, t)); },
+         "plain,cyclic,lrs-recurrence,seeded-aes128ctr,seeded-shake256,cyclic-seeded-aes128ctr,"
+         "cyclic-seeded-shake256,lrs,seeded,cyclic-seeded"},
     };
+    // The seeded structures alone take AES-128-CTR, as mqkeygen does.
+    EXPECT_EQ(join_names(parse_names<SignStructure>("--structure", "cyclic-seeded,lrs,seeded")),
+              "cyclic-seeded-aes128ctr,lrs-recurrence,seeded-aes128ctr");
     for (const auto& c : cases) {
         EXPECT_EQ(c.read_and_write(c.option, c.text), c.text) << c.option;
         try {
@@ -586,6 +593,51 @@ TEST(Program, SignRowsAndColumns) {
     ASSERT_EQ(document["rows"].size(), 15u);
     EXPECT_EQ(document["rows"][1]["operation"], "sign");
     EXPECT_EQ(document["rows"][14]["form"], "cyclic");
+}
+
+// The seeded structures' rows name their expander and count the seed and the
+// stored part as key bytes.
+TEST(Program, SignSeededRowsNameTheirExpander) {
+    const std::string dir = make_temp_dir();
+    const auto result = mqbench(
+        with(kSignGrid, {"--structure", "seeded-shake256,cyclic-seeded", "--csv", dir + "/s.csv"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const auto rows = read_csv(dir + "/s.csv");
+    ASSERT_EQ(rows.size(), 12u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        const bool seeded = (i / 3) % 2 == 0, uov = i < 6;
+        mqkit::sign::Parameters p =
+            uov ? mqkit::sign::Parameters::uov(mqkit::sign::Structure::seeded, 4, 2)
+                : mqkit::sign::Parameters::rainbow(mqkit::sign::Structure::seeded, 3, 2, 2);
+        if (seeded) p.expander = mqkit::mq::Expander::shake256;
+        else p.structure = mqkit::sign::Structure::cyclic_seeded;
+        EXPECT_EQ(row.at("form"), seeded ? "seeded-shake256" : "cyclic-seeded-aes128ctr") << identity(row);
+        EXPECT_EQ(row.at("scheme"), uov ? "uov" : "rainbow") << identity(row);
+        EXPECT_EQ(std::stoll(row.at("key_bytes")), mqkit::sign::public_key_bytes(p)) << identity(row);
+        EXPECT_EQ(row.at("grid"),
+                  "sign scheme=uov,rainbow structure=seeded-shake256,cyclic-seeded-aes128ctr v=4 o=2 v1=3 o1=2 o2=2 "
+                  "reps=3 warmup=0 keygen_reps=2");
+    }
+}
+
+// --kernels picks the signer's kernel set for the whole run and names it in
+// every row; a set this processor does not run is refused with those it does.
+TEST(Program, SignKernelsAreChosenAndNamed) {
+    const std::string dir = make_temp_dir();
+    const auto result = mqbench(with(kSignGrid, {"--kernels", "portable", "--csv", dir + "/s.csv"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto rows = read_csv(dir + "/s.csv");
+    ASSERT_EQ(rows.size(), 15u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("engine"), "portable") << identity(row);
+        EXPECT_NE(row.at("grid").find(" kernels=portable"), std::string::npos) << row.at("grid");
+    }
+    const auto refused = mqbench(with(kSignGrid, {"--kernels", "neon"}));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind("mqbench: --kernels neon: not a kernel set this processor runs (portable", 0), 0u)
+        << refused.err;
 }
 
 TEST(Program, SignShardsMergeWithEveryOperation) {

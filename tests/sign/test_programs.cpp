@@ -132,6 +132,67 @@ TEST(SignPrograms, EveryStructureEndToEnd) {
     }
 }
 
+// Seeded keys through the programs: mqkeygen writes the seed and the stored
+// part, mqsign checks each signature with it and mqverify accepts it; a
+// changed seed digit or stored constant makes mqverify say invalid and mqsign
+// write nothing.
+TEST(SignPrograms, SeededKeysSignVerifyAndRefuseAChangedByte) {
+    const struct {
+        std::vector<std::string> keygen;
+        const char* told;  // mqkeygen's words for the key
+    } cases[] = {
+        {{"--scheme", "uov", "--structure", "seeded", "--v", "1", "--o", "1"}, "uov seeded (aes128ctr) key pair"},
+        {{"--scheme", "uov", "--structure", "cyclic-seeded", "--expander", "shake256", "--v", "9", "--o", "5"},
+         "uov cyclic-seeded (shake256) key pair"},
+        {{"--scheme", "rainbow", "--structure", "seeded", "--expander", "shake256", "--v1", "1", "--o1", "1", "--o2",
+          "1"},
+         "rainbow seeded (shake256) key pair"},
+        {{"--scheme", "rainbow", "--structure", "cyclic-seeded", "--expander", "aes128ctr", "--v1", "5", "--o1", "3",
+          "--o2", "4"},
+         "rainbow cyclic-seeded (aes128ctr) key pair"},
+    };
+    int seed = 40;
+    for (const auto& c : cases) {
+        const std::string base = mqkit::testing::make_temp_dir();
+        const std::string label = c.told;
+        std::vector<std::string> args = {"--out", base + "/keys", "--seed", std::to_string(seed++)};
+        args.insert(args.end(), c.keygen.begin(), c.keygen.end());
+        const ProgramResult keygen = run(MQKEYGEN, args);
+        ASSERT_EQ(keygen.status, 0) << label << keygen.err;
+        EXPECT_NE(keygen.out.find(c.told), std::string::npos) << keygen.out;
+        const std::string key = base + "/keys/public_key.txt", private_key = base + "/keys/private_key.txt";
+        spit(base + "/msg", "seeded message\n");
+        const auto sign = [&](const std::string& public_key, const std::string& out) {
+            return run(MQSIGN, {"--key", private_key, "--public-key", public_key, "--message", base + "/msg", "--out",
+                                base + "/" + out});
+        };
+        const auto verify = [&](const std::string& public_key) {
+            return run(MQVERIFY, {"--key", public_key, "--message", base + "/msg", "--signature",
+                                  base + "/sig/signature_and_hash.txt"});
+        };
+        ASSERT_EQ(sign(key, "sig").status, 0) << label;
+        const ProgramResult valid = verify(key);
+        EXPECT_EQ(valid.status, 0) << label << valid.out << valid.err;
+
+        const std::string text = slurp(key);
+        std::string other_seed = text, other_constant = text;
+        const std::size_t digit = text.find("\nseed\n") + 6 + 31;  // the seed's last hex digit
+        other_seed[digit] = other_seed[digit] == '0' ? '1' : '0';
+        const std::size_t last = text.rfind(' ', text.size() - 2) + 1;  // the last polynomial's constant
+        other_constant.replace(last, text.size() - 1 - last, text.compare(last, 2, "9\n") == 0 ? "8" : "9");
+        for (const auto& [what, changed] : {std::pair{"seed", other_seed}, {"stored constant", other_constant}}) {
+            spit(base + "/changed.txt", changed);
+            const ProgramResult refused = verify(base + "/changed.txt");
+            EXPECT_EQ(refused.status, 1) << label << " " << what << refused.out << refused.err;
+            EXPECT_EQ(refused.out.rfind("mqverify: invalid: ", 0), 0u) << label << " " << what << refused.out;
+            const ProgramResult not_signed = sign(base + "/changed.txt", "never");
+            EXPECT_EQ(not_signed.status, 1) << label << " " << what;
+            EXPECT_NE(not_signed.err.find("does not verify with the public key"), std::string::npos) << not_signed.err;
+            EXPECT_FALSE(fs::exists(base + "/never")) << label << " " << what;
+        }
+    }
+}
+
 TEST(SignPrograms, BadInputIsToldAndNothingIsWritten) {
     const std::string base = mqkit::testing::make_temp_dir();
     struct Bad {
@@ -146,6 +207,8 @@ TEST(SignPrograms, BadInputIsToldAndNothingIsWritten) {
         {{"--scheme", "rainbow", "--v", "3", "--o", "4"}, 2},
         {{"--scheme", "ecdsa", "--v", "3", "--o", "4"}, 2},
         {{"--scheme", "uov", "--v", "300", "--o", "4"}, 2},
+        {{"--scheme", "uov", "--structure", "cyclic", "--expander", "shake256", "--v", "3", "--o", "2"}, 2},
+        {{"--scheme", "uov", "--structure", "seeded", "--expander", "md5", "--v", "3", "--o", "2"}, 2},
     };
     for (const Bad& bad : keygen_cases) {
         std::vector<std::string> args = bad.args;

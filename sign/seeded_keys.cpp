@@ -1,0 +1,60 @@
+#include "sign/seeded_keys.hpp"
+
+#include <vector>
+
+#include "mq/seeded.hpp"
+#include "mq/structure.hpp"
+
+namespace mqkit::sign {
+
+SeedGiven seed_given(const Parameters& p, int k) {
+    if (!is_seeded(p.structure)) return {};
+    if (p.scheme() == Scheme::rainbow && k < p.o1()) return {p.v1(), p.v2()};
+    return {p.vinegar_of(k), p.structure == Structure::seeded ? p.n() + 1 : p.n()};
+}
+
+long long seed_given_entries(const Parameters& p) {
+    long long entries = 0;
+    for (int k = 0; k < p.m(); ++k) {
+        const SeedGiven given = seed_given(p, k);
+        entries += mq::region_run_length(given.rows, given.end);
+    }
+    return entries;
+}
+
+long long stored_entries(const Parameters& p, int k) {
+    const long long size = p.n() + 1;
+    const SeedGiven given = seed_given(p, k);
+    return size * (size + 1) / 2 - mq::region_run_length(given.rows, given.end);
+}
+
+void expand_seed_given(const Parameters& p, const mq::Seed& seed, mq::PolynomialSet<std::uint8_t>& key) {
+    if (!is_seeded(p.structure)) return;
+    // A layer is the polynomials sharing their region: UOV's one, Rainbow's two.
+    std::vector<mq::SeededLayer> layers;
+    for (int first = 0; first < p.m();) {
+        const int count = p.scheme() == Scheme::rainbow && first == 0 ? p.o1() : p.m() - first;
+        const SeedGiven given = seed_given(p, first);
+        layers.push_back({first, count, given.rows, given.end});
+        first += count;
+    }
+    if (p.structure == Structure::seeded) {
+        mq::expand_seeded_regions(p.expander, seed, 256, layers,
+                                  [&](int k, int r, int c, std::uint8_t x) { key.at(k, r, c) = x; });
+        return;
+    }
+    mq::expand_seeded_runs(p.expander, seed, 256, layers,
+                           [&](int l, int r, int c, std::uint8_t x) { key.at(layers[l].first, r, c) = x; });
+    // Polynomial k's run is k-1's rotated by one; Rainbow's polynomial o1
+    // continues layer 1 in its first-layer part only.
+    for (int k = 1; k < p.m(); ++k) {
+        const bool layer_one = p.scheme() == Scheme::rainbow && k <= p.o1();
+        const int rows = layer_one ? p.v1() : p.vinegar_of(k);
+        const int end = layer_one ? p.v2() : p.n();
+        mq::rotate_region_run(
+            rows, end, [&](int r, int c) { return key.at(k - 1, r, c); },
+            [&](int r, int c, std::uint8_t x) { key.at(k, r, c) = x; });
+    }
+}
+
+}  // namespace mqkit::sign
