@@ -79,11 +79,10 @@ void expand_seeded_regions(Expander expander, const Seed& seed, int modulus, con
 }
 
 // Calls set(layer_index, r, c, value) for every entry of each layer's one
-// region run, in the stream's order (the cyclic-seeded form).
+// region run, in the stream's order (the cyclic-seeded form), taking them from
+// `elements`: a caller may read on from the same stream.
 template <class Set>
-void expand_seeded_runs(Expander expander, const Seed& seed, int modulus, const std::vector<SeededLayer>& layers,
-                        Set set) {
-    ElementStream elements(expander, seed, modulus);
+void expand_seeded_runs(ElementStream& elements, const std::vector<SeededLayer>& layers, Set set) {
     for (std::size_t l = 0; l < layers.size(); ++l)
         for (int r = 0; r < layers[l].rows; ++r)
             for (int c = r; c < layers[l].end; ++c) {
@@ -91,6 +90,14 @@ void expand_seeded_runs(Expander expander, const Seed& seed, int modulus, const 
                 elements.read(&value, 1);
                 set(static_cast<int>(l), r, c, value);
             }
+}
+
+// The same from the start of the seed's stream.
+template <class Set>
+void expand_seeded_runs(Expander expander, const Seed& seed, int modulus, const std::vector<SeededLayer>& layers,
+                        Set set) {
+    ElementStream elements(expander, seed, modulus);
+    expand_seeded_runs(elements, layers, set);
 }
 
 }  // namespace mqkit::mq

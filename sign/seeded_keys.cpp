@@ -7,25 +7,31 @@
 
 namespace mqkit::sign {
 
+namespace {
+long long given_entries(const SeedGiven& given) {
+    return mq::region_run_length(given.rows, given.end) + (given.linear >= 0 ? given.rows : 0);
+}
+}  // namespace
+
 SeedGiven seed_given(const Parameters& p, int k) {
     if (!is_seeded(p.structure)) return {};
     if (p.scheme() == Scheme::rainbow && k < p.o1()) return {p.v1(), p.v2()};
-    return {p.vinegar_of(k), p.structure == Structure::seeded ? p.n() + 1 : p.n()};
+    if (p.structure == Structure::seeded) return {p.vinegar_of(k), p.n() + 1};
+    return {p.vinegar_of(k), p.n(), p.n()};
 }
 
 long long seed_given_entries(const Parameters& p) {
     long long entries = 0;
     for (int k = 0; k < p.m(); ++k) {
         const SeedGiven given = seed_given(p, k);
-        entries += mq::region_run_length(given.rows, given.end);
+        entries += given_entries(given);
     }
     return entries;
 }
 
 long long stored_entries(const Parameters& p, int k) {
     const long long size = p.n() + 1;
-    const SeedGiven given = seed_given(p, k);
-    return size * (size + 1) / 2 - mq::region_run_length(given.rows, given.end);
+    return size * (size + 1) / 2 - given_entries(seed_given(p, k));
 }
 
 void expand_seed_given(const Parameters& p, const mq::Seed& seed, mq::PolynomialSet<std::uint8_t>& key) {
@@ -43,8 +49,19 @@ void expand_seed_given(const Parameters& p, const mq::Seed& seed, mq::Polynomial
                                   [&](int k, int r, int c, std::uint8_t x) { key.at(k, r, c) = x; });
         return;
     }
-    mq::expand_seeded_runs(p.expander, seed, 256, layers,
+    mq::ElementStream elements(p.expander, seed, 256);
+    mq::expand_seeded_runs(elements, layers,
                            [&](int l, int r, int c, std::uint8_t x) { key.at(layers[l].first, r, c) = x; });
+    std::vector<std::uint8_t> column;
+    for (const mq::SeededLayer& layer : layers) {
+        const int linear = seed_given(p, layer.first).linear;
+        if (linear < 0) continue;
+        column.resize(static_cast<std::size_t>(layer.count));
+        for (int r = 0; r < layer.rows; ++r) {
+            elements.read(column.data(), column.size());
+            for (int d = 0; d < layer.count; ++d) key.at(layer.first + d, r, linear) = column[d];
+        }
+    }
     // Polynomial k's run is k-1's rotated by one; Rainbow's polynomial o1
     // continues layer 1 in its first-layer part only.
     for (int k = 1; k < p.m(); ++k) {

@@ -8,7 +8,10 @@
 //   cyclic-seeded  the cyclic structure's runs (the region without the linear
 //                  column) of each layer's first polynomial come from the seed
 //                  and the others rotate as in the cyclic structure, Rainbow's
-//                  polynomial o1 continuing layer 1 in its first-layer part.
+//                  polynomial o1 continuing layer 1 in its first-layer part;
+//                  then, from the same stream, the region's linear column
+//                  (layer by layer, row by row, the layer's polynomials side
+//                  by side), so that the key stores what a seeded key stores.
 // Everything else of the key is stored.
 
 #include <cstdint>
@@ -22,9 +25,11 @@ constexpr bool is_seeded(Structure s) { return s == Structure::seeded || s == St
 
 // Polynomial k's entries that the seed gives (directly or by rotation): rows
 // [0, rows), columns from the row up to end - 1.
+// With `linear`, also the linear column (column n) of those rows.
 struct SeedGiven {
     int rows = 0, end = 0;
-    bool has(int r, int c) const { return r < rows && c >= r && c < end; }
+    int linear = -1;  // the linear column's index when the seed gives it, else -1
+    bool has(int r, int c) const { return r < rows && c >= r && (c < end || c == linear); }
 };
 SeedGiven seed_given(const Parameters& p, int k);
 
