@@ -169,17 +169,20 @@ std::size_t packed_key_bytes(mq::Form form, const mq::Shape& shape);
 //   structured  the seed expanded once when the evaluator is built; cyclic
 //               runs and LRS multipliers kept
 //   plain       every coefficient expanded once into plain blocks
-//   automatic   plain while the plain blocks fit kAutomaticPlainBytes, else
-//               structured
+//   automatic   plain while the plain blocks fit the limit of the key's
+//               structure (below), else structured
 // A key without a seed or structure has only the plain representation; one
 // without a seed evaluates compact as structured.
 enum class Representation { compact, structured, plain, automatic };
 // "compact", "structured", "plain", "automatic"
 const char* representation_word(Representation r);
-// Where automatic stops expanding structured keys into plain blocks: the
-// plain kernels beat the correlation and Horner kernels while the key stays
-// in the cache (measured in engine/README.md).
-inline constexpr std::size_t kAutomaticPlainBytes = std::size_t{1} << 20;
+
+// Where automatic stops expanding structured keys into plain blocks, in bytes
+// of the plain blocks: the plain kernels beat the correlation while the key
+// stays in the cache (1 MiB), and beat the Horner chains up to about 8 MiB
+// (measured in engine/README.md).
+inline constexpr std::size_t kCyclicPlainLimit = std::size_t{1} << 20;
+inline constexpr std::size_t kLrsPlainLimit = std::size_t{8} << 20;
 
 namespace detail {
 // One instruction set's kernels for one field. Buffers may be read (and

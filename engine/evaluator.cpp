@@ -35,9 +35,11 @@ Representation choose(const detail::Layout& L, Representation wanted) {
             return has_structure(L) ? Representation::structured : Representation::plain;
         case Representation::plain:
             return Representation::plain;
-        case Representation::automatic:
-            return has_structure(L) && detail::plain_bytes(L) > kAutomaticPlainBytes ? Representation::structured
-                                                                                     : Representation::plain;
+        case Representation::automatic: {
+            const std::size_t limit = L.lrs.empty() ? kCyclicPlainLimit : kLrsPlainLimit;
+            return has_structure(L) && detail::plain_bytes(L) > limit ? Representation::structured
+                                                                      : Representation::plain;
+        }
     }
     return Representation::plain;
 }
@@ -144,8 +146,14 @@ void Evaluator::make_columns(std::size_t p) {
 void Evaluator::make_reversed(std::size_t c) {
     const auto& g = layout_.cyclics[c];
     const std::uint8_t* run = bytes_ + g.offset;
-    std::vector<std::uint8_t>& rev = reversed_[c];
-    for (std::size_t i = 0; i + kFront < rev.size(); ++i) rev[kFront + i] = run[(g.length - i % g.length) % g.length];
+    std::uint8_t* out = reversed_[c].data() + kFront;
+    const std::size_t total = reversed_[c].size() - kFront;
+    // out[i] = run[(-i) mod length], period after period (no division: a
+    // compact cyclic-seeded key makes this at every evaluation).
+    for (std::size_t i = 0; i < total;) {
+        out[i++] = run[0];
+        for (std::size_t r = g.length - 1; r >= 1 && i < total; --r) out[i++] = run[r];
+    }
 }
 
 // A compact seeded key's parts from the seed, and what is made of them.

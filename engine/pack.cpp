@@ -2,6 +2,8 @@
 // go, and the conversion from the table core's arrays.
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <numeric>
 
 #include "engine/engine.hpp"
@@ -292,39 +294,74 @@ std::size_t plain_bytes(const Layout& key) {
 }
 
 Layout as_plain(const Layout& key, const std::uint8_t* bytes) {
+    // One block per range of polynomials: the parts of the same polynomials
+    // join (a UOV key becomes the matrix form's one block), regions first.
+    struct Part {
+        std::vector<Span> spans;
+        std::size_t monomials;
+        // Coefficient of polynomial k0+d at the part's monomial t.
+        std::function<std::uint8_t(int d, std::size_t t)> at;
+    };
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<std::vector<Part>> parts;
+    const auto add = [&](int k0, int count, Part part) {
+        std::size_t r = 0;
+        while (r < ranges.size() && ranges[r] != std::pair{k0, count}) ++r;
+        if (r == ranges.size()) {
+            ranges.emplace_back(k0, count);
+            parts.emplace_back();
+        }
+        parts[r].push_back(std::move(part));
+    };
+    // Polynomial k0+d of a cyclic group: the run rotated by d.
+    for (const CyclicGroup& g : key.cyclics) {
+        const std::uint8_t* run = bytes + g.offset;
+        const std::size_t length = g.length;
+        add(g.k0, g.count, Part{g.spans, length, [run, length](int d, std::size_t t) {
+                                    const std::size_t shift = static_cast<std::size_t>(d) % length;
+                                    return run[t >= shift ? t - shift : t + length - shift];
+                                }});
+    }
+    // Polynomial k0+d of an LRS group: gamma[d]^t at monomial t (made once
+    // per group, in order).
+    for (const LrsGroup& g : key.lrs) {
+        auto powers = std::make_shared<std::vector<std::uint8_t>>(g.length * static_cast<std::size_t>(g.count));
+        for (int d = 0; d < g.count; ++d) {
+            const std::uint8_t gamma = bytes[g.offset + static_cast<std::size_t>(d)];
+            std::uint8_t power = 1;
+            for (std::size_t t = 0; t < g.length; ++t, power = gf256_product(power, gamma))
+                (*powers)[t * static_cast<std::size_t>(g.count) + static_cast<std::size_t>(d)] = power;
+        }
+        const std::size_t count = static_cast<std::size_t>(g.count);
+        add(g.k0, g.count, Part{g.spans, g.length, [powers, count](int d, std::size_t t) {
+                                    return (*powers)[t * count + static_cast<std::size_t>(d)];
+                                }});
+    }
+    for (const PlainBlock& b : key.plains) {
+        const std::uint8_t* coef = bytes + b.offset;
+        const std::size_t stride = static_cast<std::size_t>(b.stride);
+        add(b.k0, b.count, Part{b.spans, b.monomials, [coef, stride](int d, std::size_t t) {
+                                    return coef[t * stride + static_cast<std::size_t>(d)];
+                                }});
+    }
     Layout L;
     L.field = key.field;
     L.form = key.form;
     L.shape = key.shape;
     L.kind = key.kind;
     L.dims = key.dims;
-    for (const PlainBlock& b : key.plains) add_plain(L, b.k0, b.count, b.spans);
-    for (const CyclicGroup& g : key.cyclics) add_plain(L, g.k0, g.count, g.spans);
-    for (const LrsGroup& g : key.lrs) add_plain(L, g.k0, g.count, g.spans);
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        std::vector<Span> spans;
+        for (const Part& part : parts[r]) spans.insert(spans.end(), part.spans.begin(), part.spans.end());
+        add_plain(L, ranges[r].first, ranges[r].second, std::move(spans));
+    }
     L.bytes.assign(place(L) + kSlack, 0);
-    std::size_t p = 0;
-    for (const PlainBlock& b : key.plains) {
-        const PlainBlock& to = L.plains[p++];
-        for (std::size_t mu = 0; mu < b.monomials; ++mu)
-            std::memcpy(L.bytes.data() + to.offset + mu * static_cast<std::size_t>(to.stride),
-                        bytes + b.offset + mu * static_cast<std::size_t>(b.stride), static_cast<std::size_t>(b.count));
-    }
-    // Polynomial k0+d of a cyclic group: the run rotated by d.
-    for (const CyclicGroup& g : key.cyclics) {
-        const std::uint8_t* run = bytes + g.offset;
-        fill_plain(L, L.plains[p++], [&](int k, int, int, std::size_t t) {
-            return run[(t + g.length - static_cast<std::size_t>(k - g.k0) % g.length) % g.length];
-        });
-    }
-    // Polynomial k0+d of an LRS group: gamma[d]^t at monomial t.
-    for (const LrsGroup& g : key.lrs) {
-        const PlainBlock& to = L.plains[p++];
-        for (int d = 0; d < g.count; ++d) {
-            const std::uint8_t gamma = bytes[g.offset + static_cast<std::size_t>(d)];
-            std::uint8_t power = 1;
-            for (std::size_t t = 0; t < g.length; ++t, power = gf256_product(power, gamma))
-                L.bytes[to.offset + t * static_cast<std::size_t>(to.stride) + static_cast<std::size_t>(d)] = power;
-        }
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        const PlainBlock& to = L.plains[r];
+        std::uint8_t* out = L.bytes.data() + to.offset;
+        for (const Part& part : parts[r])
+            for (std::size_t t = 0; t < part.monomials; ++t, out += to.stride)
+                for (int d = 0; d < to.count; ++d) out[d] = part.at(d, t);
     }
     return L;
 }

@@ -281,8 +281,8 @@ TEST(Packing, RefusesWhatAFormCannotHave) {
 }
 
 // The representation an evaluator reports: a plain key has no other; a
-// structured key is expanded while its plain blocks fit the automatic limit
-// and kept as stored beyond it.
+// structured key is expanded while its plain blocks fit its structure's
+// automatic limit and kept as stored beyond it.
 TEST(Representation, ChosenAsDocumented) {
     using engine::Representation;
     struct Case {
@@ -298,8 +298,10 @@ TEST(Representation, ChosenAsDocumented) {
         {Form::cyclic, Shape::uov(5, 3), Representation::structured, Representation::structured},
         {Form::cyclic, Shape::uov(5, 3), Representation::automatic, Representation::plain},
         {Form::geometric, Shape::rainbow(3, 2, 2), Representation::automatic, Representation::plain},
-        // UOV (200, 40): 28,920 monomials by 40 polynomials, above 1 MiB.
+        // UOV (200, 40): 28,920 monomials by 40 polynomials, above the
+        // cyclic limit (1 MiB), below the LRS one (8 MiB).
         {Form::cyclic, Shape::uov(200, 40), Representation::automatic, Representation::structured},
+        {Form::geometric, Shape::uov(200, 40), Representation::automatic, Representation::plain},
     };
     for (const Case& c : cases) {
         engine_test::TableKey key;
