@@ -1,9 +1,8 @@
 // Packed layouts: which monomials each part of a key covers, where its bytes
 // go, and the conversion from the table core's arrays.
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <numeric>
 
 #include "engine/engine.hpp"
@@ -294,74 +293,92 @@ std::size_t plain_bytes(const Layout& key) {
 }
 
 Layout as_plain(const Layout& key, const std::uint8_t* bytes) {
-    // One block per range of polynomials: the parts of the same polynomials
-    // join (a UOV key becomes the matrix form's one block), regions first.
+    // Every part as its polynomials, monomials and coefficients: a block of
+    // `stride` bytes per monomial, or a run whose rotation by d is polynomial
+    // k0+d.
     struct Part {
-        std::vector<Span> spans;
+        int k0, count;
+        const std::vector<Span>* spans;
         std::size_t monomials;
-        // Coefficient of polynomial k0+d at the part's monomial t.
-        std::function<std::uint8_t(int d, std::size_t t)> at;
+        bool run;
+        const std::uint8_t* data;
+        std::size_t stride;
     };
-    std::vector<std::pair<int, int>> ranges;
-    std::vector<std::vector<Part>> parts;
-    const auto add = [&](int k0, int count, Part part) {
-        std::size_t r = 0;
-        while (r < ranges.size() && ranges[r] != std::pair{k0, count}) ++r;
-        if (r == ranges.size()) {
-            ranges.emplace_back(k0, count);
-            parts.emplace_back();
-        }
-        parts[r].push_back(std::move(part));
-    };
+    std::vector<Part> parts;
     // Polynomial k0+d of a cyclic group: the run rotated by d.
-    for (const CyclicGroup& g : key.cyclics) {
-        const std::uint8_t* run = bytes + g.offset;
-        const std::size_t length = g.length;
-        add(g.k0, g.count, Part{g.spans, length, [run, length](int d, std::size_t t) {
-                                    const std::size_t shift = static_cast<std::size_t>(d) % length;
-                                    return run[t >= shift ? t - shift : t + length - shift];
-                                }});
-    }
-    // Polynomial k0+d of an LRS group: gamma[d]^t at monomial t (made once
-    // per group, in order).
+    for (const CyclicGroup& g : key.cyclics)
+        parts.push_back({g.k0, g.count, &g.spans, g.length, true, bytes + g.offset, 0});
+    // Polynomial k0+d of an LRS group: gamma[d]^t at monomial t, made here.
+    std::vector<std::vector<std::uint8_t>> powers;
     for (const LrsGroup& g : key.lrs) {
-        auto powers = std::make_shared<std::vector<std::uint8_t>>(g.length * static_cast<std::size_t>(g.count));
+        std::vector<std::uint8_t>& p = powers.emplace_back(g.length * static_cast<std::size_t>(g.count));
         for (int d = 0; d < g.count; ++d) {
             const std::uint8_t gamma = bytes[g.offset + static_cast<std::size_t>(d)];
             std::uint8_t power = 1;
             for (std::size_t t = 0; t < g.length; ++t, power = gf256_product(power, gamma))
-                (*powers)[t * static_cast<std::size_t>(g.count) + static_cast<std::size_t>(d)] = power;
+                p[t * static_cast<std::size_t>(g.count) + static_cast<std::size_t>(d)] = power;
         }
-        const std::size_t count = static_cast<std::size_t>(g.count);
-        add(g.k0, g.count, Part{g.spans, g.length, [powers, count](int d, std::size_t t) {
-                                    return (*powers)[t * count + static_cast<std::size_t>(d)];
-                                }});
+        parts.push_back({g.k0, g.count, &g.spans, g.length, false, p.data(), static_cast<std::size_t>(g.count)});
     }
-    for (const PlainBlock& b : key.plains) {
-        const std::uint8_t* coef = bytes + b.offset;
-        const std::size_t stride = static_cast<std::size_t>(b.stride);
-        add(b.k0, b.count, Part{b.spans, b.monomials, [coef, stride](int d, std::size_t t) {
-                                    return coef[t * stride + static_cast<std::size_t>(d)];
-                                }});
-    }
+    for (const PlainBlock& b : key.plains)
+        parts.push_back({b.k0, b.count, &b.spans, b.monomials, false, bytes + b.offset,
+                         static_cast<std::size_t>(b.stride)});
+
+    // Every polynomial covering the whole triangle (the matrix forms, and
+    // every structured or seeded key): one block of all m polynomials, the
+    // matrix form's layout, which the kernels stream widest. Otherwise one
+    // block per part.
+    const int n = key.dims.n, m = key.dims.m;
+    const std::size_t triangle = static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) / 2;
+    std::vector<std::size_t> covered(static_cast<std::size_t>(m), 0);
+    for (const Part& part : parts)
+        for (int d = 0; d < part.count; ++d) {
+            for (const Span& sp : *part.spans)
+                if (sp.i < 0) covered[static_cast<std::size_t>(part.k0 + d)] = triangle + 1;  // linear terms
+            covered[static_cast<std::size_t>(part.k0 + d)] += part.monomials;
+        }
+    const bool whole = std::all_of(covered.begin(), covered.end(), [&](std::size_t c) { return c == triangle; });
+
     Layout L;
     L.field = key.field;
     L.form = key.form;
     L.shape = key.shape;
     L.kind = key.kind;
     L.dims = key.dims;
-    for (std::size_t r = 0; r < ranges.size(); ++r) {
+    if (whole) {
         std::vector<Span> spans;
-        for (const Part& part : parts[r]) spans.insert(spans.end(), part.spans.begin(), part.spans.end());
-        add_plain(L, ranges[r].first, ranges[r].second, std::move(spans));
+        add_rows(spans, 0, n, 0, n);
+        add_plain(L, 0, m, std::move(spans));
+    } else {
+        for (const Part& part : parts) add_plain(L, part.k0, part.count, *part.spans);
     }
     L.bytes.assign(place(L) + kSlack, 0);
-    for (std::size_t r = 0; r < ranges.size(); ++r) {
-        const PlainBlock& to = L.plains[r];
-        std::uint8_t* out = L.bytes.data() + to.offset;
-        for (const Part& part : parts[r])
-            for (std::size_t t = 0; t < part.monomials; ++t, out += to.stride)
-                for (int d = 0; d < to.count; ++d) out[d] = part.at(d, t);
+    for (std::size_t q = 0; q < parts.size(); ++q) {
+        const Part& part = parts[q];
+        const PlainBlock& to = L.plains[whole ? 0 : q];
+        const std::size_t stride = static_cast<std::size_t>(to.stride);
+        std::uint8_t* base = L.bytes.data() + to.offset + (whole ? static_cast<std::size_t>(part.k0) : 0);
+        std::size_t t = 0;
+        for (const Span& sp : *part.spans)
+            for (int j = sp.j0; j < sp.j1; ++j, ++t) {
+                // The monomial's row in the block: its place in the triangle
+                // (rows by i, then j), or the part's own order.
+                const std::size_t row =
+                    whole ? static_cast<std::size_t>(sp.i) * static_cast<std::size_t>(n) -
+                                static_cast<std::size_t>(sp.i) * static_cast<std::size_t>(sp.i - 1) / 2 +
+                                static_cast<std::size_t>(j - sp.i)
+                          : t;
+                std::uint8_t* out = base + row * stride;
+                if (!part.run) {
+                    std::memcpy(out, part.data + t * part.stride, static_cast<std::size_t>(part.count));
+                    continue;
+                }
+                std::size_t u = t;  // (t - d) mod length
+                for (int d = 0; d < part.count; ++d) {
+                    out[d] = part.data[u];
+                    u = u == 0 ? part.monomials - 1 : u - 1;
+                }
+            }
     }
     return L;
 }

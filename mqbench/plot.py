@@ -5,7 +5,10 @@
 
 verify rows: median ticks per verification against the number of variables
 n, one line per field, scheme, form and engine, and a second panel with each
-form's speed-up over the alternative form (`verify`). quad rows: ticks per
+form's speed-up over the alternative form (`verify`); when seeded keys were
+measured, one more panel per engine: public-key bytes against ticks per
+verification, one point per form and size (a seeded key twice: after its
+set-up, filled, and expanding its seed at every verification, hollow). quad rows: ticks per
 keystream bit against n, one line per engine and L, and each engine's speed-up
 over the M4RI path, against the state bits n. sign rows: median ticks per key generation, signature and
 verification against n, one line per scheme, structure and operation, and the
@@ -63,6 +66,10 @@ FORM_STYLE = {
     "gfni512": ("tab:red", "D"),
     "gfni256": ("tab:purple", "v"),
     "table": ("black", "x"),
+    "seeded-aes128ctr": ("tab:olive", "p"),
+    "seeded-shake256": ("tab:pink", "h"),
+    "cyclic-seeded-aes128ctr": ("tab:cyan", "*"),
+    "cyclic-seeded-shake256": ("tab:purple", "X"),
 }
 STYLES = ["-", "--", ":", "-."]
 
@@ -75,13 +82,44 @@ def short(value):
     return "%.3g" % value
 
 
-def log_axis(axis):
+def log_axis(axis, which="y"):
     from matplotlib.ticker import FuncFormatter, LogLocator, NullFormatter
 
-    axis.set_yscale("log")
-    axis.yaxis.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
-    axis.yaxis.set_major_formatter(FuncFormatter(lambda y, _: short(y)))
-    axis.yaxis.set_minor_formatter(NullFormatter())
+    getattr(axis, "set_%sscale" % which)("log")
+    scale = axis.yaxis if which == "y" else axis.xaxis
+    scale.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+    scale.set_major_formatter(FuncFormatter(lambda y, _: short(y)))
+    scale.set_minor_formatter(NullFormatter())
+
+
+def size_label(row):
+    if row["scheme"] == "uov":
+        return "UOV(%s,%s)" % (row["v"], row["o"])
+    return "Rainbow(%s,%s,%s)" % (row["v1"], row["o1"], row["o2"])
+
+
+def draw_bytes(axis, rows, engine):
+    """Public-key bytes against ticks per verification, one point per form and
+    size; a seeded key also hollow at its expanding cost."""
+    labelled = set()
+    for row in rows:
+        colour, marker = FORM_STYLE.get(row["form"], ("tab:cyan", "*"))
+        x = number(row["key_bytes"])
+        costs = [(number(row["median_ticks"]), colour, row["form"])]
+        if number(row.get("expanding_median_ticks")) is not None:
+            costs.append((number(row["expanding_median_ticks"]), "none", row["form"] + ", seed expanded each time"))
+        for y, face, label in costs:
+            axis.plot([x], [y], marker=marker, markerfacecolor=face, markeredgecolor=colour, linestyle="none",
+                      markersize=8, label=None if label in labelled else label)
+            labelled.add(label)
+            axis.annotate(size_label(row), (x, y), textcoords="offset points", xytext=(5, 3), fontsize="xx-small")
+    axis.set_xlabel("public-key bytes (log scale)")
+    axis.set_ylabel("median ticks per verification (TSC ticks, log scale)")
+    axis.set_title("Key size and verification, %s" % engine)
+    log_axis(axis, "x")
+    log_axis(axis, "y")
+    axis.grid(True, which="major", alpha=0.3)
+    axis.legend(fontsize="x-small", loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0.0)
 
 
 def draw(axis, lines, xlabel, ylabel, title, key, log=False):
@@ -120,7 +158,9 @@ def main(argv):
     if not verify and not quad and not signing:
         sys.stderr.write("plot.py: no mqbench rows in %s\n" % argv[1])
         return 1
-    panels = (2 if verify else 0) + (2 if quad else 0) + (2 if signing else 0)
+    seeded = any(row.get("setup_ticks") for row in verify)
+    engines = sorted({row["engine"] for row in verify}) if seeded else []
+    panels = (2 if verify else 0) + len(engines) + (2 if quad else 0) + (2 if signing else 0)
     figure, axes = plt.subplots(1, panels, figsize=(7.0 * panels, 5.0), squeeze=False)
     axes = list(axes[0])
     if verify:
@@ -133,6 +173,8 @@ def main(argv):
              "median ticks per verification (TSC ticks, log scale)", "Verification", form_of, log=True)
         draw(axes.pop(0), series(verify, name, "speedup_vs_alternative"), "variables n",
              "speed-up over the alternative form (x)", "Speed-up over the alternative form", form_of)
+        for engine in engines:
+            draw_bytes(axes.pop(0), [row for row in verify if row["engine"] == engine], engine)
     if quad:
         name = lambda r: "%s L=%s" % (r["engine"], r["L"])
         engine_of = lambda label: (label.split()[0], label.split()[1])
