@@ -3,11 +3,12 @@
 // the same seed itself into its layout. Every representation (the seed
 // expanded at each evaluation, once, or into plain blocks) must give the
 // matrix verifier's values, for both expanders and both fields, on the
-// smallest keys, odd sizes and the scheme sizes.
+// smallest keys, odd and random sizes and the scheme sizes.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,11 +50,18 @@ std::vector<int> table_values(const SeededKey& k, const std::vector<int>& s) {
 std::vector<Shape> shapes(bool rainbow, bool scheme_sizes) {
     if (scheme_sizes) return rainbow ? std::vector<Shape>{Shape::rainbow(36, 32, 32)}
                                      : std::vector<Shape>{Shape::uov(56, 28), Shape::uov(68, 44)};
-    if (rainbow)
-        return {Shape::rainbow(1, 1, 1), Shape::rainbow(2, 1, 5), Shape::rainbow(3, 5, 1), Shape::rainbow(4, 7, 6),
-                Shape::rainbow(5, 33, 32), Shape::rainbow(1, 65, 65)};
-    return {Shape::uov(1, 1), Shape::uov(3, 1), Shape::uov(2, 7), Shape::uov(9, 28), Shape::uov(7, 31),
-            Shape::uov(4, 33), Shape::uov(1, 64), Shape::uov(3, 65), Shape::uov(2, 130)};
+    std::vector<Shape> s = rainbow ? std::vector<Shape>{Shape::rainbow(1, 1, 1), Shape::rainbow(2, 1, 5),
+                                                        Shape::rainbow(3, 5, 1), Shape::rainbow(4, 7, 6),
+                                                        Shape::rainbow(5, 33, 32), Shape::rainbow(1, 65, 65)}
+                                   : std::vector<Shape>{Shape::uov(1, 1), Shape::uov(3, 1), Shape::uov(2, 7),
+                                                        Shape::uov(9, 28), Shape::uov(7, 31), Shape::uov(4, 33),
+                                                        Shape::uov(1, 64), Shape::uov(3, 65), Shape::uov(2, 130)};
+    // And sizes drawn at random (a fixed generator: a failure names them).
+    std::mt19937 draw(rainbow ? 31u : 256u);
+    const auto size = [&](int most) { return std::uniform_int_distribution<int>(1, most)(draw); };
+    for (int i = 0; i < 3; ++i)
+        s.push_back(rainbow ? Shape::rainbow(size(20), size(40), size(40)) : Shape::uov(size(40), size(80)));
+    return s;
 }
 
 std::string describe(std::string_view backend, Form form, Expander e, Field field, const Shape& d, Representation r) {
