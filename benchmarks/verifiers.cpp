@@ -9,7 +9,12 @@
 //                                      to a plain key beyond 16 MiB (v = 2m)
 //
 // <form> is the key form table's name: standard (row form), alternative
-// (matrix form, whose verifier is `verify`), cyclic, lrs.
+// (matrix form, whose verifier is `verify`), cyclic, lrs, and the seeded
+// forms with their expander (seeded-aes128ctr, cyclic-seeded-shake256; the
+// sweep AES only), whose table row is the matrix verifier of the expanded key.
+// The engine evaluates in its automatic representation (a seeded key after
+// its set-up); <form>@<representation> forces one: @compact (the seed
+// expanded at every evaluation), @structured, @plain.
 // Counters: ticks (median time-stamp-counter ticks of one evaluation, read
 // around every call; reference ticks, not core cycles), key_bytes (the packed
 // key, or the table core's int arrays), and for the table core ops (field
@@ -30,10 +35,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/seeded.hpp"
 #include "field/fields.hpp"
 #include "measurement/statistics.hpp"
 #include "mq/key_forms.hpp"
+#include "mq/seeded_keys.hpp"
 
 namespace mqkit::engine_bench {
 
@@ -44,19 +50,23 @@ struct Size {
     mq::Shape shape;
 };
 
-enum class Which { row, matrix, cyclic, lrs };
-// The key form table's names: row form "standard", matrix form "alternative".
-constexpr const char* kWhichNames[] = {"standard", "alternative", "cyclic", "lrs"};
+// A key form, and for a seeded one its expander.
+struct Which {
+    mq::Form form;
+    mq::Expander expander = mq::Expander::aes128ctr;
+};
 
-mq::Form table_form(Which w) {
-    switch (w) {
-        case Which::row: return mq::Form::standard;
-        case Which::matrix: return mq::Form::alternative;
-        case Which::cyclic: return mq::Form::cyclic;
-        case Which::lrs: return mq::Form::geometric;
-    }
-    return mq::Form::alternative;
+// The key form table's names: row form "standard", matrix form "alternative",
+// "lrs"; seeded forms with their expander.
+std::string which_name(const Which& w) {
+    if (w.form == mq::Form::geometric) return "lrs";
+    std::string name = mq::form_word(w.form);
+    if (mq::is_seeded(w.form)) name += std::string("-") + mq::expander_word(w.expander);
+    return name;
 }
+
+// The table core's form that verifies the key's arrays.
+mq::Form table_form(const Which& w) { return mq::is_seeded(w.form) ? mq::Form::alternative : w.form; }
 
 // Iterations and median ticks of every run of each benchmark, for the
 // closing table.
@@ -111,18 +121,26 @@ void timed(benchmark::State& state, const std::string& name, double key_bytes, E
     medians()[name].push_back(Run{static_cast<std::int64_t>(state.iterations()), median});
 }
 
+// The key of `which` from seed 1; a seeded key's seed in `seed`.
 template <class F>
-void generate(mq::Key& key, const mq::KeyForm& form, const mq::Shape& shape) {
+void generate(mq::Key& key, const Which& which, const mq::Shape& shape, mq::Seed& seed) {
     std::srand(1);
+    const mq::KeyForm& form = mq::key_form<F>(table_form(which));
     key.allocate(form.layout, shape);
-    form.generate(key.arrays(), shape);
+    if (!mq::is_seeded(which.form)) {
+        form.generate(key.arrays(), shape);
+        return;
+    }
+    seed = mq::draw_seed();
+    mq::generate_seeded_form<F>(key.arrays().MP, shape, which.form, which.expander, seed);
 }
 
 template <class F>
 void run_table(benchmark::State& state, const std::string& name, mq::Shape shape, Which which) {
     const mq::KeyForm& form = mq::key_form<F>(table_form(which));
     mq::Key key;
-    generate<F>(key, form, shape);
+    mq::Seed seed{};
+    generate<F>(key, which, shape, seed);
     const auto points = random_points<F>(shape.n);
     std::vector<int> hash(static_cast<std::size_t>(shape.m) + 1);
     mq::Workspace work(form, shape);
@@ -141,7 +159,7 @@ void run_table(benchmark::State& state, const std::string& name, mq::Shape shape
 
 template <class F>
 void run_engine(benchmark::State& state, const std::string& name, mq::Shape shape, Which which,
-                std::string_view backend_name) {
+                std::string_view backend_name, engine::Representation representation) {
     if (!engine::backend_present(backend_name)) {
         state.SkipWithError(("backend " + std::string(backend_name) + ": this processor or build lacks it").c_str());
         for (auto _ : state) {
@@ -150,14 +168,18 @@ void run_engine(benchmark::State& state, const std::string& name, mq::Shape shap
     }
     const engine::Backend& backend = engine::backend_named(backend_name);
     const engine::Field field = F::order == 256 ? engine::Field::gf256 : engine::Field::gf31;
-    const mq::KeyForm& form = mq::key_form<F>(table_form(which));
     engine::PackedKey packed;
     {
         mq::Key key;
-        generate<F>(key, form, shape);
-        packed = engine::pack(field, form.form, key.arrays(), shape);
+        mq::Seed seed{};
+        generate<F>(key, which, shape, seed);
+        packed = mq::is_seeded(which.form)
+                     ? engine::pack_seeded(field, which.form, which.expander, seed, key.arrays(), shape)
+                     : engine::pack(field, which.form, key.arrays(), shape);
     }
-    engine::Evaluator evaluate(packed, backend);
+    const std::uint64_t before = rdtsc();
+    engine::Evaluator evaluate(packed, backend, representation);
+    const double setup = static_cast<double>(rdtsc() - before);
     std::vector<std::vector<std::uint8_t>> points;
     for (const auto& s : random_points<F>(shape.n)) points.emplace_back(s.begin(), s.end());
     std::vector<std::uint8_t> y(static_cast<std::size_t>(shape.m));
@@ -165,29 +187,58 @@ void run_engine(benchmark::State& state, const std::string& name, mq::Shape shap
         evaluate(points[i].data(), y.data());
         benchmark::DoNotOptimize(y.data());
     });
+    // The evaluator's own key (after its set-up) and what making it took.
+    state.counters["evaluated_bytes"] = static_cast<double>(evaluate.evaluated_bytes());
+    state.counters["setup_ticks"] = setup;
+    state.SetLabel(engine::representation_word(evaluate.representation()));
+}
+
+// The representations a form is also measured in, beside automatic.
+std::vector<engine::Representation> forced(mq::Form form) {
+    using engine::Representation;
+    switch (form) {
+        case mq::Form::cyclic:
+        case mq::Form::geometric: return {Representation::structured, Representation::plain};
+        case mq::Form::seeded: return {Representation::compact};
+        case mq::Form::cyclic_seeded: return {Representation::compact, Representation::structured, Representation::plain};
+        default: return {};
+    }
 }
 
 template <class F>
 void register_field(const char* field, const std::vector<Size>& sizes, bool sweep) {
+    std::vector<Which> forms = {{mq::Form::alternative}, {mq::Form::standard}, {mq::Form::cyclic},
+                                {mq::Form::geometric}};
+    for (mq::Expander e : {mq::Expander::aes128ctr, mq::Expander::shake256}) {
+        if (sweep && e != mq::Expander::aes128ctr) continue;
+        forms.push_back({mq::Form::seeded, e});
+        forms.push_back({mq::Form::cyclic_seeded, e});
+    }
     for (const Size& size : sizes) {
-        for (Which which : {Which::matrix, Which::row, Which::cyclic, Which::lrs}) {
-            if (which == Which::lrs && F::order != 256) continue;
-            if (sweep && which == Which::row) continue;
-            const std::string base = std::string(sweep ? "sweep/" : "") + field + "/" + size.label + "/" +
-                                     kWhichNames[static_cast<int>(which)] + "/";
+        for (const Which& which : forms) {
+            if (which.form == mq::Form::geometric && F::order != 256) continue;
+            if (sweep && which.form == mq::Form::standard) continue;
+            const std::string form_part = std::string(sweep ? "sweep/" : "") + field + "/" + size.label + "/" +
+                                          which_name(which);
             const mq::Shape shape = size.shape;
             if (!sweep) {
-                const std::string name = base + "table";
+                const std::string name = form_part + "/table";
                 benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
                     run_table<F>(st, name, shape, which);
                 });
             }
-            for (std::string_view b : engine::backend_names()) {
-                const std::string name = base + std::string(b);
-                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
-                    run_engine<F>(st, name, shape, which, b);
-                });
-            }
+            std::vector<std::pair<std::string, engine::Representation>> variants = {
+                {form_part + "/", engine::Representation::automatic}};
+            for (engine::Representation r : forced(which.form))
+                variants.emplace_back(form_part + "@" + engine::representation_word(r) + "/", r);
+            for (const auto& [base, representation] : variants)
+                for (std::string_view b : engine::backend_names()) {
+                    const std::string name = base + std::string(b);
+                    const engine::Representation r = representation;
+                    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
+                        run_engine<F>(st, name, shape, which, b, r);
+                    });
+                }
         }
     }
 }

@@ -6,8 +6,9 @@
 // A packed key stores what its form does not determine: every coefficient of a
 // plain key, monomial after monomial with the m coefficients of one monomial
 // side by side; for a cyclic key one region run and the oil blocks; for an LRS
-// key the gamma values and the oil blocks. Coefficients take one byte each in
-// both fields (GF(31) values are 0..30).
+// key the gamma values and the oil blocks; for a seeded key (engine/seeded.hpp)
+// the 16-byte seed and the parts the seed does not give. Coefficients take one
+// byte each in both fields (GF(31) values are 0..30).
 //
 // Keys come from the raw arrays of the table core (mq/key_arrays.hpp): matrix
 // form MP[k][i][j] (i <= j, coefficient of x_i*x_j, no linear terms), row form
@@ -25,6 +26,7 @@
 
 #include "mq/forms.hpp"
 #include "mq/key_arrays.hpp"
+#include "mq/seed_expander.hpp"
 
 namespace mqkit::engine {
 
@@ -42,8 +44,11 @@ const char* field_name(Field f);
 namespace detail {
 
 // The packed layouts, one per form and scheme.
-enum class Kind { row, matrix, cyclic, lrs, rainbow_cyclic, rainbow_lrs };
-const char* kind_name(Kind k);  // "row", "matrix", "cyclic", "lrs", "rainbow_cyclic", "rainbow_lrs"
+// The seeded form is `seeded` (UOV) or `rainbow_seeded`; the cyclic-seeded
+// form has the cyclic layouts with runs from the seed.
+enum class Kind { row, matrix, cyclic, lrs, rainbow_cyclic, rainbow_lrs, seeded, rainbow_seeded };
+// "row", "matrix", "cyclic", "lrs", "rainbow_cyclic", "rainbow_lrs", "seeded", "rainbow_seeded"
+const char* kind_name(Kind k);
 
 // The sizes a layout is planned from: n variables, m polynomials; v vinegar
 // variables (Rainbow: v1) and, for Rainbow, the layers o1 + o2 = m.
@@ -68,10 +73,13 @@ struct Span {
 // monomial after monomial, `stride` bytes per monomial (count padded so that
 // the vector backends' chunks repeat after few monomials). The monomial count
 // is padded with zero coefficients to a multiple of 16.
+// A block `from_seed` is not in the packed key: the evaluator expands it
+// from the seed, at its offset in a buffer of Layout::full_bytes.
 struct PlainBlock {
     int k0 = 0, count = 0, stride = 0;
     std::size_t monomials = 0, padded = 0, offset = 0;
     std::vector<Span> spans;
+    bool from_seed = false;
 };
 
 // Polynomial k0+d adds sum over u of run[u] * mon[(u + d) mod length], the
@@ -80,6 +88,7 @@ struct CyclicGroup {
     int k0 = 0, count = 0;
     std::size_t length = 0, offset = 0;
     std::vector<Span> spans;
+    bool from_seed = false;
 };
 
 // Polynomial k0+d adds sum over t of gamma[d]^t * mon[t].
@@ -98,9 +107,27 @@ struct Layout {
     std::vector<PlainBlock> plains;
     std::vector<CyclicGroup> cyclics;
     std::vector<LrsGroup> lrs;
-    std::size_t key_bytes = 0;      // bytes the evaluation reads, padding included
+    std::size_t key_bytes = 0;      // bytes the evaluation reads, padding included (seeded: what is stored, and the seed)
     std::vector<std::uint8_t> bytes;  // the key, with zeroed slack after it for vector over-reads
+    // Seeded keys: the parts from the seed lie after the stored ones, up to
+    // full_bytes; expand writes them into a buffer of full_bytes (plus slack)
+    // in the stream's order (mq/seeded.hpp). Null for keys without a seed.
+    std::size_t full_bytes = 0;
+    mq::Expander expander = mq::Expander::aes128ctr;
+    mq::Seed seed{};
+    void (*expand)(const Layout& layout, std::uint8_t* full) = nullptr;
 };
+
+// The same key with every part in plain blocks (cyclic and LRS groups, and
+// parts from the seed, become blocks of their polynomials), its coefficients
+// read from `bytes` (the key's bytes, or the full buffer of a seeded key
+// already expanded). The result owns its bytes and has no seed.
+Layout as_plain(const Layout& key, const std::uint8_t* bytes);
+// Bytes the plain blocks of as_plain(key) stream, without building them.
+std::size_t plain_bytes(const Layout& key);
+// The layout of `form` with its stored parts filled from `key`; the parts
+// from a seed are planned, not filled.
+Layout pack_stored(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape);
 
 }  // namespace detail
 
@@ -118,6 +145,7 @@ public:
     std::size_t key_bytes() const { return layout_->key_bytes; }
     const detail::Layout& layout() const { return *layout_; }
     bool empty() const { return layout_ == nullptr; }
+    bool seeded() const { return layout_->expand != nullptr; }
 
 private:
     std::shared_ptr<const detail::Layout> layout_;
@@ -127,11 +155,34 @@ private:
 // rows of the standard form, the matrices of the others, and the geometric
 // form's Gamma) once; the shape's scheme picks UOV or Rainbow. Throws Error on
 // sizes the form cannot have (m < 1, n < 1; structured forms need v >= 1 and,
-// for Rainbow, o1, o2 >= 1) and on the geometric form in GF(31).
+// for Rainbow, o1, o2 >= 1), on the geometric form in GF(31) and on the
+// seeded forms (packed with their seed: pack_seeded in engine/seeded.hpp).
 PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape);
 
-// Bytes of a packed key of this form and shape, without building it.
+// Bytes of a packed key of this form and shape, without building it (a
+// seeded form: its seed and what it stores).
 std::size_t packed_key_bytes(mq::Form form, const mq::Shape& shape);
+
+// What an evaluator evaluates:
+//   compact     the key as packed; a seeded key's seed is expanded at every
+//               evaluation (what a verifier holding only the packed key pays)
+//   structured  the seed expanded once when the evaluator is built; cyclic
+//               runs and LRS multipliers kept
+//   plain       every coefficient expanded once into plain blocks
+//   automatic   plain while the plain blocks fit the limit of the key's
+//               structure (below), else structured
+// A key without a seed or structure has only the plain representation; one
+// without a seed evaluates compact as structured.
+enum class Representation { compact, structured, plain, automatic };
+// "compact", "structured", "plain", "automatic"
+const char* representation_word(Representation r);
+
+// Where automatic stops expanding structured keys into plain blocks, in bytes
+// of the plain blocks: the plain kernels beat the correlation while the key
+// stays in the cache (1 MiB), and beat the Horner chains up to about 8 MiB
+// (measured in engine/README.md).
+inline constexpr std::size_t kCyclicPlainLimit = std::size_t{1} << 20;
+inline constexpr std::size_t kLrsPlainLimit = std::size_t{8} << 20;
 
 namespace detail {
 // One instruction set's kernels for one field. Buffers may be read (and
@@ -200,14 +251,30 @@ const Backend& default_backend();
 // Evaluator per thread.
 class Evaluator {
 public:
-    Evaluator(const PackedKey& key, const Backend& backend);
+    Evaluator(const PackedKey& key, const Backend& backend,
+              Representation representation = Representation::automatic);
     // y[k] = P_k(x) for k < m; x holds n field elements.
     void operator()(const std::uint8_t* x, std::uint8_t* y);
     std::vector<std::uint8_t> operator()(const std::vector<std::uint8_t>& x);
     const Backend& backend() const { return *backend_; }
+    // The representation chosen (never automatic).
+    Representation representation() const { return representation_; }
+    // Bytes of the key as this evaluator streams it (padding included): the
+    // packed key's for compact and the plain key's representation, the
+    // expanded key's otherwise.
+    std::size_t evaluated_bytes() const { return layout_.key_bytes; }
 
 private:
+    void expand_seed();
+    void make_columns(std::size_t p);
+    void make_reversed(std::size_t c);
+
     PackedKey key_;
+    Representation representation_ = Representation::plain;
+    detail::Layout layout_;        // what is evaluated: the key's parts, or their plain blocks (bytes owned only then)
+    std::vector<std::uint8_t> full_;  // a seeded key's stored and expanded parts
+    const std::uint8_t* bytes_ = nullptr;  // the coefficients layout_ describes
+    bool expand_each_call_ = false;
     const Backend* backend_;
     const detail::Kernels* kernels_;
     std::vector<std::uint8_t> buffer_;  // point, monomials, results, kernel scratch (64-byte aligned inside)

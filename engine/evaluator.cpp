@@ -21,33 +21,98 @@ constexpr std::size_t kFront = 16;  // readable bytes before a reversed run
 std::size_t up64(std::size_t x) { return (x + 63) / 64 * 64; }
 }  // namespace
 
-Evaluator::Evaluator(const PackedKey& key, const Backend& backend) : key_(key), backend_(&backend) {
+namespace {
+
+bool has_structure(const detail::Layout& L) { return !L.cyclics.empty() || !L.lrs.empty(); }
+
+Representation choose(const detail::Layout& L, Representation wanted) {
+    const bool seeded = L.expand != nullptr;
+    switch (wanted) {
+        case Representation::compact:
+            if (seeded) return Representation::compact;
+            [[fallthrough]];
+        case Representation::structured:
+            return has_structure(L) ? Representation::structured : Representation::plain;
+        case Representation::plain:
+            return Representation::plain;
+        case Representation::automatic: {
+            const std::size_t limit = L.lrs.empty() ? kCyclicPlainLimit : kLrsPlainLimit;
+            return has_structure(L) && detail::plain_bytes(L) > limit ? Representation::structured
+                                                                      : Representation::plain;
+        }
+    }
+    return Representation::plain;
+}
+
+// The layout's parts without its bytes.
+detail::Layout parts_of(const detail::Layout& L) {
+    detail::Layout parts;
+    parts.field = L.field;
+    parts.form = L.form;
+    parts.shape = L.shape;
+    parts.kind = L.kind;
+    parts.dims = L.dims;
+    parts.plains = L.plains;
+    parts.cyclics = L.cyclics;
+    parts.lrs = L.lrs;
+    parts.key_bytes = L.key_bytes;
+    parts.full_bytes = L.full_bytes;
+    return parts;
+}
+
+// Bytes the parts stream, seeded ones included.
+std::size_t streamed_bytes(const detail::Layout& L) {
+    std::size_t bytes = 0;
+    for (const auto& b : L.plains) bytes += b.monomials * static_cast<std::size_t>(b.stride);
+    for (const auto& g : L.cyclics) bytes += g.length;
+    for (const auto& g : L.lrs) bytes += static_cast<std::size_t>(g.count);
+    return bytes;
+}
+
+}  // namespace
+
+Evaluator::Evaluator(const PackedKey& key, const Backend& backend, Representation representation)
+    : key_(key), backend_(&backend) {
     if (key.empty()) throw Error("engine: an evaluator needs a packed key, not an empty one");
     kernels_ = &backend.kernels(key.field());
-    const detail::Layout& L = key.layout();
+    const detail::Layout& K = key.layout();
+    representation_ = choose(K, representation);
+    bytes_ = K.bytes.data();
+    if (key.seeded()) {
+        // The stored parts, and room for the parts from the seed after them.
+        full_.assign(K.full_bytes + kSlack, 0);
+        std::memcpy(full_.data(), K.bytes.data(), K.bytes.size() - kSlack);
+        bytes_ = full_.data();
+        expand_each_call_ = representation_ == Representation::compact;
+        if (!expand_each_call_) K.expand(K, full_.data());
+    }
+    if (representation_ == Representation::plain && (has_structure(K) || key.seeded())) {
+        layout_ = detail::as_plain(K, bytes_);
+        bytes_ = layout_.bytes.data();
+        full_ = {};
+        full_.shrink_to_fit();
+    } else {
+        layout_ = parts_of(K);
+        if (representation_ == Representation::structured) layout_.key_bytes = streamed_bytes(layout_);
+    }
+    const detail::Layout& L = layout_;
     std::size_t mon = 0;
     int width = 0;
-    for (const auto& b : L.plains) {
+    for (std::size_t p = 0; p < L.plains.size(); ++p) {
+        const auto& b = L.plains[p];
         mon = std::max(mon, b.padded);
         width = std::max(width, b.stride);
         if (kernels_->plain_by_columns) {
-            const std::uint8_t* coef = L.bytes.data() + b.offset;
-            std::vector<std::uint8_t> columns(static_cast<std::size_t>(b.count) * b.padded + kSlack);
-            for (int d = 0; d < b.count; ++d)
-                for (std::size_t mu = 0; mu < b.padded; ++mu)
-                    columns[static_cast<std::size_t>(d) * b.padded + mu] = coef[mu * static_cast<std::size_t>(b.stride) + static_cast<std::size_t>(d)];
-            columns_.push_back(std::move(columns));
+            columns_.emplace_back(static_cast<std::size_t>(b.count) * b.padded + kSlack);
+            make_columns(p);
         }
     }
-    for (const auto& g : L.cyclics) {
+    for (std::size_t c = 0; c < L.cyclics.size(); ++c) {
+        const auto& g = L.cyclics[c];
         mon = std::max(mon, g.length + 16);
         width = std::max(width, g.count);
-        // The run reversed and repeated, made once: every window the kernels
-        // read is contiguous.
-        const std::uint8_t* run = L.bytes.data() + g.offset;
-        std::vector<std::uint8_t> rev(kFront + g.length + std::max<std::size_t>(g.count, 128) + kSlack);
-        for (std::size_t i = 0; i + kFront < rev.size(); ++i) rev[kFront + i] = run[(g.length - i % g.length) % g.length];
-        reversed_.push_back(std::move(rev));
+        reversed_.emplace_back(kFront + g.length + std::max<std::size_t>(g.count, 128) + kSlack);
+        make_reversed(c);
     }
     for (const auto& g : L.lrs) {
         mon = std::max(mon, g.length + 16);
@@ -66,6 +131,40 @@ Evaluator::Evaluator(const PackedKey& key, const Backend& backend) : key_(key), 
     work_ = part_ + part_bytes + detail::kWorkCache;
 }
 
+// A plain block by columns, for kernels that take it so.
+void Evaluator::make_columns(std::size_t p) {
+    const auto& b = layout_.plains[p];
+    const std::uint8_t* coef = bytes_ + b.offset;
+    std::uint8_t* columns = columns_[p].data();
+    for (int d = 0; d < b.count; ++d)
+        for (std::size_t mu = 0; mu < b.padded; ++mu)
+            columns[static_cast<std::size_t>(d) * b.padded + mu] =
+                coef[mu * static_cast<std::size_t>(b.stride) + static_cast<std::size_t>(d)];
+}
+
+// The run reversed and repeated: every window the kernels read is contiguous.
+void Evaluator::make_reversed(std::size_t c) {
+    const auto& g = layout_.cyclics[c];
+    const std::uint8_t* run = bytes_ + g.offset;
+    std::uint8_t* out = reversed_[c].data() + kFront;
+    const std::size_t total = reversed_[c].size() - kFront;
+    // out[i] = run[(-i) mod length], period after period (no division: a
+    // compact cyclic-seeded key makes this at every evaluation).
+    for (std::size_t i = 0; i < total;) {
+        out[i++] = run[0];
+        for (std::size_t r = g.length - 1; r >= 1 && i < total; --r) out[i++] = run[r];
+    }
+}
+
+// A compact seeded key's parts from the seed, and what is made of them.
+void Evaluator::expand_seed() {
+    key_.layout().expand(key_.layout(), full_.data());
+    for (std::size_t p = 0; p < layout_.plains.size(); ++p)
+        if (layout_.plains[p].from_seed && kernels_->plain_by_columns) make_columns(p);
+    for (std::size_t c = 0; c < layout_.cyclics.size(); ++c)
+        if (layout_.cyclics[c].from_seed) make_reversed(c);
+}
+
 namespace {
 
 void combine(Field f, std::uint8_t* y, const std::uint8_t* part, int count) {
@@ -79,9 +178,10 @@ void combine(Field f, std::uint8_t* y, const std::uint8_t* part, int count) {
 }  // namespace
 
 void Evaluator::operator()(const std::uint8_t* x, std::uint8_t* y) {
-    const detail::Layout& L = key_.layout();
+    if (expand_each_call_) expand_seed();
+    const detail::Layout& L = layout_;
     const detail::Kernels& k = *kernels_;
-    const std::uint8_t* key = L.bytes.data();
+    const std::uint8_t* key = bytes_;
     std::memcpy(point_, x, static_cast<std::size_t>(L.dims.n));
     std::memset(y, 0, static_cast<std::size_t>(L.dims.m));
     for (std::size_t p = 0; p < L.plains.size(); ++p) {

@@ -1,6 +1,7 @@
 // Packed layouts: which monomials each part of a key covers, where its bytes
 // go, and the conversion from the table core's arrays.
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -27,10 +28,22 @@ const char* kind_name(Kind k) {
         case Kind::lrs: return "lrs";
         case Kind::rainbow_cyclic: return "rainbow_cyclic";
         case Kind::rainbow_lrs: return "rainbow_lrs";
+        case Kind::seeded: return "seeded";
+        case Kind::rainbow_seeded: return "rainbow_seeded";
     }
     return "";
 }
 }  // namespace detail
+
+const char* representation_word(Representation r) {
+    switch (r) {
+        case Representation::compact: return "compact";
+        case Representation::structured: return "structured";
+        case Representation::plain: return "plain";
+        case Representation::automatic: return "automatic";
+    }
+    return "";
+}
 
 namespace {
 
@@ -71,8 +84,10 @@ Kind kind_of(mq::Form form, const mq::Shape& p) {
     switch (form) {
         case mq::Form::standard: return Kind::row;
         case mq::Form::alternative: return Kind::matrix;
-        case mq::Form::cyclic: return p.is_rainbow() ? Kind::rainbow_cyclic : Kind::cyclic;
+        case mq::Form::cyclic:
+        case mq::Form::cyclic_seeded: return p.is_rainbow() ? Kind::rainbow_cyclic : Kind::cyclic;
         case mq::Form::geometric: return p.is_rainbow() ? Kind::rainbow_lrs : Kind::lrs;
+        case mq::Form::seeded: return p.is_rainbow() ? Kind::rainbow_seeded : Kind::seeded;
     }
     return Kind::row;
 }
@@ -84,7 +99,7 @@ void check_dims(Kind form, const Dims& d) {
     check(d.n >= 1 && d.m >= 1, name + " key needs n >= 1 and m >= 1");
     check(d.n <= 1 << 15, name + " key with n > 32768 variables");
     if (form == Kind::row || form == Kind::matrix) return;
-    const bool rainbow = form == Kind::rainbow_cyclic || form == Kind::rainbow_lrs;
+    const bool rainbow = form == Kind::rainbow_cyclic || form == Kind::rainbow_lrs || form == Kind::rainbow_seeded;
     check(d.v >= 1, name + " key needs v >= 1");
     if (rainbow) {
         check(d.o1 >= 1 && d.o2 >= 1 && d.m == d.o1 + d.o2 && d.n == d.v + d.m,
@@ -94,7 +109,7 @@ void check_dims(Kind form, const Dims& d) {
     }
 }
 
-void add_plain(Layout& L, int k0, int count, std::vector<Span> spans) {
+void add_plain(Layout& L, int k0, int count, std::vector<Span> spans, bool from_seed = false) {
     PlainBlock b;
     b.k0 = k0;
     b.count = count;
@@ -102,7 +117,43 @@ void add_plain(Layout& L, int k0, int count, std::vector<Span> spans) {
     b.monomials = span_monomials(spans);
     b.padded = round_up(b.monomials, 16);
     b.spans = std::move(spans);
+    b.from_seed = from_seed;
     L.plains.push_back(std::move(b));
+}
+
+// Offsets of every part: the stored ones first, then those from a seed (up to
+// full_bytes); key_bytes counts what is stored, and a seeded key's seed.
+// Returns the stored parts' extent.
+std::size_t place(Layout& L) {
+    std::size_t at = 0, stored = 0;
+    bool seeded = false;
+    L.key_bytes = 0;
+    for (bool seeded_part : {false, true}) {
+        for (PlainBlock& b : L.plains) {
+            if (b.from_seed != seeded_part) continue;
+            b.offset = at;
+            at = round_up(at + b.padded * static_cast<std::size_t>(b.stride), kAlign);
+            if (!seeded_part) L.key_bytes += b.monomials * static_cast<std::size_t>(b.stride);
+            seeded |= seeded_part;
+        }
+        for (CyclicGroup& g : L.cyclics) {
+            if (g.from_seed != seeded_part) continue;
+            g.offset = at;
+            at = round_up(at + g.length, kAlign);
+            if (!seeded_part) L.key_bytes += g.length;
+            seeded |= seeded_part;
+        }
+        if (seeded_part) break;
+        for (LrsGroup& g : L.lrs) {
+            g.offset = at;
+            at = round_up(at + static_cast<std::size_t>(g.count), kAlign);
+            L.key_bytes += static_cast<std::size_t>(g.count);
+        }
+        stored = at;
+    }
+    if (seeded) L.key_bytes += mq::kSeedBytes;
+    L.full_bytes = at;
+    return stored;
 }
 
 // Offsets and sizes of every part; no bytes yet.
@@ -130,6 +181,30 @@ Layout plan(Field field, mq::Form key_form, const mq::Shape& shape, bool allocat
             add_rows(s, 0, n, 0, n);
             add_plain(L, 0, m, s);
             break;
+        case Kind::seeded: {
+            std::vector<Span> region;
+            add_rows(region, 0, v, 0, n);
+            add_plain(L, 0, m, region, true);
+            add_rows(s, v, n, v, n);
+            add_plain(L, 0, m, s);
+            break;
+        }
+        case Kind::rainbow_seeded: {
+            // The regions of the cyclic layout, each a block of its layer's
+            // polynomials from the seed.
+            const int v2 = v + d.o1;
+            std::vector<Span> region1, region2, rest2;
+            add_rows(region1, 0, v, 0, v2);
+            add_plain(L, 0, d.o1, region1, true);
+            add_rows(s, 0, v, v2, n);
+            add_rows(s, v, n, v, n);
+            add_plain(L, 0, d.o1, s);
+            add_rows(region2, 0, v2, 0, n);
+            add_plain(L, d.o1, d.o2, region2, true);
+            add_rows(rest2, v2, n, v2, n);
+            add_plain(L, d.o1, d.o2, rest2);
+            break;
+        }
         case Kind::cyclic:
         case Kind::lrs: {
             std::vector<Span> region;
@@ -164,23 +239,10 @@ Layout plan(Field field, mq::Form key_form, const mq::Shape& shape, bool allocat
             break;
         }
     }
-    std::size_t at = 0;
-    for (PlainBlock& b : L.plains) {
-        b.offset = at;
-        at = round_up(at + b.padded * static_cast<std::size_t>(b.stride), kAlign);
-        L.key_bytes += b.monomials * static_cast<std::size_t>(b.stride);
-    }
-    for (CyclicGroup& g : L.cyclics) {
-        g.offset = at;
-        at = round_up(at + g.length, kAlign);
-        L.key_bytes += g.length;
-    }
-    for (LrsGroup& g : L.lrs) {
-        g.offset = at;
-        at = round_up(at + static_cast<std::size_t>(g.count), kAlign);
-        L.key_bytes += static_cast<std::size_t>(g.count);
-    }
-    if (allocate) L.bytes.assign(at + kSlack, 0);
+    if (key_form == mq::Form::cyclic_seeded)
+        for (CyclicGroup& g : L.cyclics) g.from_seed = true;
+    const std::size_t stored = place(L);
+    if (allocate) L.bytes.assign(stored + kSlack, 0);
     return L;
 }
 
@@ -200,7 +262,17 @@ void fill_plain(Layout& L, const PlainBlock& b, Get get) {
 
 void fill_plains(Layout& L, const int* const* const* MP) {
     for (const PlainBlock& b : L.plains)
-        fill_plain(L, b, [&](int k, int i, int j, std::size_t) { return MP[k][i][j]; });
+        if (!b.from_seed) fill_plain(L, b, [&](int k, int i, int j, std::size_t) { return MP[k][i][j]; });
+}
+
+// GF(256) product (the field of the LRS multipliers), for as_plain.
+std::uint8_t gf256_product(std::uint8_t a, std::uint8_t b) {
+    unsigned p = 0, x = a;
+    for (unsigned y = b; y != 0; y >>= 1) {
+        if (y & 1) p ^= x;
+        x = (x << 1) ^ ((x & 0x80) != 0 ? 0x11Bu : 0u);
+    }
+    return static_cast<std::uint8_t>(p);
 }
 
 }  // namespace
@@ -210,17 +282,119 @@ std::size_t packed_key_bytes(mq::Form form, const mq::Shape& shape) {
     return plan(f, form, shape, false).key_bytes;
 }
 
-PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape) {
+namespace detail {
+
+std::size_t plain_bytes(const Layout& key) {
+    std::size_t bytes = 0;
+    for (const PlainBlock& b : key.plains) bytes += b.monomials * static_cast<std::size_t>(b.stride);
+    for (const CyclicGroup& g : key.cyclics) bytes += g.length * static_cast<std::size_t>(choose_stride(g.count));
+    for (const LrsGroup& g : key.lrs) bytes += g.length * static_cast<std::size_t>(choose_stride(g.count));
+    return bytes;
+}
+
+Layout as_plain(const Layout& key, const std::uint8_t* bytes) {
+    // Every part as its polynomials, monomials and coefficients: a block of
+    // `stride` bytes per monomial, or a run whose rotation by d is polynomial
+    // k0+d.
+    struct Part {
+        int k0, count;
+        const std::vector<Span>* spans;
+        std::size_t monomials;
+        bool run;
+        const std::uint8_t* data;
+        std::size_t stride;
+    };
+    std::vector<Part> parts;
+    // Polynomial k0+d of a cyclic group: the run rotated by d.
+    for (const CyclicGroup& g : key.cyclics)
+        parts.push_back({g.k0, g.count, &g.spans, g.length, true, bytes + g.offset, 0});
+    // Polynomial k0+d of an LRS group: gamma[d]^t at monomial t, made here.
+    std::vector<std::vector<std::uint8_t>> powers;
+    for (const LrsGroup& g : key.lrs) {
+        std::vector<std::uint8_t>& p = powers.emplace_back(g.length * static_cast<std::size_t>(g.count));
+        for (int d = 0; d < g.count; ++d) {
+            const std::uint8_t gamma = bytes[g.offset + static_cast<std::size_t>(d)];
+            std::uint8_t power = 1;
+            for (std::size_t t = 0; t < g.length; ++t, power = gf256_product(power, gamma))
+                p[t * static_cast<std::size_t>(g.count) + static_cast<std::size_t>(d)] = power;
+        }
+        parts.push_back({g.k0, g.count, &g.spans, g.length, false, p.data(), static_cast<std::size_t>(g.count)});
+    }
+    for (const PlainBlock& b : key.plains)
+        parts.push_back({b.k0, b.count, &b.spans, b.monomials, false, bytes + b.offset,
+                         static_cast<std::size_t>(b.stride)});
+
+    // Every polynomial covering the whole triangle (the matrix forms, and
+    // every structured or seeded key): one block of all m polynomials, the
+    // matrix form's layout, which the kernels stream widest. Otherwise one
+    // block per part.
+    const int n = key.dims.n, m = key.dims.m;
+    const std::size_t triangle = static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) / 2;
+    std::vector<std::size_t> covered(static_cast<std::size_t>(m), 0);
+    for (const Part& part : parts)
+        for (int d = 0; d < part.count; ++d) {
+            for (const Span& sp : *part.spans)
+                if (sp.i < 0) covered[static_cast<std::size_t>(part.k0 + d)] = triangle + 1;  // linear terms
+            covered[static_cast<std::size_t>(part.k0 + d)] += part.monomials;
+        }
+    const bool whole = std::all_of(covered.begin(), covered.end(), [&](std::size_t c) { return c == triangle; });
+
+    Layout L;
+    L.field = key.field;
+    L.form = key.form;
+    L.shape = key.shape;
+    L.kind = key.kind;
+    L.dims = key.dims;
+    if (whole) {
+        std::vector<Span> spans;
+        add_rows(spans, 0, n, 0, n);
+        add_plain(L, 0, m, std::move(spans));
+    } else {
+        for (const Part& part : parts) add_plain(L, part.k0, part.count, *part.spans);
+    }
+    L.bytes.assign(place(L) + kSlack, 0);
+    for (std::size_t q = 0; q < parts.size(); ++q) {
+        const Part& part = parts[q];
+        const PlainBlock& to = L.plains[whole ? 0 : q];
+        const std::size_t stride = static_cast<std::size_t>(to.stride);
+        std::uint8_t* base = L.bytes.data() + to.offset + (whole ? static_cast<std::size_t>(part.k0) : 0);
+        std::size_t t = 0;
+        for (const Span& sp : *part.spans)
+            for (int j = sp.j0; j < sp.j1; ++j, ++t) {
+                // The monomial's row in the block: its place in the triangle
+                // (rows by i, then j), or the part's own order.
+                const std::size_t row =
+                    whole ? static_cast<std::size_t>(sp.i) * static_cast<std::size_t>(n) -
+                                static_cast<std::size_t>(sp.i) * static_cast<std::size_t>(sp.i - 1) / 2 +
+                                static_cast<std::size_t>(j - sp.i)
+                          : t;
+                std::uint8_t* out = base + row * stride;
+                if (!part.run) {
+                    std::memcpy(out, part.data + t * part.stride, static_cast<std::size_t>(part.count));
+                    continue;
+                }
+                std::size_t u = t;  // (t - d) mod length
+                for (int d = 0; d < part.count; ++d) {
+                    out[d] = part.data[u];
+                    u = u == 0 ? part.monomials - 1 : u - 1;
+                }
+            }
+    }
+    return L;
+}
+
+Layout pack_stored(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape) {
     Layout L = plan(field, form, shape);
     if (form == mq::Form::standard) {
         check(key.MPK != nullptr, "a standard key needs its rows");
         fill_plain(L, L.plains[0], [&](int k, int, int, std::size_t mu) { return key.MPK[k][mu]; });
-        return PackedKey(std::move(L));
+        return L;
     }
     check(key.MP != nullptr, std::string(form_word(form)) + " key needs its matrices");
     fill_plains(L, key.MP);
     // The run of each cyclic group's first polynomial; the others are its rotations.
     for (const CyclicGroup& g : L.cyclics) {
+        if (g.from_seed) continue;
         std::uint8_t* out = L.bytes.data() + g.offset;
         for (const Span& s : g.spans)
             for (int j = s.j0; j < s.j1; ++j) *out++ = element(field, key.MP[g.k0][s.i][j]);
@@ -228,7 +402,14 @@ PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::S
     if (!L.lrs.empty()) check(key.Gamma != nullptr, "a geometric key needs its multipliers");
     for (const LrsGroup& g : L.lrs)
         for (int d = 0; d < g.count; ++d) L.bytes[g.offset + d] = element(Field::gf256, key.Gamma[g.k0 + d]);
-    return PackedKey(std::move(L));
+    return L;
+}
+
+}  // namespace detail
+
+PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape) {
+    check(!mq::is_seeded(form), std::string("a ") + form_word(form) + " key is packed with its seed (pack_seeded)");
+    return PackedKey(detail::pack_stored(field, form, key, shape));
 }
 
 }  // namespace mqkit::engine

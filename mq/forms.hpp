@@ -25,14 +25,20 @@ namespace mqkit::mq {
 enum class Structure { plain, cyclic, geometric, recurrence, seeded, cyclic_seeded };
 
 // A structure in the table core's arrays. The number is also the form's
-// number in the benchmark dialogue's menu.
-enum class Form { standard = 1, alternative = 2, cyclic = 3, geometric = 4 };
+// number in the benchmark dialogue's menu (1 to 4). The seeded forms are the
+// matrix form and the cyclic form with each layer's region drawn from a seed
+// (mq/seeded.hpp); the expander that draws it is named apart (mq::Expander).
+enum class Form { standard = 1, alternative = 2, cyclic = 3, geometric = 4, seeded = 5, cyclic_seeded = 6 };
+
+constexpr bool is_seeded(Form form) { return form == Form::seeded || form == Form::cyclic_seeded; }
 
 constexpr Structure structure_of(Form form) {
     switch (form) {
         case Form::standard:
         case Form::alternative: return Structure::plain;
         case Form::cyclic: return Structure::cyclic;
+        case Form::seeded: return Structure::seeded;
+        case Form::cyclic_seeded: return Structure::cyclic_seeded;
         case Form::geometric: return Structure::geometric;
     }
     return Structure::plain;
@@ -51,18 +57,20 @@ constexpr const char* structure_word(Structure structure) {
     return "";
 }
 
-// "standard", "alternative", "cyclic", "lrs-geometric".
+// "standard", "alternative", "cyclic", "lrs-geometric", "seeded", "cyclic-seeded".
 constexpr const char* form_word(Form form) {
     switch (form) {
         case Form::standard: return "standard";
         case Form::alternative: return "alternative";
+        case Form::seeded: return "seeded";
+        case Form::cyclic_seeded: return "cyclic-seeded";
         default: return structure_word(structure_of(form));
     }
 }
 
 // Forms by word; "lrs" is the geometric form.
 constexpr std::optional<Form> form_named(std::string_view word) {
-    for (Form f : {Form::standard, Form::alternative, Form::cyclic, Form::geometric})
+    for (Form f : {Form::standard, Form::alternative, Form::cyclic, Form::geometric, Form::seeded, Form::cyclic_seeded})
         if (word == form_word(f)) return f;
     if (word == "lrs") return Form::geometric;
     return std::nullopt;

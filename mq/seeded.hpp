@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "mq/seed_expander.hpp"
+#include "mq/shape.hpp"
 
 namespace mqkit::mq {
 
@@ -98,6 +99,14 @@ void expand_seeded_runs(Expander expander, const Seed& seed, int modulus, const 
                         Set set) {
     ElementStream elements(expander, seed, modulus);
     expand_seeded_runs(elements, layers, set);
+}
+
+// The regions of the benchmarks' keys (the cyclic form's): UOV rows [0, v)
+// of every polynomial; Rainbow rows [0, v1) below column v2 of the first
+// layer, rows [0, v2) of the second.
+inline std::vector<SeededLayer> benchmark_layers(const Shape& p) {
+    if (!p.is_rainbow()) return {SeededLayer{0, p.m, p.v, p.n}};
+    return {SeededLayer{0, p.o1, p.v, p.v2}, SeededLayer{p.o1, p.o2, p.v2, p.n}};
 }
 
 }  // namespace mqkit::mq

@@ -21,7 +21,13 @@ public:
         : Subcommand(parent.add_subcommand("verify", "every verifier of the benchmarks over a grid")) {
         app_->add_option("--field", field_, "fields: 256, 31 (default 256)")->type_name("LIST");
         app_->add_option("--scheme", scheme_, "schemes: uov, rainbow (default uov)")->type_name("LIST");
-        app_->add_option("--form", form_, "forms: standard, alternative, cyclic, lrs (default all; lrs in GF(256) only)")
+        app_->add_option("--form", form_,
+                         "forms: standard, alternative, cyclic, lrs (default these four; lrs in GF(256) only), "
+                         "seeded, cyclic-seeded (regions from a seed; results name them with the expander, "
+                         "seeded-aes128ctr)")
+            ->type_name("LIST");
+        app_->add_option("--expander", expander_,
+                         "expanders of the seeded forms: aes128ctr, shake256 (default aes128ctr)")
             ->type_name("LIST");
         sizes_.declare(app_, SizeText::Count::lists);
         app_->add_option("--engine", engine_,
@@ -35,7 +41,8 @@ public:
         VerifyOptions options;
         options.fields = parse_names<Field>("--field", field_);
         options.schemes = parse_names<Scheme>("--scheme", scheme_);
-        options.forms = parse_names<mq::Form>("--form", form_);
+        options.forms = parse_verify_forms("--form", form_);
+        options.expanders = parse_names<mq::Expander>("--expander", expander_);
         options.sizes = sizes_.lists(options.schemes);
         options.engines = parse_verify_engines("--engine", engine_);
         const long long reps = measure_.measured_runs(10000);
@@ -56,7 +63,8 @@ public:
 
         const GridStamp stamp{grid.total, "verify field=" + join_names(options.fields) +
                                               " scheme=" + join_names(options.schemes) +
-                                              " form=" + join_names(options.forms) + sizes_text(options.sizes) +
+                                              " form=" + join_names(options.forms) + expanders_text(options) +
+                                              sizes_text(options.sizes) +
                                               " engine=" + join_names(options.engines) +
                                               " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup)};
         return measure_all(
@@ -66,7 +74,15 @@ public:
     }
 
 private:
+    // " expander=..." when a seeded form is measured (grids without one keep their text).
+    static std::string expanders_text(const VerifyOptions& options) {
+        for (const mq::Form form : options.forms)
+            if (mq::is_seeded(form)) return " expander=" + join_names(options.expanders);
+        return "";
+    }
+
     std::string field_ = "256", scheme_ = "uov", form_ = "standard,alternative,cyclic,lrs", engine_ = "table";
+    std::string expander_ = "aes128ctr";
     SizeText sizes_;
     MeasureText measure_;
 };

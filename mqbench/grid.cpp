@@ -6,7 +6,7 @@ namespace mqkit::mqbench {
 
 namespace {
 
-bool structured(mq::Form form) { return form == mq::Form::cyclic || form == mq::Form::geometric; }
+bool structured(mq::Form form) { return mq::structure_of(form) != mq::Structure::plain || mq::is_seeded(form); }
 
 // The shape of (v, o) or (v1, o1, o2) once n and the row length are known to
 // fit an int.
@@ -46,23 +46,28 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
                 for (const VerifyEngine& engine : options.engines) {
                     const bool mine = shard.takes(group);
                     for (const mq::Form form : options.forms) {
-                        const std::string where = "GF(" + std::to_string(order(field)) + ") " + shape_label(shape) +
-                                                  " " + std::string(name(form)) + " " + std::string(name(engine));
-                        const bool empty_layer = shape.v == 0 || shape.m == 0 ||
-                                                 (shape.is_rainbow() && (shape.o1 == 0 || shape.o2 == 0));
-                        std::string why;
-                        if (form == mq::Form::geometric && field != Field::gf256) why = "the LRS form exists only in GF(256)";
-                        else if (engine.backend && (shape.m == 0 || shape.n == 0))
-                            why = "the vector engine needs at least 1 polynomial";
-                        else if (structured(form) && empty_layer)
-                            why = std::string("the ") + (form == mq::Form::geometric ? "LRS" : std::string(name(form))) +
-                                  " form needs at least 1 vinegar variable and 1 polynomial per layer";
-                        if (!why.empty()) {
-                            if (mine) grid.skipped.push_back("skipped " + where + ": " + why);
-                            continue;
+                        const std::vector<mq::Expander> expanders =
+                            mq::is_seeded(form) ? options.expanders : std::vector<mq::Expander>{mq::Expander::aes128ctr};
+                        for (const mq::Expander expander : expanders) {
+                            const std::string where = "GF(" + std::to_string(order(field)) + ") " + shape_label(shape) +
+                                                      " " + form_label(form, expander) + " " + std::string(name(engine));
+                            const bool empty_layer = shape.v == 0 || shape.m == 0 ||
+                                                     (shape.is_rainbow() && (shape.o1 == 0 || shape.o2 == 0));
+                            std::string why;
+                            if (form == mq::Form::geometric && field != Field::gf256)
+                                why = "the LRS form exists only in GF(256)";
+                            else if (engine.backend && (shape.m == 0 || shape.n == 0))
+                                why = "the vector engine needs at least 1 polynomial";
+                            else if (structured(form) && empty_layer)
+                                why = std::string("the ") +
+                                      (form == mq::Form::geometric ? "LRS" : std::string(name(form))) + " form needs at least 1 vinegar variable and 1 polynomial per layer";
+                            if (!why.empty()) {
+                                if (mine) grid.skipped.push_back("skipped " + where + ": " + why);
+                                continue;
+                            }
+                            if (mine) grid.configs.push_back({field, shape, form, engine, group, grid.total, expander});
+                            ++grid.total;
                         }
-                        if (mine) grid.configs.push_back({field, shape, form, engine, group, grid.total});
-                        ++grid.total;
                     }
                     ++group;
                 }

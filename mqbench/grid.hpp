@@ -25,6 +25,7 @@ struct VerifyOptions {
     std::vector<mq::Form> forms{mq::Form::standard, mq::Form::alternative, mq::Form::cyclic, mq::Form::geometric};
     Sizes sizes;
     std::vector<VerifyEngine> engines{VerifyEngine{}};
+    std::vector<mq::Expander> expanders{mq::Expander::aes128ctr};  // of the seeded forms, each its own configuration
 };
 
 struct VerifyConfig {
@@ -34,6 +35,7 @@ struct VerifyConfig {
     VerifyEngine engine;
     long long group = 0;  // index of its group in the whole grid
     long long index = 0;  // index of the configuration in the whole grid
+    mq::Expander expander = mq::Expander::aes128ctr;  // of a seeded form
 };
 
 struct VerifyGrid {

@@ -3,10 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/seeded.hpp"
 #include "field/fields.hpp"
 #include "measurement/statistics.hpp"
 #include "mq/key_forms.hpp"
+#include "mq/seeded_keys.hpp"
 #include "mqbench/measure.hpp"
 #include "mqbench/summary.hpp"
 
@@ -22,6 +23,13 @@ auto with_field(Field field, Body&& body) {
 }
 
 constexpr int kSignatures = 64;
+constexpr long long kSetups = 15;  // set-ups measured per seeded configuration
+
+// The table core's form that evaluates a key of `form`: a seeded key's
+// expanded matrices go through the matrix form's verifier (a cyclic-seeded
+// Rainbow key's second run does not continue the first layer's rotation, which
+// the cyclic verifier assumes).
+mq::Form table_form(mq::Form form) { return mq::is_seeded(form) ? mq::Form::alternative : form; }
 
 template <class F>
 std::vector<std::vector<int>> draw_signatures(int count, int n) {
@@ -47,18 +55,39 @@ template <class F>
 class Bench {
 public:
     Bench(const VerifyConfig& config, std::uint64_t seed, int count)
-        : form_(mq::key_form<F>(config.form)), p_(config.shape), work_(form_, p_),
+        : form_(mq::key_form<F>(table_form(config.form))), p_(config.shape), work_(form_, p_),
           hash_(static_cast<std::size_t>(p_.m) + 1), bytes_(static_cast<std::size_t>(p_.m) + 1) {
         std::srand(static_cast<unsigned>(seed));
         key_.allocate(form_.layout, p_);
-        form_.generate(key_.arrays(), p_);
-        signatures_ = draw_signatures<F>(count, p_.n);
-        if (!config.engine.backend) return;
-        const engine::Field field = F::order == 256 ? engine::Field::gf256 : engine::Field::gf31;
-        packed_ = engine::pack(field, form_.form, key_.arrays(), p_);
+        if (mq::is_seeded(config.form)) {
+            const mq::Seed key_seed = mq::draw_seed();
+            mq::generate_seeded_form<F>(key_.arrays().MP, p_, config.form, config.expander, key_seed);
+            signatures_ = draw_signatures<F>(count, p_.n);
+            if (!config.engine.backend) return;
+            packed_ = engine::pack_seeded(field(), config.form, config.expander, key_seed, key_.arrays(), p_);
+        } else {
+            form_.generate(key_.arrays(), p_);
+            signatures_ = draw_signatures<F>(count, p_.n);
+            if (!config.engine.backend) return;
+            packed_ = engine::pack(field(), form_.form, key_.arrays(), p_);
+        }
         evaluator_ = std::make_unique<engine::Evaluator>(packed_, *config.engine.backend);
         for (const auto& s : signatures_) packed_signatures_.emplace_back(s.begin(), s.end());
     }
+
+    static engine::Field field() { return F::order == 256 ? engine::Field::gf256 : engine::Field::gf31; }
+
+    // A seeded key measured as a verifier holding only the packed key: the
+    // seed expanded at every verification.
+    void expand_each_time() {
+        evaluator_ = std::make_unique<engine::Evaluator>(packed_, evaluator_->backend(), engine::Representation::compact);
+    }
+    // One set-up: the evaluator the measured verifications use, built anew.
+    void set_up() {
+        evaluator_ = std::make_unique<engine::Evaluator>(packed_, evaluator_->backend());
+        asm volatile("" : : "r"(evaluator_.get()) : "memory");
+    }
+    const engine::Evaluator* evaluator() const { return evaluator_.get(); }
 
     // Evaluates the key at signature i (modulo the count); the values stay in hash().
     void verify(std::size_t i) {
@@ -118,13 +147,17 @@ std::uint64_t stored_key_bytes(mq::Form form, const mq::Shape& p) {
         case mq::Form::geometric:  // per polynomial its g instead of its region
             if (!p.is_rainbow()) return m + m * (triangle - run(v, n));
             return m + o1 * (triangle - run(v, v2)) + o2 * (triangle - run(v2, n));
+        case mq::Form::seeded:  // the seed instead of every region
+        case mq::Form::cyclic_seeded:
+            if (!p.is_rainbow()) return mq::kSeedBytes + m * (triangle - run(v, n));
+            return mq::kSeedBytes + o1 * (triangle - run(v, v2)) + o2 * (triangle - run(v2, n));
     }
     return 0;
 }
 
 std::uint64_t verify_bytes(const VerifyConfig& config) {
     return with_field(config.field, [&]<class F>() {
-        const mq::KeyForm& form = mq::key_form<F>(config.form);
+        const mq::KeyForm& form = mq::key_form<F>(table_form(config.form));
         const mq::Shape& p = config.shape;
         const std::uint64_t pointers = static_cast<std::uint64_t>(p.m) * (p.n + 1) * sizeof(int*);
         return static_cast<std::uint64_t>(form.key_ints(p) + form.workspace_ints(p)) * sizeof(int) + pointers;
@@ -142,7 +175,7 @@ Row measure_verify(const VerifyConfig& config, long long reps, long long warmup,
         row.command = "verify";
         row.field = order(config.field);
         row.scheme = name(scheme_of(p));
-        row.form = name(config.form);
+        row.form = form_label(config.form, config.expander);
         row.engine = name(config.engine);
         put_sizes(row, p.is_rainbow(), p.v, p.is_rainbow() ? p.o1 : p.m, p.o2);
         row.n = p.n;
@@ -154,6 +187,16 @@ Row measure_verify(const VerifyConfig& config, long long reps, long long warmup,
         if (*row.field_ops > 0) row.ticks_per_op = summary.median / static_cast<double>(*row.field_ops);
         row.key_bytes = stored_key_bytes(config.form, p);
         row.work_bytes = bench.key_bytes();
+        if (const engine::Evaluator* evaluator = bench.evaluator()) {
+            row.representation = engine::representation_word(evaluator->representation());
+            if (mq::is_seeded(config.form)) {
+                row.setup_bytes = evaluator->evaluated_bytes();
+                row.setup_ticks = timed(kSetups, 1, [&](long long) { bench.set_up(); }).median;
+                bench.expand_each_time();
+                row.expanding_median =
+                    timed(reps, warmup, [&](long long i) { bench.verify(static_cast<std::size_t>(i)); }).median;
+            }
+        }
         row.seed = seed;
         row.config = config.index;
         return row;

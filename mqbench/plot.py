@@ -5,7 +5,10 @@
 
 verify rows: median ticks per verification against the number of variables
 n, one line per field, scheme, form and engine, and a second panel with each
-form's speed-up over the alternative form (`verify`). quad rows: ticks per
+form's speed-up over the alternative form (`verify`); when seeded keys were
+measured, one more panel per engine: public-key bytes against ticks per
+verification, one point per form and size (a seeded key twice: after its
+set-up, filled, and expanding its seed at every verification, hollow). quad rows: ticks per
 keystream bit against n, one line per engine and L, and each engine's speed-up
 over the M4RI path, against the state bits n. sign rows: median ticks per key generation, signature and
 verification against n, one line per scheme, structure and operation, and the
@@ -63,6 +66,10 @@ FORM_STYLE = {
     "gfni512": ("tab:red", "D"),
     "gfni256": ("tab:purple", "v"),
     "table": ("black", "x"),
+    "seeded-aes128ctr": ("tab:olive", "p"),
+    "seeded-shake256": ("tab:pink", "h"),
+    "cyclic-seeded-aes128ctr": ("tab:cyan", "*"),
+    "cyclic-seeded-shake256": ("tab:purple", "X"),
 }
 STYLES = ["-", "--", ":", "-."]
 
@@ -75,13 +82,60 @@ def short(value):
     return "%.3g" % value
 
 
-def log_axis(axis):
+def log_axis(axis, which="y"):
     from matplotlib.ticker import FuncFormatter, LogLocator, NullFormatter
 
-    axis.set_yscale("log")
-    axis.yaxis.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
-    axis.yaxis.set_major_formatter(FuncFormatter(lambda y, _: short(y)))
-    axis.yaxis.set_minor_formatter(NullFormatter())
+    getattr(axis, "set_%sscale" % which)("log")
+    scale = axis.yaxis if which == "y" else axis.xaxis
+    scale.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+    scale.set_major_formatter(FuncFormatter(lambda y, _: short(y)))
+    scale.set_minor_formatter(NullFormatter())
+
+
+def size_label(row):
+    if row["scheme"] == "uov":
+        return "UOV(%s,%s)" % (row["v"], row["o"])
+    return "Rainbow(%s,%s,%s)" % (row["v1"], row["o1"], row["o2"])
+
+
+SIZE_MARKERS = ["o", "s", "^", "D", "v", "P", "X", "*"]
+
+
+def draw_bytes(axis, rows, engine):
+    """Public-key bytes against ticks per verification, one point per form and
+    size: the colour tells the form, the marker the size; a seeded key also
+    hollow at its expanding cost."""
+    from matplotlib.lines import Line2D
+
+    sizes = sorted({size_label(row) for row in rows}, key=lambda label: min(
+        int(row["n"]) for row in rows if size_label(row) == label))
+    marker_of = {label: SIZE_MARKERS[i % len(SIZE_MARKERS)] for i, label in enumerate(sizes)}
+    forms = []
+    for row in rows:
+        colour, _ = FORM_STYLE.get(row["form"], ("tab:cyan", "*"))
+        marker = marker_of[size_label(row)]
+        x = number(row["key_bytes"])
+        axis.plot([x], [number(row["median_ticks"])], marker=marker, color=colour, linestyle="none", markersize=8)
+        expanding = number(row.get("expanding_median_ticks"))
+        if expanding is not None:
+            axis.plot([x], [expanding], marker=marker, markerfacecolor="none", markeredgecolor=colour,
+                      linestyle="none", markersize=8)
+        if row["form"] not in forms:
+            forms.append(row["form"])
+    handles = [Line2D([], [], color=FORM_STYLE.get(f, ("tab:cyan", "*"))[0], marker="o", linestyle="none", label=f)
+               for f in forms]
+    handles += [Line2D([], [], color="gray", marker=marker_of[label], linestyle="none", label=label) for label in sizes]
+    handles.append(Line2D([], [], color="gray", marker="o", markerfacecolor="none", linestyle="none",
+                          label="hollow: seed expanded at every verification"))
+    axis.set_xlabel("public-key bytes (log scale)")
+    axis.set_ylabel("median ticks per verification (TSC ticks, log scale)")
+    axis.set_title("Public-key bytes and verification ticks, %s" % engine)
+    log_axis(axis, "x")
+    log_axis(axis, "y")
+    axis.grid(True, which="major", alpha=0.3)
+    axis.legend(handles=handles, fontsize="x-small", loc="upper left", bbox_to_anchor=(1.01, 1.0),
+                borderaxespad=0.0)
+    axis.tick_params(axis="x", labelrotation=45)
 
 
 def draw(axis, lines, xlabel, ylabel, title, key, log=False):
@@ -120,9 +174,19 @@ def main(argv):
     if not verify and not quad and not signing:
         sys.stderr.write("plot.py: no mqbench rows in %s\n" % argv[1])
         return 1
+    seeded = any(row.get("setup_ticks") for row in verify)
+    engines = sorted({row["engine"] for row in verify if row.get("setup_ticks")}) if seeded else []
     panels = (2 if verify else 0) + (2 if quad else 0) + (2 if signing else 0)
-    figure, axes = plt.subplots(1, panels, figsize=(7.0 * panels, 5.0), squeeze=False)
-    axes = list(axes[0])
+    if engines:
+        # The key-size panels below, one per engine, each row laid out alone.
+        columns = max(panels, len(engines))
+        figure = plt.figure(figsize=(10.0 * columns, 11.0), layout="constrained")
+        top, bottom = figure.subfigures(2, 1)
+        axes = list(top.subplots(1, panels, squeeze=False)[0])
+        byte_axes = list(bottom.subplots(1, len(engines), squeeze=False)[0])
+    else:
+        figure, axes = plt.subplots(1, panels, figsize=(7.0 * panels, 5.0), squeeze=False)
+        axes = list(axes[0])
     if verify:
         fields = lambda r: "GF(%s) %s" % (r["field"], r["scheme"])
         base = lambda r: "%s %s %s" % (fields(r), r["form"], r["engine"])
@@ -133,6 +197,8 @@ def main(argv):
              "median ticks per verification (TSC ticks, log scale)", "Verification", form_of, log=True)
         draw(axes.pop(0), series(verify, name, "speedup_vs_alternative"), "variables n",
              "speed-up over the alternative form (x)", "Speed-up over the alternative form", form_of)
+        for engine in engines:
+            draw_bytes(byte_axes.pop(0), [row for row in verify if row["engine"] == engine], engine)
     if quad:
         name = lambda r: "%s L=%s" % (r["engine"], r["L"])
         engine_of = lambda label: (label.split()[0], label.split()[1])
@@ -151,7 +217,8 @@ def main(argv):
         name = lambda r: "%s %s%s" % (r["scheme"], r["form"], " m=%s" % r["m"] if split else "")
         draw(axes.pop(0), series(keys, name, "key_bytes"), "variables n", "public-key bytes stored (log scale)",
              "Public key", structure_of, log=True)
-    figure.tight_layout()
+    if not engines:
+        figure.tight_layout()
     figure.savefig(argv[2], format=argv[2].rsplit(".", 1)[-1].lower(), bbox_inches="tight")
     return 0
 

@@ -67,6 +67,10 @@ void fill_speedups(std::vector<Row>& rows) {
 
 void print_table(std::ostream& out, const std::vector<Row>& rows, const std::string& command) {
     std::vector<std::vector<std::string>> cells;
+    // Seeded keys add their two other costs, and every engine row its
+    // representation; tables without a seeded key keep their columns.
+    bool seeded = false;
+    for (const Row& r : rows) seeded |= r.expanding_median.has_value() || r.setup_ticks.has_value();
     if (command == "quad")
         cells.push_back({"engine", "n", "L", "median", "q1", "q3", "min", "ticks/bit", "speed-up"});
     else if (command == "sign")
@@ -74,6 +78,9 @@ void print_table(std::ostream& out, const std::vector<Row>& rows, const std::str
     else
         cells.push_back({"field", "key size", "form", "engine", "median", "q1", "q3", "min", "field ops", "ticks/op",
                          "speed-up"});
+    if (seeded && command == "verify")
+        for (const char* title : {"key bytes", "representation", "expanding", "set-up", "set-up bytes"})
+            cells.front().push_back(title);
     for (const Row& r : rows) {
         if (command == "quad") {
             cells.push_back({r.engine, std::to_string(r.n), std::to_string(r.L), grouped(r.median), grouped(r.q1),
@@ -90,6 +97,13 @@ void print_table(std::ostream& out, const std::vector<Row>& rows, const std::str
                              r.field_ops ? grouped(static_cast<double>(*r.field_ops)) : "",
                              r.ticks_per_op ? fixed(*r.ticks_per_op, 2) : "",
                              r.speedup ? fixed(*r.speedup, 2) + "x" : ""});
+            if (seeded) {
+                auto optional = [](const auto& value) { return value ? grouped(static_cast<double>(*value)) : ""; };
+                for (std::string cell : {grouped(static_cast<double>(r.key_bytes)), r.representation,
+                                         optional(r.expanding_median), optional(r.setup_ticks),
+                                         optional(r.setup_bytes)})
+                    cells.back().push_back(cell);
+            }
         }
     }
     std::vector<std::size_t> width(cells.front().size(), 0);
@@ -102,7 +116,8 @@ void print_table(std::ostream& out, const std::vector<Row>& rows, const std::str
         for (std::size_t c = 0; c < line.size(); ++c) {
             const std::string pad(width[c] - line[c].size(), ' ');
             if (c) text += "  ";
-            text += c < text_columns ? line[c] + pad : pad + line[c];
+            const bool left = c < text_columns || (seeded && command == "verify" && c == 12);  // representation
+            text += left ? line[c] + pad : pad + line[c];
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << "\n";
@@ -114,13 +129,18 @@ void print_table(std::ostream& out, const std::vector<Row>& rows, const std::str
     }
     out << "ticks: time-stamp-counter ticks per " << (command == "quad" ? "keystream run" : "verification")
         << "; median, quartiles and minimum of " << (rows.empty() ? 0 : rows.front().reps) << " measured runs\n";
+    if (seeded && command == "verify")
+        out << "seeded keys: median and quartiles after the set-up (the seed expanded once at key load); "
+               "expanding: median with the seed expanded at every verification; set-up: median ticks of one "
+               "expansion at key load, set-up bytes: the key it leaves to evaluate\n";
 }
 
 std::vector<std::string> csv_header() {
     return {"command", "operation", "field", "scheme", "form", "engine", "v", "o", "v1", "o1", "o2", "n", "m", "L",
             "reps", "warmup", "median_ticks", "q1_ticks", "q3_ticks", "min_ticks", "field_ops", "ticks_per_op",
             "ticks_per_bit", "speedup_vs_alternative", "key_bytes", "work_bytes", "seed", "config", "configs", "shard", "grid",
-            "cpu_model", "cpu_flags", "tsc_hz", "cores", "memory_bytes", "compiler", "build_flags", "version"};
+            "cpu_model", "cpu_flags", "tsc_hz", "cores", "memory_bytes", "compiler", "build_flags", "version",
+            "representation", "expanding_median_ticks", "setup_ticks", "setup_bytes"};
 }
 
 std::vector<std::string> csv_fields(const Row& r, const Machine& m) {
@@ -162,7 +182,11 @@ std::vector<std::string> csv_fields(const Row& r, const Machine& m) {
             std::to_string(m.memory_bytes),
             m.compiler,
             m.flags,
-            m.version};
+            m.version,
+            r.representation,
+            r.expanding_median ? fixed(*r.expanding_median, 1) : "",
+            r.setup_ticks ? fixed(*r.setup_ticks, 1) : "",
+            r.setup_bytes ? std::to_string(*r.setup_bytes) : ""};
 }
 
 std::string csv_line(const std::vector<std::string>& fields) {
@@ -243,6 +267,10 @@ std::string json_text(const std::vector<Row>& rows, const Machine& m, const std:
                     {"key_bytes", r.key_bytes},
                     {"work_bytes", r.work_bytes ? json(*r.work_bytes) : json(nullptr)}, {"seed", r.seed}, {"config", r.config}, {"configs", r.configs},
                     {"shard", r.shard}, {"grid", r.grid}};
+        if (!r.representation.empty()) row["representation"] = r.representation;
+        if (r.expanding_median) row["expanding_median_ticks"] = *r.expanding_median;
+        if (r.setup_ticks) row["setup_ticks"] = *r.setup_ticks;
+        if (r.setup_bytes) row["setup_bytes"] = *r.setup_bytes;
         list.push_back(std::move(row));
     }
     document["rows"] = std::move(list);

@@ -32,6 +32,14 @@ struct Row {
     std::optional<double> ticks_per_op, ticks_per_bit, speedup;
     std::uint64_t key_bytes = 0;              // bytes of the key as stored
     std::optional<std::uint64_t> work_bytes;  // verify: the key's arrays as the engine holds them
+    // verify with a vector engine: the representation it evaluates (engine::
+    // Representation's word); for a seeded key also the median of evaluations
+    // that expand the seed each time, and the set-up (one expansion at key
+    // load: ticks, bytes of the key it leaves).
+    std::string representation;
+    std::optional<double> expanding_median;
+    std::optional<double> setup_ticks;
+    std::optional<std::uint64_t> setup_bytes;
     std::uint64_t seed = 0;
     long long config = 0;   // index in the whole (unsharded) grid
     long long configs = 0;  // size of the whole grid

@@ -23,6 +23,16 @@ constexpr Word<mq::Form> kForms[] = {{mq::form_word(mq::Form::standard), mq::For
                                      {mq::form_word(mq::Form::cyclic), mq::Form::cyclic},
                                      {mq::form_word(mq::Form::geometric), mq::Form::geometric},
                                      {"lrs", mq::Form::geometric}};
+// verify --form also takes the seeded forms (written back by mq's words).
+constexpr Word<mq::Form> kVerifyForms[] = {{mq::form_word(mq::Form::standard), mq::Form::standard},
+                                           {mq::form_word(mq::Form::alternative), mq::Form::alternative},
+                                           {mq::form_word(mq::Form::cyclic), mq::Form::cyclic},
+                                           {mq::form_word(mq::Form::geometric), mq::Form::geometric},
+                                           {"lrs", mq::Form::geometric},
+                                           {mq::form_word(mq::Form::seeded), mq::Form::seeded},
+                                           {mq::form_word(mq::Form::cyclic_seeded), mq::Form::cyclic_seeded}};
+constexpr Word<mq::Expander> kExpanders[] = {{mq::expander_word(mq::Expander::aes128ctr), mq::Expander::aes128ctr},
+                                             {mq::expander_word(mq::Expander::shake256), mq::Expander::shake256}};
 constexpr Word<sign::Structure> kStructures[] = {
     {mq::structure_word(sign::Structure::plain), sign::Structure::plain},
     {mq::structure_word(sign::Structure::cyclic), sign::Structure::cyclic},
@@ -56,6 +66,8 @@ template <>
 constexpr std::span<const Word<sign::Structure>> words() { return kStructures; }
 template <>
 constexpr std::span<const Word<SignStructure>> words() { return kSignStructures; }
+template <>
+constexpr std::span<const Word<mq::Expander>> words() { return kExpanders; }
 
 template <class T>
 std::string_view word_of(T value) {
@@ -77,19 +89,37 @@ constexpr SizeOption kSizeOptions[] = {
 
 std::string_view name(Field field) { return word_of(field); }
 std::string_view name(Scheme scheme) { return word_of(scheme); }
-std::string_view name(mq::Form form) { return word_of(form); }
+std::string_view name(mq::Form form) { return mq::is_seeded(form) ? mq::form_word(form) : word_of(form); }
+std::string_view name(mq::Expander expander) { return word_of(expander); }
+
+std::string form_label(mq::Form form, mq::Expander expander) {
+    std::string label(name(form));
+    if (mq::is_seeded(form)) label += std::string("-") + mq::expander_word(expander);
+    return label;
+}
 std::string_view name(sign::Structure structure) { return word_of(structure); }
 std::string_view name(SignStructure structure) { return word_of(structure); }
 
+namespace {
 template <class T>
-std::vector<T> parse_names(std::string_view option, std::string_view text) {
+std::vector<T> parse_words(std::string_view option, std::string_view text, std::span<const Word<T>> list) {
     std::vector<std::string> allowed;
-    for (const Word<T>& w : words<T>()) allowed.emplace_back(w.word);
+    for (const Word<T>& w : list) allowed.emplace_back(w.word);
     std::vector<T> values;
     for (const std::string& item : parse_name_list(option, text, allowed))
-        for (const Word<T>& w : words<T>())
+        for (const Word<T>& w : list)
             if (w.word == item) values.push_back(w.value);
     return values;
+}
+}  // namespace
+
+template <class T>
+std::vector<T> parse_names(std::string_view option, std::string_view text) {
+    return parse_words<T>(option, text, words<T>());
+}
+
+std::vector<mq::Form> parse_verify_forms(std::string_view option, std::string_view text) {
+    return parse_words<mq::Form>(option, text, kVerifyForms);
 }
 
 template std::vector<Field> parse_names(std::string_view, std::string_view);
@@ -97,6 +127,7 @@ template std::vector<Scheme> parse_names(std::string_view, std::string_view);
 template std::vector<mq::Form> parse_names(std::string_view, std::string_view);
 template std::vector<sign::Structure> parse_names(std::string_view, std::string_view);
 template std::vector<SignStructure> parse_names(std::string_view, std::string_view);
+template std::vector<mq::Expander> parse_names(std::string_view, std::string_view);
 
 std::span<const SizeOption> size_options() { return kSizeOptions; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mq/key_forms.hpp"
+#include "mq/seed_expander.hpp"
 #include "sign/scheme.hpp"
 
 namespace mqkit::mqbench {
@@ -44,6 +45,15 @@ std::string_view name(Scheme scheme);
 std::string_view name(mq::Form form);
 std::string_view name(sign::Structure structure);
 std::string_view name(SignStructure structure);
+std::string_view name(mq::Expander expander);  // aes128ctr, shake256
+
+// verify --form: the forms of parse_names<mq::Form> and the seeded ones
+// (seeded, cyclic-seeded), whose keys are measured once per expander.
+std::vector<mq::Form> parse_verify_forms(std::string_view option, std::string_view text);
+
+// A form as results name it: the form's word, and for a seeded form its
+// expander after a hyphen ("seeded-aes128ctr", "cyclic-seeded-shake256").
+std::string form_label(mq::Form form, mq::Expander expander);
 
 // "a,b,c" of the words of T, each once; a UsageError naming `option` otherwise.
 template <class T>

@@ -63,23 +63,29 @@ void check_form(const engine::Backend& backend, Field field, Form form, bool rai
             const unsigned key_seed = seed * 7919u + static_cast<unsigned>(d.n * 31 + d.m);
             engine_test::TableKey key;
             engine_test::generate<F>(key, form, d, key_seed);
-            engine::Evaluator eval(engine_test::pack(field, key), backend);
-            // Random points, then every variable at the field's largest value
-            // (the largest GF(31) sums) and the zero point.
-            std::vector<std::vector<int>> points;
-            for (int t = 0; t < 3; ++t) {
-                std::vector<int> s(static_cast<std::size_t>(d.n));
-                for (int& x : s) x = F::random();
-                points.push_back(s);
-            }
-            points.emplace_back(static_cast<std::size_t>(d.n), F::order - 1);
-            points.emplace_back(static_cast<std::size_t>(d.n), 0);
-            for (std::size_t t = 0; t < points.size(); ++t) {
-                const std::vector<int> expected = engine_test::table_values<F>(key, points[t]);
-                const std::vector<std::uint8_t> x(points[t].begin(), points[t].end());
-                const std::vector<std::uint8_t> y = eval(x);
-                const std::vector<int> got(y.begin(), y.end());
-                ASSERT_EQ(got, expected) << describe(backend.name(), form, field, d, key_seed) << ", point " << t;
+            // Structured keys evaluate as stored (correlation, Horner) and
+            // expanded into plain blocks; a plain key has one representation.
+            for (const engine::Representation representation :
+                 {engine::Representation::structured, engine::Representation::plain}) {
+                engine::Evaluator eval(engine_test::pack(field, key), backend, representation);
+                // Random points, then every variable at the field's largest
+                // value (the largest GF(31) sums) and the zero point.
+                std::vector<std::vector<int>> points;
+                for (int t = 0; t < 3; ++t) {
+                    std::vector<int> s(static_cast<std::size_t>(d.n));
+                    for (int& x : s) x = F::random();
+                    points.push_back(s);
+                }
+                points.emplace_back(static_cast<std::size_t>(d.n), F::order - 1);
+                points.emplace_back(static_cast<std::size_t>(d.n), 0);
+                for (std::size_t t = 0; t < points.size(); ++t) {
+                    const std::vector<int> expected = engine_test::table_values<F>(key, points[t]);
+                    const std::vector<std::uint8_t> x(points[t].begin(), points[t].end());
+                    const std::vector<std::uint8_t> y = eval(x);
+                    const std::vector<int> got(y.begin(), y.end());
+                    ASSERT_EQ(got, expected) << describe(backend.name(), form, field, d, key_seed) << ", "
+                                             << engine::representation_word(representation) << ", point " << t;
+                }
             }
         }
     }
@@ -124,16 +130,20 @@ TEST_P(EveryBackend, SchemeSizesAgreeWithTheTableCore) {
                 const unsigned seed = 99u + static_cast<unsigned>(d.n);
                 if (field == Field::gf256) engine_test::generate<Gf256>(key, form, d, seed);
                 else engine_test::generate<Gf31>(key, form, d, seed);
-                engine::Evaluator eval(engine_test::pack(field, key), *b);
-                for (int t = 0; t < 2; ++t) {
-                    std::vector<int> s(static_cast<std::size_t>(d.n));
-                    for (int& x : s) x = field == Field::gf256 ? Gf256::random() : Gf31::random();
-                    const std::vector<int> expected = field == Field::gf256
-                                                          ? engine_test::table_values<Gf256>(key, s)
-                                                          : engine_test::table_values<Gf31>(key, s);
-                    const std::vector<std::uint8_t> y = eval(std::vector<std::uint8_t>(s.begin(), s.end()));
-                    ASSERT_EQ(std::vector<int>(y.begin(), y.end()), expected)
-                        << describe(b->name(), form, field, d, seed) << ", point " << t;
+                for (const engine::Representation representation :
+                     {engine::Representation::structured, engine::Representation::plain}) {
+                    engine::Evaluator eval(engine_test::pack(field, key), *b, representation);
+                    for (int t = 0; t < 2; ++t) {
+                        std::vector<int> s(static_cast<std::size_t>(d.n));
+                        for (int& x : s) x = field == Field::gf256 ? Gf256::random() : Gf31::random();
+                        const std::vector<int> expected = field == Field::gf256
+                                                              ? engine_test::table_values<Gf256>(key, s)
+                                                              : engine_test::table_values<Gf31>(key, s);
+                        const std::vector<std::uint8_t> y = eval(std::vector<std::uint8_t>(s.begin(), s.end()));
+                        ASSERT_EQ(std::vector<int>(y.begin(), y.end()), expected)
+                            << describe(b->name(), form, field, d, seed) << ", "
+                            << engine::representation_word(representation) << ", point " << t;
+                    }
                 }
             }
         }
@@ -268,6 +278,43 @@ TEST(Packing, RefusesWhatAFormCannotHave) {
     EXPECT_THROW(engine::Evaluator(engine::PackedKey{}, engine::best_backend()), engine::Error);
     engine::Evaluator eval(engine::pack(Field::gf31, Form::alternative, a, Shape::uov(3, 2)), engine::best_backend());
     EXPECT_THROW(eval(std::vector<std::uint8_t>(4)), engine::Error);
+}
+
+// The representation an evaluator reports: a plain key has no other; a
+// structured key is expanded while its plain blocks fit its structure's
+// automatic limit and kept as stored beyond it.
+TEST(Representation, ChosenAsDocumented) {
+    using engine::Representation;
+    struct Case {
+        Form form;
+        Shape shape;
+        Representation wanted, chosen;
+    };
+    const Case cases[] = {
+        {Form::alternative, Shape::uov(5, 3), Representation::automatic, Representation::plain},
+        {Form::alternative, Shape::uov(5, 3), Representation::structured, Representation::plain},
+        {Form::alternative, Shape::uov(5, 3), Representation::compact, Representation::plain},
+        {Form::cyclic, Shape::uov(5, 3), Representation::compact, Representation::structured},
+        {Form::cyclic, Shape::uov(5, 3), Representation::structured, Representation::structured},
+        {Form::cyclic, Shape::uov(5, 3), Representation::automatic, Representation::plain},
+        {Form::geometric, Shape::rainbow(3, 2, 2), Representation::automatic, Representation::plain},
+        // UOV (200, 40): 28,920 monomials by 40 polynomials, above the
+        // cyclic limit (1 MiB), below the LRS one (8 MiB).
+        {Form::cyclic, Shape::uov(200, 40), Representation::automatic, Representation::structured},
+        {Form::geometric, Shape::uov(200, 40), Representation::automatic, Representation::plain},
+    };
+    for (const Case& c : cases) {
+        engine_test::TableKey key;
+        engine_test::generate<Gf256>(key, c.form, c.shape, 5);
+        const engine::PackedKey packed = engine_test::pack(Field::gf256, key);
+        engine::Evaluator eval(packed, engine::best_backend(), c.wanted);
+        EXPECT_EQ(eval.representation(), c.chosen)
+            << mq::form_word(c.form) << " n=" << c.shape.n << " " << engine::representation_word(c.wanted);
+        if (c.chosen == Representation::structured || c.form == Form::alternative)
+            EXPECT_EQ(eval.evaluated_bytes(), packed.key_bytes());
+        else
+            EXPECT_GT(eval.evaluated_bytes(), packed.key_bytes());
+    }
 }
 
 }  // namespace

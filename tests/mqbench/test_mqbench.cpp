@@ -1096,6 +1096,96 @@ TEST(Eval, EveryEngineAgreesWithTheTable) {
     }
 }
 
+// The seeded forms on every engine give the table core's lines (the matrix
+// verifier of the expanded key), for both expanders, and the two expanders
+// give different keys.
+TEST(Eval, SeededFormsAgreeWithTheTable) {
+    using mqkit::mq::Expander;
+    for (const std::string& engine : verify_engines()) {
+        if (engine == "table" || !verify_engine_problem(engine).empty()) continue;
+        for (const Field field : {Field::gf256, Field::gf31})
+            for (const mqkit::mq::Form form : {mqkit::mq::Form::seeded, mqkit::mq::Form::cyclic_seeded})
+                for (const auto& shape : {mqkit::mq::Shape::uov(1, 1), mqkit::mq::Shape::uov(21, 17),
+                                          mqkit::mq::Shape::rainbow(1, 1, 1), mqkit::mq::Shape::rainbow(7, 5, 6)}) {
+                    const unsigned seed = 29 + static_cast<unsigned>(shape.n);
+                    std::vector<std::vector<std::string>> by_expander;
+                    for (const Expander e : {Expander::aes128ctr, Expander::shake256}) {
+                        const VerifyConfig table{field, shape, form, VerifyEngine{}, 0, 0, e};
+                        const VerifyConfig other{field, shape, form, verify_engine_named(engine), 0, 0, e};
+                        by_expander.push_back(evaluate_points(table, seed, 4, false).lines);
+                        EXPECT_EQ(evaluate_points(other, seed, 4, false).lines, by_expander.back())
+                            << engine << " GF(" << order(field) << ") " << shape_label(shape) << " "
+                            << form_label(form, e);
+                    }
+                    if (shape.n > 3) {
+                        EXPECT_NE(by_expander[0], by_expander[1]) << shape_label(shape);
+                    }
+                }
+    }
+}
+
+// verify --form takes the seeded forms (eval's --form does not), one
+// configuration per expander, named with it; the options keep their words.
+TEST(Grid, SeededFormsOncePerExpander) {
+    using mqkit::mq::Expander;
+    using mqkit::mq::Form;
+    EXPECT_EQ(parse_verify_forms("--form", "cyclic-seeded,alternative,seeded"),
+              (std::vector<Form>{Form::cyclic_seeded, Form::alternative, Form::seeded}));
+    EXPECT_THROW(parse_names<Form>("--form", "seeded"), UsageError);
+    try {
+        parse_verify_forms("--form", "seeded-aes128ctr");
+        ADD_FAILURE() << "a form with its expander was accepted as a form";
+    } catch (const UsageError& e) {
+        EXPECT_EQ(std::string(e.what()), "--form: \"seeded-aes128ctr\" names \"seeded-aes128ctr\", which is not one of "
+                                         "standard,alternative,cyclic,lrs-geometric,lrs,seeded,cyclic-seeded");
+    }
+    EXPECT_EQ(join_names(parse_names<Expander>("--expander", "shake256,aes128ctr")), "shake256,aes128ctr");
+
+    VerifyOptions options;
+    options.fields = {Field::gf31};
+    options.sizes.v = {0, 2};
+    options.sizes.o = {3};
+    options.forms = {Form::alternative, Form::seeded, Form::cyclic_seeded};
+    options.expanders = {Expander::shake256, Expander::aes128ctr};
+    const VerifyGrid grid = verify_grid(options, Shard{});
+    std::vector<std::string> labels;
+    for (const VerifyConfig& c : grid.configs) labels.push_back(shape_label(c.shape) + " " + form_label(c.form, c.expander));
+    EXPECT_EQ(labels, (std::vector<std::string>{"UOV(0,3) alternative", "UOV(2,3) alternative",
+                                                "UOV(2,3) seeded-shake256", "UOV(2,3) seeded-aes128ctr",
+                                                "UOV(2,3) cyclic-seeded-shake256", "UOV(2,3) cyclic-seeded-aes128ctr"}));
+    ASSERT_EQ(grid.skipped.size(), 4u);
+    EXPECT_EQ(grid.skipped[0], "skipped GF(31) UOV(0,3) seeded-shake256 table: the seeded form needs at least 1 "
+                               "vinegar variable and 1 polynomial per layer");
+}
+
+// A seeded row stores the seed and the oil block; on a vector backend it has
+// both costs and its set-up, which the table core's row leaves empty.
+TEST(Program, SeededRowsHaveBothCostsAndTheSetUp) {
+    const std::string dir = make_temp_dir();
+    const std::string csv = dir + "/s.csv", json = dir + "/s.json";
+    const auto result = mqbench({"verify", "--form", "alternative,seeded,cyclic-seeded", "--expander",
+                                 "aes128ctr,shake256", "--v", "5", "--o", "3", "--engine", "table,portable", "--reps",
+                                 "5", "--seed", "3", "--csv", csv, "--json", json});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto rows = read_csv(csv);
+    ASSERT_EQ(rows.size(), 10u);
+    for (const auto& row : rows) {
+        const std::string where = identity(row);
+        const bool seeded = row.at("form") != "alternative";
+        const bool engine = row.at("engine") == "portable";
+        // n = 8: the oil block is 6 monomials by 3 polynomials.
+        EXPECT_EQ(row.at("key_bytes"), seeded ? "34" : std::to_string(36 * 3)) << where;
+        EXPECT_EQ(row.at("representation"), engine ? "plain" : "") << where;
+        EXPECT_EQ(row.at("expanding_median_ticks").empty(), !(seeded && engine)) << where;
+        EXPECT_EQ(row.at("setup_ticks").empty(), !(seeded && engine)) << where;
+        // Expanded once into the matrix form's block: its 36 monomials, stride 4.
+        EXPECT_EQ(row.at("setup_bytes"), seeded && engine ? "144" : "") << where;
+    }
+    EXPECT_NE(result.out.find("seeded-shake256"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("set-up bytes"), std::string::npos) << result.out;
+    EXPECT_NE(read_file(json).find("\"expanding_median_ticks\""), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // Refusals: status 2, a message naming the option, no file left.
 
