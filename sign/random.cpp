@@ -1,11 +1,20 @@
 #include "sign/random.hpp"
 
+#include "sign/secret_memory.hpp"
+
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/random.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace mqkit::sign {
+
+void wipe(void* p, std::size_t bytes) {
+    if (p != nullptr && bytes > 0) OPENSSL_cleanse(p, bytes);
+}
 
 bool shake256(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t out_size) {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -16,7 +25,7 @@ bool shake256(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std
     return ok;
 }
 
-bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
+bool system_random_bytes(std::uint8_t* bytes, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         const ssize_t got = getrandom(bytes + done, count - done, 0);
@@ -27,6 +36,54 @@ bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
         done += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+struct SystemRandom::Stream {
+    EVP_CIPHER_CTX* context = nullptr;
+    std::uint8_t key[32] = {};
+    ~Stream() {
+        EVP_CIPHER_CTX_free(context);  // cleanses the key schedule
+        OPENSSL_cleanse(key, sizeof key);
+    }
+};
+
+SystemRandom::~SystemRandom() { delete stream_; }
+
+namespace {
+
+// The key stream of `context` over count bytes (in place, bytes zeroed first).
+bool keystream(EVP_CIPHER_CTX* context, std::uint8_t* bytes, std::size_t count) {
+    std::memset(bytes, 0, count);
+    while (count > 0) {
+        const int part = count > INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(count);
+        int written = 0;
+        if (EVP_EncryptUpdate(context, bytes, &written, bytes, part) != 1 || written != part) return false;
+        bytes += part;
+        count -= static_cast<std::size_t>(part);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
+    if (stream_ == nullptr) {
+        auto* stream = new Stream;
+        stream->context = EVP_CIPHER_CTX_new();
+        if (stream->context == nullptr || !system_random_bytes(stream->key, sizeof stream->key)) {
+            delete stream;
+            return false;
+        }
+        stream_ = stream;
+    }
+    // Each key starts its stream at counter 0 and serves one fill only.
+    static const std::uint8_t zero_counter[16] = {};
+    std::uint8_t next[32];
+    const bool ok = EVP_EncryptInit_ex(stream_->context, EVP_aes_256_ctr(), nullptr, stream_->key, zero_counter) == 1 &&
+                    keystream(stream_->context, next, sizeof next) && keystream(stream_->context, bytes, count);
+    std::memcpy(stream_->key, next, sizeof next);
+    OPENSSL_cleanse(next, sizeof next);
+    return ok;
 }
 
 bool SeededRandom::fill(std::uint8_t* bytes, std::size_t count) {
