@@ -70,7 +70,12 @@ bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
     if (stream_ == nullptr) {
         auto* stream = new Stream;
         stream->context = EVP_CIPHER_CTX_new();
-        if (stream->context == nullptr || !system_random_bytes(stream->key, sizeof stream->key)) {
+        // The cipher is looked up once per process and set once per object;
+        // each fill then changes the key alone.
+        static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CTR", nullptr);
+        if (cipher == nullptr || stream->context == nullptr ||
+            EVP_EncryptInit_ex(stream->context, cipher, nullptr, nullptr, nullptr) != 1 ||
+            !system_random_bytes(stream->key, sizeof stream->key)) {
             delete stream;
             return false;
         }
@@ -79,7 +84,7 @@ bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
     // Each key starts its stream at counter 0 and serves one fill only.
     static const std::uint8_t zero_counter[16] = {};
     std::uint8_t next[32];
-    const bool ok = EVP_EncryptInit_ex(stream_->context, EVP_aes_256_ctr(), nullptr, stream_->key, zero_counter) == 1 &&
+    const bool ok = EVP_EncryptInit_ex(stream_->context, nullptr, nullptr, stream_->key, zero_counter) == 1 &&
                     keystream(stream_->context, next, sizeof next) && keystream(stream_->context, bytes, count);
     std::memcpy(stream_->key, next, sizeof next);
     OPENSSL_cleanse(next, sizeof next);
