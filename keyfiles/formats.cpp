@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -324,7 +325,17 @@ RainbowPrivateKey read_rainbow_private_key(const std::string& path,
     }
     const int n = sizes.n(), m = sizes.m();
     key.f = mq::PolynomialSet<std::uint8_t>(m, n);
-    std::vector<int> row;
+    // One buffer for every row of the key, large enough for the longest, and
+    // wiped when it goes.
+    struct WipedRow {
+        std::vector<int> values;
+        ~WipedRow() {
+            values.resize(values.capacity());
+            explicit_bzero(values.data(), values.size() * sizeof(int));
+        }
+    } wiped;
+    std::vector<int>& row = wiped.values;
+    row.reserve(static_cast<std::size_t>(n) * (n + 1) / 2 + static_cast<std::size_t>(n) + static_cast<std::size_t>(m));
     file.read_key("MF");
     for (int k = 0; k < m; ++k) {
         const bool first_layer = k < sizes.o1;
@@ -373,6 +384,11 @@ PrivateKey uov_private_arrays(int v, const mq::PolynomialSet<std::uint8_t>& f, c
     a.v = v;
     a.n = n;
     a.D = static_cast<int>(private_row_length(o, v));
+    // Reserved whole: a growing array would release copies of the key unwiped.
+    a.mf.reserve(static_cast<std::size_t>(o) * a.D);
+    a.coeffc.reserve(static_cast<std::size_t>(o) * v);
+    a.coeffd.reserve(static_cast<std::size_t>(o) * o);
+    a.coeffe.reserve(o);
     for (int k = 0; k < o; ++k) {
         for (int i = 0; i < v; ++i)
             for (int j = i; j < n; ++j) a.mf.push_back(f.at(k, i, j));
