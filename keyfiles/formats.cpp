@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "common/secret_memory.hpp"
 
 namespace mqkit::keyfiles {
 
@@ -325,17 +326,7 @@ RainbowPrivateKey read_rainbow_private_key(const std::string& path,
     }
     const int n = sizes.n(), m = sizes.m();
     key.f = mq::PolynomialSet<std::uint8_t>(m, n);
-    // One buffer for every row of the key, large enough for the longest, and
-    // wiped when it goes.
-    struct WipedRow {
-        std::vector<int> values;
-        ~WipedRow() {
-            values.resize(values.capacity());
-            explicit_bzero(values.data(), values.size() * sizeof(int));
-        }
-    } wiped;
-    std::vector<int>& row = wiped.values;
-    row.reserve(static_cast<std::size_t>(n) * (n + 1) / 2 + static_cast<std::size_t>(n) + static_cast<std::size_t>(m));
+    SecretVector<int> row;  // the key's values, wiped when released
     file.read_key("MF");
     for (int k = 0; k < m; ++k) {
         const bool first_layer = k < sizes.o1;

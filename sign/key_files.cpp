@@ -17,7 +17,7 @@
 
 #include "keyfiles/formats.hpp"
 #include "mq/monomial_index.hpp"
-#include "sign/secret_memory.hpp"
+#include "common/secret_memory.hpp"
 
 namespace mqkit::sign {
 

@@ -23,7 +23,7 @@
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
-#include "sign/secret_memory.hpp"
+#include "common/secret_memory.hpp"
 
 namespace mqkit::sign {
 

@@ -1,8 +1,5 @@
 #include "sign/random.hpp"
 
-#include "sign/secret_memory.hpp"
-
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/random.h>
 
@@ -10,11 +7,9 @@
 #include <climits>
 #include <cstring>
 
-namespace mqkit::sign {
+#include "common/secret_memory.hpp"
 
-void wipe(void* p, std::size_t bytes) {
-    if (p != nullptr && bytes > 0) OPENSSL_cleanse(p, bytes);
-}
+namespace mqkit::sign {
 
 bool shake256(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t out_size) {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -43,7 +38,7 @@ struct SystemRandom::Stream {
     std::uint8_t key[32] = {};
     ~Stream() {
         EVP_CIPHER_CTX_free(context);  // cleanses the key schedule
-        OPENSSL_cleanse(key, sizeof key);
+        wipe(key, sizeof key);
     }
 };
 
@@ -87,7 +82,7 @@ bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
     const bool ok = EVP_EncryptInit_ex(stream_->context, nullptr, nullptr, stream_->key, zero_counter) == 1 &&
                     keystream(stream_->context, next, sizeof next) && keystream(stream_->context, bytes, count);
     std::memcpy(stream_->key, next, sizeof next);
-    OPENSSL_cleanse(next, sizeof next);
+    wipe(next, sizeof next);
     return ok;
 }
 

@@ -10,7 +10,7 @@
 #include "mq/monomial_index.hpp"
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
-#include "sign/secret_memory.hpp"
+#include "common/secret_memory.hpp"
 
 // Valgrind's memcheck checks that no branch and no address depends on a
 // secret; the one branch allowed, on the public verdict "singular", is

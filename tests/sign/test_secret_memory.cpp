@@ -4,8 +4,8 @@
 // the window closes the copies are searched for the secrets of the work done
 // in it: runs of t's rows and of c, the central map's vinegar x oil
 // coefficients (by polynomial and across the polynomials, as the batched
-// layouts hold them), the file arrays' int forms, and the signing point
-// x = t*s + c (vinegar and oil parts).
+// layouts hold them), the file arrays' int forms, the key file's text, and
+// the signing point x = t*s + c (vinegar and oil parts).
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -217,7 +218,15 @@ TEST(SignSecretMemory, KeyLoadReleasesNoSecret) {
         }
         watching = false;
         ASSERT_EQ(problem, "") << c.label;
-        expect_none_released(key_needles(pair.private_key), std::string(c.label) + " key load");
+        // The file's text too: each line of values, 24 characters from its middle.
+        std::vector<Needle> needles = key_needles(pair.private_key);
+        std::ifstream file(dir + "/" + kPrivateKeyFile);
+        int line_number = 0;
+        for (std::string line; std::getline(file, line);)
+            if (++line_number, line.size() >= 48)
+                needles.push_back({"line " + std::to_string(line_number) + " of the file",
+                                   std::vector<unsigned char>(line.begin() + 12, line.begin() + 36)});
+        expect_none_released(needles, std::string(c.label) + " key load");
     }
     std::filesystem::remove_all(dir);
 }

@@ -1,17 +1,23 @@
 #pragma once
 // Memory that holds secrets is wiped before it goes back to the heap, with a
-// wipe the compiler cannot drop (OPENSSL_cleanse): freed memory keeps no
-// vinegar value, oil value, key coefficient or random byte.
+// wipe the compiler cannot drop (explicit_bzero): freed memory keeps no
+// vinegar value, oil value, key coefficient, random byte or key file text.
+// For the signer and the key files (glibc and the BSDs have explicit_bzero).
+
+#include <string.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-namespace mqkit::sign {
+namespace mqkit {
 
 // Wipes `bytes` bytes at `p`.
-void wipe(void* p, std::size_t bytes);
+inline void wipe(void* p, std::size_t bytes) {
+    if (p != nullptr && bytes > 0) explicit_bzero(p, bytes);
+}
 
 // An allocator whose deallocate wipes what it releases, also when a vector grows.
 template <class T>
@@ -31,6 +37,7 @@ struct WipingAllocator {
 template <class T>
 using SecretVector = std::vector<T, WipingAllocator<T>>;
 using SecretBytes = SecretVector<std::uint8_t>;
+using SecretString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
 // Wipes a container's elements where they are (before it frees them itself).
 template <class Container>
@@ -38,4 +45,4 @@ void wipe_elements(Container& c) {
     wipe(c.data(), c.size() * sizeof(*c.data()));
 }
 
-}  // namespace mqkit::sign
+}  // namespace mqkit
