@@ -277,18 +277,18 @@ void write_rainbow_private_key(std::ostream& file, const RainbowSizes& sizes, co
     file << "rainbow\nv1\n" << sizes.v1 << "\no1\n" << sizes.o1 << "\no2\n" << sizes.o2 << "\nMF\n";
     for (int k = 0; k < m; ++k) {
         const bool first_layer = k < sizes.o1;
-        std::vector<std::uint8_t> row;
+        SecretBytes row;
         for (int i = 0; i < (first_layer ? sizes.v1 : sizes.v2()); ++i)
             for (int j = i; j < (first_layer ? sizes.v2() : n); ++j) row.push_back(f.at(k, i, j));
         write_list(file, row.data(), static_cast<long long>(row.size()));
     }
     file << "linear\n";
-    std::vector<std::uint8_t> row(n);
+    SecretBytes row(n);
     for (int k = 0; k < m; ++k) {
         for (int i = 0; i < n; ++i) row[i] = f.at(k, i, n);
         write_list(file, row.data(), n);
     }
-    std::vector<std::uint8_t> constants(m);
+    SecretBytes constants(m);
     for (int k = 0; k < m; ++k) constants[k] = f.at(k, n, n);
     file << "e\n";
     write_list(file, constants.data(), m);

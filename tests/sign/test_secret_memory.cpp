@@ -1,5 +1,5 @@
-// Freed heap memory holds no secret after key generation, signing and a key
-// load. This program replaces operator new and delete: while a window is
+// Freed heap memory holds no secret after key generation, signing, and
+// writing and loading a private key file. This program replaces operator new and delete: while a window is
 // open, every block given back is copied aside as it is released, and when
 // the window closes the copies are searched for the secrets of the work done
 // in it: runs of t's rows and of c, the central map's vinegar x oil
@@ -205,28 +205,38 @@ TEST(SignSecretMemory, SigningReleasesNoSecret) {
     }
 }
 
-TEST(SignSecretMemory, KeyLoadReleasesNoSecret) {
+// The private key's secrets and its file's text: each line of values, 24
+// characters from its middle.
+std::vector<Needle> key_file_needles(const PrivateKey& key, const std::string& path) {
+    std::vector<Needle> needles = key_needles(key);
+    std::ifstream file(path);
+    int line_number = 0;
+    for (std::string line; std::getline(file, line);)
+        if (++line_number, line.size() >= 48)
+            needles.push_back({"line " + std::to_string(line_number) + " of the file",
+                               std::vector<unsigned char>(line.begin() + 12, line.begin() + 36)});
+    return needles;
+}
+
+TEST(SignSecretMemory, KeyWriteAndLoadReleaseNoSecret) {
     const std::string dir = std::filesystem::temp_directory_path() / ("mqkit_secret_memory_" + std::to_string(getpid()));
+    const std::string path = dir + "/" + kPrivateKeyFile;
     for (const Case& c : kCases) {
         SeededRandom random(33);
         const KeyPair pair = generate_key_pair(c.params, random);
         std::string problem;
-        ASSERT_TRUE(write_key_files(dir, pair, true, problem)) << problem;
+        watching = true;
+        const bool written = write_key_files(dir, pair, true, problem);
+        watching = false;
+        ASSERT_TRUE(written) << problem;
+        expect_none_released(key_file_needles(pair.private_key, path), std::string(c.label) + " key write");
         watching = true;
         {
-            const PrivateKey loaded = read_private_key_file(dir + "/" + kPrivateKeyFile, problem);
+            const PrivateKey loaded = read_private_key_file(path, problem);
         }
         watching = false;
         ASSERT_EQ(problem, "") << c.label;
-        // The file's text too: each line of values, 24 characters from its middle.
-        std::vector<Needle> needles = key_needles(pair.private_key);
-        std::ifstream file(dir + "/" + kPrivateKeyFile);
-        int line_number = 0;
-        for (std::string line; std::getline(file, line);)
-            if (++line_number, line.size() >= 48)
-                needles.push_back({"line " + std::to_string(line_number) + " of the file",
-                                   std::vector<unsigned char>(line.begin() + 12, line.begin() + 36)});
-        expect_none_released(needles, std::string(c.label) + " key load");
+        expect_none_released(key_file_needles(pair.private_key, path), std::string(c.label) + " key load");
     }
     std::filesystem::remove_all(dir);
 }
