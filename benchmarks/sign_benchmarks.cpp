@@ -7,7 +7,7 @@
 // kernel set; keygen_on/ and sign_on/ time UOV(56,28), UOV(68,44) and
 // Rainbow(36,32,32) on each set this processor runs. Each key generation
 // draws its own seed from the system (a new SystemRandom), as mqkeygen does.
-// Verification runs on the vector engine's default backend with the key
+// Verification runs on the vector engine's fastest backend with the key
 // packed once; verify_on/ times those sizes on each engine backend, and
 // verify_message/ adds the hash of a 64-byte message.
 
@@ -141,10 +141,10 @@ const bool registered = [] {
         benchmark::RegisterBenchmark((std::string("sign/") + size.label).c_str(), sign, size.params)
             ->Unit(benchmark::kMicrosecond)->Iterations(2000);
         benchmark::RegisterBenchmark((std::string("verify/") + size.label).c_str(), verify_signature, size.params,
-                                     std::cref(mqkit::engine::default_backend()), false)
+                                     std::cref(mqkit::engine::best_backend()), false)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("verify_message/") + size.label).c_str(), verify_signature,
-                                     size.params, std::cref(mqkit::engine::default_backend()), true)
+                                     size.params, std::cref(mqkit::engine::best_backend()), true)
             ->Unit(benchmark::kMicrosecond);
     }
     return true;

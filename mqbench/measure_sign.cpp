@@ -36,8 +36,7 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
     const Summary keygen = summarize(keygen_ticks);
 
     const sign::Signer signer(pair.private_key);
-    // Verification on the vector engine's default backend (MQKIT_ENGINE or the
-    // fastest), the key packed once here.
+    // Verification on the vector engine's fastest backend, the key packed once here.
     sign::PublicVerifier verifier(pair.public_key);
     std::vector<std::vector<std::uint8_t>> hashes(kHashes, std::vector<std::uint8_t>(p.m()));
     std::vector<std::vector<std::uint8_t>> signatures(kHashes);

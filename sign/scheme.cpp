@@ -177,7 +177,7 @@ engine::PackedKey packed_rows(const mq::PolynomialSet<std::uint8_t>& p) {
 
 }  // namespace
 
-PublicVerifier::PublicVerifier(const PublicKey& key) : PublicVerifier(key, engine::default_backend()) {}
+PublicVerifier::PublicVerifier(const PublicKey& key) : PublicVerifier(key, engine::best_backend()) {}
 
 PublicVerifier::PublicVerifier(const PublicKey& key, const engine::Backend& backend) : state_(new State) {
     const mq::PolynomialSet<std::uint8_t>& p = key.p;

@@ -118,7 +118,9 @@ std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, con
 // Holds the engine's scratch: one per thread.
 class PublicVerifier {
 public:
-    // On engine::default_backend(): MQKIT_ENGINE when set, else the fastest.
+    // On engine::best_backend(), the fastest this processor runs (never
+    // refused, so verification needs no environment: MQKIT_ENGINE is for the
+    // programs that name their backend).
     explicit PublicVerifier(const PublicKey& key);
     PublicVerifier(const PublicKey& key, const engine::Backend& backend);
     ~PublicVerifier();
