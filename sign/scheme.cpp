@@ -274,18 +274,37 @@ Layer make_layer(const PrivateKey& key, int vinegar, int oil, int first) {
     return layer;
 }
 
-// Row `to` gains the rows below it under their masks, word by word from
-// byte `from` (a multiple of 8) to `bytes`: the sum stays in a register.
+// Sixteen bytes as two words (the compiler's vectors: SSE2 on x86-64, NEON
+// on AArch64).
+typedef std::uint64_t Words __attribute__((vector_size(16)));
+inline Words load_words(const std::uint8_t* p) {
+    Words w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+inline void store_words(std::uint8_t* p, Words w) { std::memcpy(p, &w, sizeof w); }
+
+// Row `to` gains the rows below it under their masks, from byte `from` to
+// `bytes` (both multiples of 16), 32 bytes a pass: the sums stay in
+// registers, each mask is read once a pass.
 void add_masked_rows(std::uint8_t* to, std::size_t row_bytes, const std::uint64_t* masks, int count, std::size_t from,
                      std::size_t bytes) {
-    for (std::size_t i = from; i < bytes; i += 8) {
-        std::uint64_t sum, x;
-        std::memcpy(&sum, to + i, 8);
+    std::size_t i = from;
+    for (; i + 32 <= bytes; i += 32) {
+        Words a = load_words(to + i), b = load_words(to + i + 16);
         for (int r = 0; r < count; ++r) {
-            std::memcpy(&x, to + (r + 1) * row_bytes + i, 8);
-            sum ^= x & masks[r];
+            const Words mask = Words{} + masks[r];
+            const std::uint8_t* row = to + (r + 1) * row_bytes + i;
+            a ^= load_words(row) & mask;
+            b ^= load_words(row + 16) & mask;
         }
-        std::memcpy(to + i, &sum, 8);
+        store_words(to + i, a);
+        store_words(to + i + 16, b);
+    }
+    if (i < bytes) {
+        Words a = load_words(to + i);
+        for (int r = 0; r < count; ++r) a ^= load_words(to + (r + 1) * row_bytes + i) & (Words{} + masks[r]);
+        store_words(to + i, a);
     }
 }
 
