@@ -5,10 +5,12 @@
 // in it: runs of t's rows and of c, the central map's vinegar x oil
 // coefficients (by polynomial and across the polynomials, as the batched
 // layouts hold them), the file arrays' int forms, the key file's text, and
-// the signing point x = t*s + c (vinegar and oil parts).
+// the signing point x = t*s + c (vinegar and oil parts). And the programs
+// that hold a private key leave no core dump.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/prctl.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,11 +18,13 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "field/gf256_rule.hpp"
 #include "sign/key_files.hpp"
+#include "sign/programs.hpp"
 #include "sign/scheme.hpp"
 
 namespace {
@@ -239,6 +243,18 @@ TEST(SignSecretMemory, KeyWriteAndLoadReleaseNoSecret) {
         expect_none_released(key_file_needles(pair.private_key, path), std::string(c.label) + " key load");
     }
     std::filesystem::remove_all(dir);
+}
+
+// mqkeygen and mqsign make their process non-dumpable before anything else,
+// so that no crash writes the key to a core file.
+TEST(SignSecretMemory, KeyProgramsLeaveNoCoreDump) {
+    for (const auto& [program, run] : {std::pair{"mqkeygen", &run_mqkeygen}, std::pair{"mqsign", &run_mqsign}}) {
+        ASSERT_EQ(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+        std::istringstream in;
+        std::ostringstream out, err;
+        EXPECT_EQ(run({"--help"}, in, out, err), 0) << program;
+        EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0) << program;
+    }
 }
 
 }  // namespace
