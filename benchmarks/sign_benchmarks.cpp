@@ -4,15 +4,21 @@
 // (robust against the rare operation that the scheduler interrupts), and
 // `public_key_bytes` the entries of the public key that its structure does not
 // determine. The operations with secrets run on the fastest constant-time
-// kernel set; keygen_on/ and sign_on/ time UOV(68,44) on each set this
-// processor runs.
+// kernel set; keygen_on/ and sign_on/ time UOV(56,28), UOV(68,44) and
+// Rainbow(36,32,32) on each set this processor runs. Each key generation
+// draws its own seed from the system (a new SystemRandom), as mqkeygen does.
+// Verification runs on the vector engine's fastest backend with the key
+// packed once; verify_on/ times those sizes on each engine backend, and
+// verify_message/ adds the hash of a 64-byte message.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/engine.hpp"
 #include "measurement/statistics.hpp"
 #include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
@@ -53,8 +59,10 @@ void measure(benchmark::State& state, Body&& body) {
 }
 
 void keygen(benchmark::State& state, Parameters p) {
-    SystemRandom random;
-    measure(state, [&] { benchmark::DoNotOptimize(generate_key_pair(p, random)); });
+    measure(state, [&] {
+        SystemRandom random;
+        benchmark::DoNotOptimize(generate_key_pair(p, random));
+    });
     state.counters["public_key_bytes"] = static_cast<double>(public_key_bytes(p));
 }
 
@@ -67,14 +75,20 @@ void sign(benchmark::State& state, Parameters p) {
     measure(state, [&] { benchmark::DoNotOptimize(signer.sign(hash, random)); });
 }
 
-void verify_signature(benchmark::State& state, Parameters p) {
+// with_hash: the hash of a 64-byte message is part of each verification.
+void verify_signature(benchmark::State& state, Parameters p, const mqkit::engine::Backend& backend, bool with_hash) {
     SystemRandom random;
     const KeyPair pair = generate_key_pair(p, random);
     const Signer signer(pair.private_key);
-    std::vector<std::uint8_t> hash(p.m());
-    random.fill(hash.data(), hash.size());
+    const std::vector<std::uint8_t> message(64, 'm');
+    const std::vector<std::uint8_t> hash = message_hash(message, p.m());
     const std::vector<std::uint8_t> s = signer.sign(hash, random);
-    measure(state, [&] { benchmark::DoNotOptimize(verify(pair.public_key, s, hash)); });
+    PublicVerifier verifier(pair.public_key, backend);
+    if (!verifier.verify(s, hash)) state.SkipWithError("the signature does not verify");
+    if (with_hash)
+        measure(state, [&] { benchmark::DoNotOptimize(verifier.verify(s, message_hash(message, p.m()))); });
+    else
+        measure(state, [&] { benchmark::DoNotOptimize(verifier.verify(s, hash)); });
 }
 
 // Runs body with the kernel set of that name, then restores the chosen one.
@@ -86,24 +100,51 @@ void on_set(benchmark::State& state, const char* set, Body&& body) {
     ct::use(chosen);
 }
 
+// The sizes timed on every kernel set and every engine backend.
+const std::vector<Size>& per_backend_sizes() {
+    static const std::vector<Size> list = {
+        {"uov_56_28_plain", Parameters::uov(Structure::plain, 56, 28)},
+        {"uov_68_44_plain", Parameters::uov(Structure::plain, 68, 44)},
+        {"rainbow_36_32_32_plain", Parameters::rainbow(Structure::plain, 36, 32, 32)},
+    };
+    return list;
+}
+
 const bool registered = [] {
-    const Parameters uov_68_44 = Parameters::uov(Structure::plain, 68, 44);
-    for (const ct::Backend& backend : ct::backends()) {
-        if (!backend.runs_here()) continue;
-        const char* set = backend.name;
-        benchmark::RegisterBenchmark((std::string("keygen_on/") + set + "/uov_68_44_plain").c_str(),
-                                     [=](benchmark::State& state) { on_set(state, set, [&](auto& s) { keygen(s, uov_68_44); }); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("sign_on/") + set + "/uov_68_44_plain").c_str(),
-                                     [=](benchmark::State& state) { on_set(state, set, [&](auto& s) { sign(s, uov_68_44); }); })
-            ->Unit(benchmark::kMicrosecond)->Iterations(2000);
+    for (const Size& size : per_backend_sizes()) {
+        const Parameters p = size.params;
+        for (const ct::Backend& backend : ct::backends()) {
+            if (!backend.runs_here()) continue;
+            const char* set = backend.name;
+            benchmark::RegisterBenchmark((std::string("keygen_on/") + set + "/" + size.label).c_str(),
+                                         [=](benchmark::State& state) { on_set(state, set, [&](auto& s) { keygen(s, p); }); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((std::string("sign_on/") + set + "/" + size.label).c_str(),
+                                         [=](benchmark::State& state) { on_set(state, set, [&](auto& s) { sign(s, p); }); })
+                ->Unit(benchmark::kMicrosecond)->Iterations(2000);
+        }
+        for (const std::string_view name : mqkit::engine::backend_names()) {
+            if (!mqkit::engine::backend_present(name)) continue;
+            const mqkit::engine::Backend& backend = mqkit::engine::backend_named(name);
+            benchmark::RegisterBenchmark((std::string("verify_on/") + std::string(name) + "/" + size.label).c_str(),
+                                         verify_signature, p, std::cref(backend), false)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(
+                (std::string("verify_message_on/") + std::string(name) + "/" + size.label).c_str(), verify_signature, p,
+                std::cref(backend), true)
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     for (const Size& size : sizes()) {
         benchmark::RegisterBenchmark((std::string("keygen/") + size.label).c_str(), keygen, size.params)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("sign/") + size.label).c_str(), sign, size.params)
             ->Unit(benchmark::kMicrosecond)->Iterations(2000);
-        benchmark::RegisterBenchmark((std::string("verify/") + size.label).c_str(), verify_signature, size.params)
+        benchmark::RegisterBenchmark((std::string("verify/") + size.label).c_str(), verify_signature, size.params,
+                                     std::cref(mqkit::engine::best_backend()), false)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("verify_message/") + size.label).c_str(), verify_signature,
+                                     size.params, std::cref(mqkit::engine::best_backend()), true)
             ->Unit(benchmark::kMicrosecond);
     }
     return true;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/secret_memory.hpp"
+
 namespace mqkit::keyfiles {
 
 RowKey::RowKey(int o_, int n_) : o(o_), n(n_), coefficients(static_cast<std::size_t>(o_) * row_length(n_)) {}
@@ -275,18 +277,18 @@ void write_rainbow_private_key(std::ostream& file, const RainbowSizes& sizes, co
     file << "rainbow\nv1\n" << sizes.v1 << "\no1\n" << sizes.o1 << "\no2\n" << sizes.o2 << "\nMF\n";
     for (int k = 0; k < m; ++k) {
         const bool first_layer = k < sizes.o1;
-        std::vector<std::uint8_t> row;
+        SecretBytes row;
         for (int i = 0; i < (first_layer ? sizes.v1 : sizes.v2()); ++i)
             for (int j = i; j < (first_layer ? sizes.v2() : n); ++j) row.push_back(f.at(k, i, j));
         write_list(file, row.data(), static_cast<long long>(row.size()));
     }
     file << "linear\n";
-    std::vector<std::uint8_t> row(n);
+    SecretBytes row(n);
     for (int k = 0; k < m; ++k) {
         for (int i = 0; i < n; ++i) row[i] = f.at(k, i, n);
         write_list(file, row.data(), n);
     }
-    std::vector<std::uint8_t> constants(m);
+    SecretBytes constants(m);
     for (int k = 0; k < m; ++k) constants[k] = f.at(k, n, n);
     file << "e\n";
     write_list(file, constants.data(), m);
@@ -324,7 +326,7 @@ RainbowPrivateKey read_rainbow_private_key(const std::string& path,
     }
     const int n = sizes.n(), m = sizes.m();
     key.f = mq::PolynomialSet<std::uint8_t>(m, n);
-    std::vector<int> row;
+    SecretVector<int> row;  // the key's values, wiped when released
     file.read_key("MF");
     for (int k = 0; k < m; ++k) {
         const bool first_layer = k < sizes.o1;
@@ -373,6 +375,11 @@ PrivateKey uov_private_arrays(int v, const mq::PolynomialSet<std::uint8_t>& f, c
     a.v = v;
     a.n = n;
     a.D = static_cast<int>(private_row_length(o, v));
+    // Reserved whole: a growing array would release copies of the key unwiped.
+    a.mf.reserve(static_cast<std::size_t>(o) * a.D);
+    a.coeffc.reserve(static_cast<std::size_t>(o) * v);
+    a.coeffd.reserve(static_cast<std::size_t>(o) * o);
+    a.coeffe.reserve(o);
     for (int k = 0; k < o; ++k) {
         for (int i = 0; i < v; ++i)
             for (int j = i; j < n; ++j) a.mf.push_back(f.at(k, i, j));

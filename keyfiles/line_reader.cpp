@@ -21,11 +21,12 @@ std::string RowName::str() const {
 }
 
 LineReader::LineReader(std::string path, Notices& notices, Mode mode)
-    : path_(std::move(path)),
-      stream_(path_),
-      open_error_(stream_.is_open() ? 0 : errno),
-      notices_(notices),
-      mode_(mode) {}
+    : path_(std::move(path)), buffer_(1 << 13), notices_(notices), mode_(mode) {
+    // The buffer is set before the file is opened: a stream takes it only then.
+    stream_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    stream_.open(path_);
+    open_error_ = stream_.is_open() ? 0 : errno;
+}
 
 std::string LineReader::where(long line) const { return path_ + ", line " + std::to_string(line); }
 
@@ -36,22 +37,22 @@ void LineReader::report_not_opened(std::string_view text) {
     notices_.add(std::string(text), path_ + " cannot be opened: " + reason);
 }
 
-std::string LineReader::read_line() {
-    std::string line;
-    if (!ended_ && std::getline(stream_, line)) {
+const SecretString& LineReader::read_line() {
+    if (!ended_ && std::getline(stream_, line_)) {
         ++line_number_;
-        return line;
+        return line_;
     }
+    line_.clear();
     if (!ended_) {
         ended_ = true;
-        if (mode_ == Mode::strict) return {};
+        if (mode_ == Mode::strict) return line_;
         ++notices_.status.ended_early;
         notices_.add("File ended early: " + path_ + " has only " + std::to_string(line_number_) + " lines\n");
     }
-    return {};
+    return line_;
 }
 
-void LineReader::key_missing(std::string_view key, const std::string& found, long line,
+void LineReader::key_missing(std::string_view key, std::string_view found, long line,
                              std::string_view missing_text, std::string_view read_as) {
     ++notices_.status.keys_missing;
     std::string detail = where(line) + ": expected the key line " + quoted(key);
@@ -74,14 +75,14 @@ int LineReader::read_parameter(std::string_view key, std::string_view missing_te
         return stopped_by_.empty() ? value : 0;
     }
     const long key_line = line_number_ + 1;
-    std::string line = read_line();
-    if (line != key) {
+    const SecretString& line = read_line();
+    if (std::string_view(line) != key) {
         const int value = line_value(line);
         key_missing(key, line, key_line, missing_text,
                     "; " + std::string(key) + " is read from this line: " + std::to_string(value));
         return value;
     }
-    line = read_line();
+    read_line();  // the value line, into `line`
     if (!ended_ && !atoi_finds_digits(line)) {
         ++notices_.status.values_not_numbers;
         notices_.add({}, where(line_number_) + ": the value of " + std::string(key) + ", " + quoted(line) +
@@ -93,8 +94,8 @@ int LineReader::read_parameter(std::string_view key, std::string_view missing_te
 bool LineReader::read_key(std::string_view key, std::string_view missing_text) {
     if (!stopped_by_.empty()) return false;
     const long key_line = line_number_ + 1;
-    const std::string line = read_line();
-    if (!ended_ && line == key) return true;
+    const SecretString& line = read_line();
+    if (!ended_ && std::string_view(line) == key) return true;
     if (mode_ == Mode::strict) {
         stop(key_line, "the key line \"" + std::string(key) + "\" is missing");
         return false;
@@ -108,7 +109,7 @@ void LineReader::read_list(int* row, int length, const RowName& name) {
         read_strict_list(row, length);
         return;
     }
-    const std::string line = read_line();
+    const SecretString& line = read_line();
     if (ended_) return;
     long count = 0;
     bool number_told = false;
@@ -161,7 +162,7 @@ void LineReader::stop(long line, const std::string& why) {
 void LineReader::read_strict_list(int* row, int length) {
     if (!stopped_by_.empty()) return;
     const long at = line_number_ + 1;
-    const std::string line = read_line();
+    const SecretString& line = read_line();
     if (ended_) return stop(at, "the file ends early");
     constexpr std::size_t kMaxDigits = 6;
     int count = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/secret_memory.hpp"
 #include "keyfiles/notices.hpp"
 
 namespace mqkit::keyfiles {
@@ -44,9 +45,11 @@ public:
     // Records that the file could not be opened: `text` and why.
     void report_not_opened(std::string_view text);
 
-    // The next line without its newline. Past the end: "" and, the first time,
-    // a notice that the file ended early.
-    std::string read_line();
+    // The next line without its newline, valid until the next read. Past the
+    // end: "" and, the first time, a notice that the file ended early. Lines
+    // and the stream's buffer are wiped when released: a private key's text
+    // stays nowhere.
+    const SecretString& read_line();
 
     // Key line `key`, then its value line. Lenient: a different line is
     // reported with `missing_text` and read as the value line itself.
@@ -74,13 +77,15 @@ public:
 
 private:
     std::string where(long line) const;
-    void key_missing(std::string_view key, const std::string& found, long line, std::string_view missing_text,
+    void key_missing(std::string_view key, std::string_view found, long line, std::string_view missing_text,
                      std::string_view read_as);
     void read_strict_list(int* row, int length);
     void stop(long line, const std::string& why);
 
     std::string path_;
+    SecretVector<char> buffer_;  // the stream's, released after it
     std::ifstream stream_;
+    SecretString line_;
     int open_error_ = 0;
     Notices& notices_;
     Mode mode_;

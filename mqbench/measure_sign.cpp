@@ -36,13 +36,15 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
     const Summary keygen = summarize(keygen_ticks);
 
     const sign::Signer signer(pair.private_key);
+    // Verification on the vector engine's fastest backend, the key packed once here.
+    sign::PublicVerifier verifier(pair.public_key);
     std::vector<std::vector<std::uint8_t>> hashes(kHashes, std::vector<std::uint8_t>(p.m()));
     std::vector<std::vector<std::uint8_t>> signatures(kHashes);
     for (int i = 0; i < kHashes; ++i) {
         if (!random.fill(hashes[i].data(), hashes[i].size())) throw std::runtime_error(where + ": no random bytes");
         signatures[i] = signer.sign(hashes[i], random);
         // A wrong signature would make the timings meaningless.
-        if (!sign::verify(pair.public_key, signatures[i], hashes[i]))
+        if (!verifier.verify(signatures[i], hashes[i]))
             throw std::runtime_error(where + ": signature " + std::to_string(i) + " of seed " + std::to_string(seed) +
                                      " does not verify");
     }
@@ -56,7 +58,7 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
     bool all = true;
     const Summary verifying = timed(reps, warmup, [&](long long i) {
         const std::size_t k = static_cast<std::size_t>(i % kHashes);
-        all &= sign::verify(pair.public_key, signatures[k], hashes[k]);
+        all &= verifier.verify(signatures[k], hashes[k]);
     });
     if (!all) throw std::runtime_error(where + ": a signature did not verify");
 

@@ -17,6 +17,7 @@
 
 #include "keyfiles/formats.hpp"
 #include "mq/monomial_index.hpp"
+#include "common/secret_memory.hpp"
 #include "sign/seeded_keys.hpp"
 
 namespace mqkit::sign {
@@ -232,10 +233,21 @@ void write_public_key(std::ostream& file, const PublicKey& key) {
     keyfiles::write_uov_public_key(file, keyfiles::row_form(key.p));
 }
 
+// The file's arrays of a UOV private key, wiped when they go.
+struct WipedArrays {
+    keyfiles::PrivateKey arrays;
+    ~WipedArrays() {
+        for (std::vector<int>* a : {&arrays.mf, &arrays.coeffc, &arrays.coeffd, &arrays.coeffe, &arrays.coefft, &arrays.coeffv})
+            wipe_elements(*a);
+    }
+};
+
 void write_private_key(std::ostream& file, const PrivateKey& key) {
     const Parameters& p = key.params;
-    if (p.scheme() == Scheme::uov)
-        return keyfiles::write_private_key(file, keyfiles::uov_private_arrays(p.v1(), key.f, key.t, key.c));
+    if (p.scheme() == Scheme::uov) {
+        const WipedArrays wiped{keyfiles::uov_private_arrays(p.v1(), key.f, key.t, key.c)};
+        return keyfiles::write_private_key(file, wiped.arrays);
+    }
     keyfiles::write_rainbow_private_key(file, {p.v1(), p.o1(), p.o2()}, key.f, key.t, key.c);
 }
 
@@ -324,6 +336,14 @@ PrivateKey read_rainbow_private_key(const std::string& path, std::string& proble
             return parameters_problem(Parameters::rainbow(Structure::plain, sizes.v1, sizes.o1, sizes.o2));
         },
         problem);
+    const struct Wipe {
+        keyfiles::RainbowPrivateKey& read;
+        ~Wipe() {
+            wipe_elements(read.f.entries);
+            wipe_elements(read.t);
+            wipe_elements(read.c);
+        }
+    } wipe_read{read};
     if (!problem.empty()) return {};
     PrivateKey key;
     key.params = Parameters::rainbow(Structure::plain, read.sizes.v1, read.sizes.o1, read.sizes.o2);
@@ -334,10 +354,11 @@ PrivateKey read_rainbow_private_key(const std::string& path, std::string& proble
 }
 
 PrivateKey read_uov_private_key(const std::string& path, std::string& problem) {
-    const keyfiles::Loaded<keyfiles::PrivateKey> loaded = keyfiles::read_private_key(path);
+    keyfiles::Loaded<keyfiles::PrivateKey> loaded = keyfiles::read_private_key(path);
+    const WipedArrays wiped{std::move(loaded.value)};
     problem = notices_problem(loaded.notices, "private key");
     if (!problem.empty()) return {};
-    const keyfiles::PrivateKey& a = loaded.value;
+    const keyfiles::PrivateKey& a = wiped.arrays;
     PrivateKey key;
     key.params = Parameters::uov(Structure::plain, a.v, a.o);
     if (std::string why = parameters_problem(key.params); !why.empty()) {
@@ -351,11 +372,20 @@ PrivateKey read_uov_private_key(const std::string& path, std::string& problem) {
 }
 
 // The first `count` lines among the file's first 4 KiB; no more is read.
+// Read without a stream, whose buffer would keep a private key's text.
 std::vector<std::string> head_lines(const std::string& path, int count) {
-    std::ifstream file(path, std::ios::binary);
     std::string head(4096, '\0');
-    file.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(file.gcount()));
+    std::size_t got = 0;
+    if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        while (got < head.size()) {
+            const ssize_t part = ::read(fd, head.data() + got, head.size() - got);
+            if (part < 0 && errno == EINTR) continue;
+            if (part <= 0) break;
+            got += static_cast<std::size_t>(part);
+        }
+        ::close(fd);
+    }
+    head.resize(got);
     std::vector<std::string> lines;
     for (std::size_t start = 0; static_cast<int>(lines.size()) < count;) {
         const std::size_t end = head.find('\n', start);
@@ -364,6 +394,7 @@ std::vector<std::string> head_lines(const std::string& path, int count) {
         if (!lines.back().empty() && lines.back().back() == '\r') lines.back().pop_back();
         start = end + 1;
     }
+    wipe_elements(head);  // a private key's first numbers
     return lines;
 }
 

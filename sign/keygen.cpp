@@ -23,6 +23,7 @@
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
+#include "common/secret_memory.hpp"
 #include "sign/seeded_keys.hpp"
 
 namespace mqkit::sign {
@@ -32,6 +33,9 @@ namespace {
 class Draw {
 public:
     explicit Draw(RandomSource& random) : random_(random) {}
+    ~Draw() { wipe(buffer_, sizeof buffer_); }
+    Draw(const Draw&) = delete;
+    Draw& operator=(const Draw&) = delete;
     std::uint8_t next() {
         if (used_ == sizeof buffer_) {
             if (!random_.fill(buffer_, sizeof buffer_)) failed_ = true;
@@ -87,7 +91,6 @@ void rotate_from_previous(mq::PolynomialSet<std::uint8_t>& p, int k, int rows, i
 class Lanes {
 public:
     Lanes(std::size_t count, std::size_t width) : width_(width), bytes_(count * width) {}
-    ~Lanes() { explicit_bzero(bytes_.data(), bytes_.size()); }
     Lanes(const Lanes&) = delete;
     Lanes& operator=(const Lanes&) = delete;
     std::uint8_t* operator[](std::size_t i) { return bytes_.data() + i * width_; }
@@ -95,20 +98,16 @@ public:
 
 private:
     std::size_t width_;
-    std::vector<std::uint8_t> bytes_;
+    SecretBytes bytes_;
 };
 
 // Secret scalars and their prepared forms, row by row.
 struct ScalarMatrix {
     int rows = 0, cols = 0;
-    std::vector<std::uint8_t> s;
-    std::vector<ct::Prepared> prepared;
+    SecretBytes s;
+    SecretVector<ct::Prepared> prepared;
 
     ScalarMatrix(int rows_, int cols_) : rows(rows_), cols(cols_), s(static_cast<std::size_t>(rows_) * cols_) {}
-    ~ScalarMatrix() {
-        explicit_bzero(s.data(), s.size());
-        explicit_bzero(prepared.data(), prepared.size() * sizeof(ct::Prepared));
-    }
     std::uint8_t& at(int i, int j) { return s[static_cast<std::size_t>(i) * cols + j]; }
     const ct::Prepared* row(int i) const { return &prepared[static_cast<std::size_t>(i) * cols]; }
     void prepare(const ct::Kernels& k) {

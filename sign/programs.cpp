@@ -1,6 +1,7 @@
 #include "sign/programs.hpp"
 
 #include <CLI/CLI.hpp>
+#include <sys/prctl.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -138,6 +139,10 @@ private:
     bool failed_ = false;
 };
 
+// No core dump of a process that holds a private key: a crash would
+// otherwise write the key to disk.
+void keep_out_of_core_dumps() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
 std::string key_sizes(const mq::PolynomialSet<std::uint8_t>& p) {
     return "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.count);
 }
@@ -145,6 +150,7 @@ std::string key_sizes(const mq::PolynomialSet<std::uint8_t>& p) {
 }  // namespace
 
 int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
+    keep_out_of_core_dumps();
     if (const auto status = begin(args, "mqkeygen", kKeygenHelp, out, err)) return *status;
     CLI::App app("mqkeygen");
     app.set_help_flag();
@@ -231,6 +237,7 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
 }
 
 int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
+    keep_out_of_core_dumps();
     if (const auto status = begin(args, "mqsign", kSignHelp, out, err)) return *status;
     CLI::App app("mqsign");
     app.set_help_flag();

@@ -4,6 +4,10 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "common/secret_memory.hpp"
 
 namespace mqkit::sign {
 
@@ -16,7 +20,7 @@ bool shake256(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std
     return ok;
 }
 
-bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
+bool system_random_bytes(std::uint8_t* bytes, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         const ssize_t got = getrandom(bytes + done, count - done, 0);
@@ -27,6 +31,59 @@ bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
         done += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+struct SystemRandom::Stream {
+    EVP_CIPHER_CTX* context = nullptr;
+    std::uint8_t key[32] = {};
+    ~Stream() {
+        EVP_CIPHER_CTX_free(context);  // cleanses the key schedule
+        wipe(key, sizeof key);
+    }
+};
+
+SystemRandom::~SystemRandom() { delete stream_; }
+
+namespace {
+
+// The key stream of `context` over count bytes (in place, bytes zeroed first).
+bool keystream(EVP_CIPHER_CTX* context, std::uint8_t* bytes, std::size_t count) {
+    std::memset(bytes, 0, count);
+    while (count > 0) {
+        const int part = count > INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(count);
+        int written = 0;
+        if (EVP_EncryptUpdate(context, bytes, &written, bytes, part) != 1 || written != part) return false;
+        bytes += part;
+        count -= static_cast<std::size_t>(part);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
+    if (stream_ == nullptr) {
+        auto* stream = new Stream;
+        stream->context = EVP_CIPHER_CTX_new();
+        // The cipher is looked up once per process and set once per object;
+        // each fill then changes the key alone.
+        static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CTR", nullptr);
+        if (cipher == nullptr || stream->context == nullptr ||
+            EVP_EncryptInit_ex(stream->context, cipher, nullptr, nullptr, nullptr) != 1 ||
+            !system_random_bytes(stream->key, sizeof stream->key)) {
+            delete stream;
+            return false;
+        }
+        stream_ = stream;
+    }
+    // Each key starts its stream at counter 0 and serves one fill only.
+    static const std::uint8_t zero_counter[16] = {};
+    std::uint8_t next[32];
+    const bool ok = EVP_EncryptInit_ex(stream_->context, nullptr, nullptr, stream_->key, zero_counter) == 1 &&
+                    keystream(stream_->context, next, sizeof next) && keystream(stream_->context, bytes, count);
+    std::memcpy(stream_->key, next, sizeof next);
+    wipe(next, sizeof next);
+    return ok;
 }
 
 bool SeededRandom::fill(std::uint8_t* bytes, std::size_t count) {

@@ -14,11 +14,27 @@ public:
     virtual bool fill(std::uint8_t* bytes, std::size_t count) = 0;
 };
 
-// getrandom(2).
+// A 32-byte seed from getrandom(2), drawn on the first fill, expanded by
+// AES-256 in counter mode (OpenSSL: AES-NI where the processor has it): one
+// system call per object instead of one per buffer. Each fill first takes the
+// next key from the stream and wipes the one it used, so the state held
+// between fills cannot give back bytes already handed out. Make one per key
+// generation or signing run; not shared between threads.
 class SystemRandom : public RandomSource {
 public:
+    SystemRandom() = default;
+    ~SystemRandom() override;
+    SystemRandom(const SystemRandom&) = delete;
+    SystemRandom& operator=(const SystemRandom&) = delete;
     bool fill(std::uint8_t* bytes, std::size_t count) override;
+
+private:
+    struct Stream;
+    Stream* stream_ = nullptr;
 };
+
+// getrandom(2) itself; false when the system has no random bytes to give.
+bool system_random_bytes(std::uint8_t* bytes, std::size_t count);
 
 // SHAKE256 of the seed and a running counter: the same seed gives the same
 // bytes. Not secret: for tests and examples.

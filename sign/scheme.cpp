@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/engine.hpp"
 #include "field/basic.hpp"
 #include "field/gf256_ct.hpp"
+#include "mq/key_arrays.hpp"
+#include "mq/monomial_index.hpp"
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
+#include "common/secret_memory.hpp"
 #include "sign/seeded_keys.hpp"
 
 // Valgrind's memcheck checks that no branch and no address depends on a
@@ -54,6 +58,34 @@ long long public_key_bytes(const Parameters& p) {
     if (is_seeded(p.structure)) return total - seed_given_entries(p) + static_cast<long long>(mq::kSeedBytes);
     if (p.scheme() == Scheme::uov) return total - (m - 1) * mq::region_run_length(p.v1(), n);
     return total - p.o1() * mq::region_run_length(p.v1(), p.v2()) - (p.o2() - 1) * mq::region_run_length(p.v2(), n);
+}
+
+void PrivateKey::wipe_arrays() {
+    wipe_elements(f.entries);
+    wipe_elements(t);
+    wipe_elements(c);
+}
+
+PrivateKey::~PrivateKey() { wipe_arrays(); }
+
+PrivateKey& PrivateKey::operator=(const PrivateKey& other) {
+    if (this == &other) return *this;
+    wipe_arrays();
+    params = other.params;
+    f = other.f;
+    t = other.t;
+    c = other.c;
+    return *this;
+}
+
+PrivateKey& PrivateKey::operator=(PrivateKey&& other) {
+    if (this == &other) return *this;
+    wipe_arrays();
+    params = other.params;
+    f = std::move(other.f);
+    t = std::move(other.t);
+    c = std::move(other.c);
+    return *this;
 }
 
 namespace {
@@ -116,10 +148,77 @@ std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, con
     return values;
 }
 
+// ---- verification on the vector engine ----
+
+struct PublicVerifier::State {
+    int n = 0, m = 0;
+    std::vector<std::uint8_t> constants;  // P_k's constant term, k < m
+    std::unique_ptr<engine::Evaluator> evaluator;
+    mq::PolynomialSet<std::uint8_t> table;  // a key without polynomials or variables, which the engine refuses
+};
+
+namespace {
+
+// The key's quadratic and linear terms as the engine's row form (MPK).
+engine::PackedKey packed_rows(const mq::PolynomialSet<std::uint8_t>& p) {
+    const int n = p.n;
+    const mq::Shape shape = mq::Shape::plain(n, p.count);
+    mq::Key key;
+    int* const* rows = key.rows(shape);
+    const long long linear = quadratic_monomials(n);
+    for (int k = 0; k < p.count; ++k) {
+        int* row = rows[k];
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t* entries = p.row(k, i);
+            std::copy(entries + i, entries + n, row + monomial_index(i, i, n));
+            row[linear + i] = entries[n];
+        }
+    }
+    return engine::pack(engine::Field::gf256, mq::Form::standard, key.arrays(), shape);
+}
+
+}  // namespace
+
+PublicVerifier::PublicVerifier(const PublicKey& key) : PublicVerifier(key, engine::best_backend()) {}
+
+PublicVerifier::PublicVerifier(const PublicKey& key, const engine::Backend& backend) : state_(new State) {
+    const mq::PolynomialSet<std::uint8_t>& p = key.p;
+    state_->n = p.n;
+    state_->m = p.count;
+    if (p.n < 1 || p.count < 1) {
+        state_->table = p;
+        return;
+    }
+    state_->constants.resize(p.count);
+    for (int k = 0; k < p.count; ++k) state_->constants[k] = p.at(k, p.n, p.n);
+    state_->evaluator = std::make_unique<engine::Evaluator>(packed_rows(p), backend);
+}
+
+PublicVerifier::~PublicVerifier() = default;
+
+std::vector<std::uint8_t> PublicVerifier::evaluate(const std::vector<std::uint8_t>& s) {
+    State& st = *state_;
+    if (!st.evaluator) return sign::evaluate(st.table, s);
+    std::vector<std::uint8_t> values(st.m);
+    (*st.evaluator)(s.data(), values.data());
+    for (int k = 0; k < st.m; ++k) values[k] ^= st.constants[k];
+    return values;
+}
+
+bool PublicVerifier::verify(const std::vector<std::uint8_t>& signature, const std::vector<std::uint8_t>& hash) {
+    const State& st = *state_;
+    if (signature.size() != static_cast<std::size_t>(st.n) || hash.size() != static_cast<std::size_t>(st.m)) return false;
+    return evaluate(signature) == hash;
+}
+
+std::string_view PublicVerifier::backend_name() const {
+    return state_->evaluator ? state_->evaluator->backend().name() : "table";
+}
+
 bool verify(const PublicKey& key, const std::vector<std::uint8_t>& signature, const std::vector<std::uint8_t>& hash) {
     if (signature.size() != static_cast<std::size_t>(key.p.n) || hash.size() != static_cast<std::size_t>(key.p.count))
         return false;
-    return evaluate(key.p, signature) == hash;
+    return PublicVerifier(key).verify(signature, hash);
 }
 
 // ---- signing ----
@@ -131,15 +230,7 @@ std::size_t pair_index(int size, int i, int j) {
     return static_cast<std::size_t>(i) * size - static_cast<std::size_t>(i) * (i - 1) / 2 + (j - i);
 }
 
-// Byte buffers holding secrets: wiped when they go.
-struct SecretBytes : std::vector<std::uint8_t> {
-    using std::vector<std::uint8_t>::vector;
-    ~SecretBytes() { explicit_bzero(data(), size()); }
-};
-struct SecretScalars : std::vector<ct::Prepared> {
-    explicit SecretScalars(std::size_t count) : std::vector<ct::Prepared>(count) {}
-    ~SecretScalars() { explicit_bzero(data(), size() * sizeof(ct::Prepared)); }
-};
+using SecretScalars = SecretVector<ct::Prepared>;
 
 // One layer's polynomials arranged for its linear system. A vector holds one
 // coefficient of every polynomial of the layer (byte k: polynomial first + k,
@@ -185,18 +276,37 @@ Layer make_layer(const PrivateKey& key, int vinegar, int oil, int first) {
     return layer;
 }
 
-// Row `to` gains the rows below it under their masks, word by word from
-// byte `from` (a multiple of 8) to `bytes`: the sum stays in a register.
+// Sixteen bytes as two words (the compiler's vectors: SSE2 on x86-64, NEON
+// on AArch64).
+typedef std::uint64_t Words __attribute__((vector_size(16)));
+inline Words load_words(const std::uint8_t* p) {
+    Words w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+inline void store_words(std::uint8_t* p, Words w) { std::memcpy(p, &w, sizeof w); }
+
+// Row `to` gains the rows below it under their masks, from byte `from` to
+// `bytes` (both multiples of 16), 32 bytes a pass: the sums stay in
+// registers, each mask is read once a pass.
 void add_masked_rows(std::uint8_t* to, std::size_t row_bytes, const std::uint64_t* masks, int count, std::size_t from,
                      std::size_t bytes) {
-    for (std::size_t i = from; i < bytes; i += 8) {
-        std::uint64_t sum, x;
-        std::memcpy(&sum, to + i, 8);
+    std::size_t i = from;
+    for (; i + 32 <= bytes; i += 32) {
+        Words a = load_words(to + i), b = load_words(to + i + 16);
         for (int r = 0; r < count; ++r) {
-            std::memcpy(&x, to + (r + 1) * row_bytes + i, 8);
-            sum ^= x & masks[r];
+            const Words mask = Words{} + masks[r];
+            const std::uint8_t* row = to + (r + 1) * row_bytes + i;
+            a ^= load_words(row) & mask;
+            b ^= load_words(row + 16) & mask;
         }
-        std::memcpy(to + i, &sum, 8);
+        store_words(to + i, a);
+        store_words(to + i + 16, b);
+    }
+    if (i < bytes) {
+        Words a = load_words(to + i);
+        for (int r = 0; r < count; ++r) a ^= load_words(to + (r + 1) * row_bytes + i) & (Words{} + masks[r]);
+        store_words(to + i, a);
     }
 }
 
@@ -229,7 +339,7 @@ std::uint64_t solve_layer(const ct::Kernels& kernels, const Layer& layer, const 
     // below it under a mask, never by a branch or a search.
     std::uint64_t singular = 0;
     SecretBytes column(o), scaled(rw);
-    std::vector<std::uint64_t> masks(o);
+    SecretVector<std::uint64_t> masks(o);
     SecretScalars factors(o);
     for (int c = 0; c < o; ++c) {
         std::uint8_t* pivot_row = row(c);

@@ -5,7 +5,9 @@
 // Polynomials are byte sets of upper-triangular matrices (mq/polynomial_set.hpp).
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mq/polynomial_set.hpp"
@@ -13,6 +15,10 @@
 #include "mq/seed_expander.hpp"
 #include "mq/shape.hpp"
 #include "sign/random.hpp"
+
+namespace mqkit::engine {
+class Backend;
+}
 
 namespace mqkit::sign {
 
@@ -73,11 +79,23 @@ struct PublicKey {
     mq::Seed seed{};                       // the seeded structures' public seed
 };
 
+// Wiped when it goes (the arrays are allocated once, at their size: no
+// reallocation leaves a copy behind).
 struct PrivateKey {
     Parameters params;
     mq::PolynomialSet<std::uint8_t> f;  // central map
     std::vector<std::uint8_t> t;   // n x n, row by row
     std::vector<std::uint8_t> c;   // n
+
+    ~PrivateKey();
+    PrivateKey() = default;
+    PrivateKey(const PrivateKey&) = default;
+    PrivateKey(PrivateKey&&) = default;
+    PrivateKey& operator=(const PrivateKey& other);  // wipes what it replaces first
+    PrivateKey& operator=(PrivateKey&& other);
+
+private:
+    void wipe_arrays();
 };
 
 struct KeyPair {
@@ -97,7 +115,38 @@ std::string private_key_problem(const PrivateKey& key);
 std::vector<std::uint8_t> message_hash(const std::vector<std::uint8_t>& message, int m);
 
 // Value of every polynomial at s (public data: the product table is used).
+// The reference the vector engine's verification is tested against.
 std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& s);
+
+// Verifies with one public key on the vector engine (engine/engine.hpp): the
+// key is packed once, in the constructor, in the engine's row form (quadratic
+// and linear terms; the constants are added here), whatever its structure.
+// Holds the engine's scratch: one per thread.
+class PublicVerifier {
+public:
+    // On engine::best_backend(), the fastest this processor runs (never
+    // refused, so verification needs no environment: MQKIT_ENGINE is for the
+    // programs that name their backend).
+    explicit PublicVerifier(const PublicKey& key);
+    PublicVerifier(const PublicKey& key, const engine::Backend& backend);
+    ~PublicVerifier();
+    PublicVerifier(const PublicVerifier&) = delete;
+    PublicVerifier& operator=(const PublicVerifier&) = delete;
+
+    // Value of every polynomial at s (n values), as evaluate(key.p, s).
+    std::vector<std::uint8_t> evaluate(const std::vector<std::uint8_t>& s);
+    // P(signature) == hash, signature of n values and hash of m.
+    bool verify(const std::vector<std::uint8_t>& signature, const std::vector<std::uint8_t>& hash);
+    // The engine's backend; "table" for a key without polynomials or variables.
+    std::string_view backend_name() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// One verification on the vector engine (a PublicVerifier for this call;
+// make one to verify many signatures with one key).
 bool verify(const PublicKey& key, const std::vector<std::uint8_t>& signature, const std::vector<std::uint8_t>& hash);
 
 // Vinegar draws a signature may take before it gives up.
