@@ -150,9 +150,9 @@ void LineReader::read_list(int* row, int length, const RowName& name) {
 std::string LineReader::read_word(std::string_view key) {
     if (!read_key(key)) return {};
     const long at = line_number_ + 1;
-    std::string line = read_line();
+    const SecretString& line = read_line();  // a public word (structure, expander, seed): copied out
     if (ended_) stop(at, "the file ends early");
-    return stopped_by_.empty() ? line : std::string();
+    return stopped_by_.empty() ? std::string(line.begin(), line.end()) : std::string();
 }
 
 void LineReader::stop(long line, const std::string& why) {
