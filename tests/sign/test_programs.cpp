@@ -256,7 +256,9 @@ TEST(SignPrograms, MqsignRefusesASignatureItsPublicKeyDoesNotVerify) {
     const std::string base = mqkit::testing::make_temp_dir();
     make_keys(base);
     std::string text = slurp(base + "/keys/private_key.txt");
-    const std::size_t line = text.find("\nMF\n") + 4;
+    // A constant of F: a changed one is wrong for every signature (a changed
+    // quadratic or linear coefficient is harmless when its vinegar value is 0).
+    const std::size_t line = text.find("\ne\n") + 3;
     text[line] = text[line] == '1' ? '2' : '1';
     fs::create_directories(base + "/damaged");
     spit(base + "/damaged/private_key.txt", text);
