@@ -24,11 +24,17 @@
 #include <string_view>
 #include <vector>
 
+#include "common/aligned_memory.hpp"
 #include "mq/forms.hpp"
 #include "mq/key_arrays.hpp"
 #include "mq/seed_expander.hpp"
 
 namespace mqkit::engine {
+
+// Bytes the kernels stream (packed keys, expanded seeded keys, column copies),
+// always 32 bytes past a cache line: the place where every backend streams at
+// its best, rather than wherever the heap puts them (engine/README.md).
+using KeyBytes = AlignedBytes<64, 32>;
 
 // Every failure the library reports: unknown or absent backend, a form the
 // field has no packed layout for, sizes the form cannot have.
@@ -108,7 +114,7 @@ struct Layout {
     std::vector<CyclicGroup> cyclics;
     std::vector<LrsGroup> lrs;
     std::size_t key_bytes = 0;      // bytes the evaluation reads, padding included (seeded: what is stored, and the seed)
-    std::vector<std::uint8_t> bytes;  // the key, with zeroed slack after it for vector over-reads
+    KeyBytes bytes;  // the key, with zeroed slack after it for vector over-reads
     // Seeded keys: the parts from the seed lie after the stored ones, up to
     // full_bytes; expand writes them into a buffer of full_bytes (plus slack)
     // in the stream's order (mq/seeded.hpp). Null for keys without a seed.
@@ -272,14 +278,14 @@ private:
     PackedKey key_;
     Representation representation_ = Representation::plain;
     detail::Layout layout_;        // what is evaluated: the key's parts, or their plain blocks (bytes owned only then)
-    std::vector<std::uint8_t> full_;  // a seeded key's stored and expanded parts
+    KeyBytes full_;  // a seeded key's stored and expanded parts
     const std::uint8_t* bytes_ = nullptr;  // the coefficients layout_ describes
     bool expand_each_call_ = false;
     const Backend* backend_;
     const detail::Kernels* kernels_;
     std::vector<std::uint8_t> buffer_;  // point, monomials, results, kernel scratch (64-byte aligned inside)
-    std::vector<std::vector<std::uint8_t>> reversed_;  // per cyclic group, for correlate
-    std::vector<std::vector<std::uint8_t>> columns_;   // per plain block, when the kernels take columns
+    std::vector<KeyBytes> reversed_;  // per cyclic group, for correlate
+    std::vector<KeyBytes> columns_;   // per plain block, when the kernels take columns
     std::uint8_t* point_ = nullptr;
     std::uint8_t* mon_ = nullptr;
     std::uint8_t* part_ = nullptr;
