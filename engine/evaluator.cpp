@@ -148,12 +148,19 @@ void Evaluator::make_reversed(std::size_t c) {
     const std::uint8_t* run = bytes_ + g.offset;
     std::uint8_t* out = reversed_[c].data() + kFront;
     const std::size_t total = reversed_[c].size() - kFront;
-    // out[i] = run[(-i) mod length], period after period (no division: a
+    // out[i] = run[(-i) mod length]: one period reversed, then copies of it (a
     // compact cyclic-seeded key makes this at every evaluation).
-    for (std::size_t i = 0; i < total;) {
-        out[i++] = run[0];
-        for (std::size_t r = g.length - 1; r >= 1 && i < total; --r) out[i++] = run[r];
+    const std::size_t period = g.length;  // total exceeds it: the count and the slack follow
+    out[0] = run[0];
+    std::size_t j = 1;
+    for (; j + 8 <= period; j += 8) {  // out[j .. j+8) is run[period-j-7 .. period-j] reversed
+        std::uint64_t w;
+        std::memcpy(&w, run + (period - j - 7), 8);
+        w = __builtin_bswap64(w);
+        std::memcpy(out + j, &w, 8);
     }
+    for (; j < period; ++j) out[j] = run[period - j];
+    for (std::size_t i = period; i < total; i += period) std::memcpy(out + i, out, std::min(period, total - i));
 }
 
 // A compact seeded key's parts from the seed, and what is made of them.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "mq/openssl_algorithms.hpp"
+
 namespace mqkit::mq {
 
 namespace {
@@ -38,7 +40,7 @@ SeedStream::SeedStream(Expander expander, const Seed& seed) : state_(std::make_u
     if (expander == Expander::aes128ctr) {
         static constexpr std::array<std::uint8_t, 16> zero{};
         if (state_->cipher.ctx == nullptr ||
-            EVP_EncryptInit_ex(state_->cipher.ctx, EVP_aes_128_ctr(), nullptr, seed.data(), zero.data()) != 1)
+            EVP_EncryptInit_ex(state_->cipher.ctx, openssl::aes128ctr(), nullptr, seed.data(), zero.data()) != 1)
             throw ExpanderError("AES-128-CTR is not available from OpenSSL");
     }
 }
@@ -48,7 +50,7 @@ SeedStream::SeedStream(const Seed& aes_key, const std::array<std::uint8_t, 16>& 
     state_->expander = Expander::aes128ctr;
     state_->seed = aes_key;
     if (state_->cipher.ctx == nullptr ||
-        EVP_EncryptInit_ex(state_->cipher.ctx, EVP_aes_128_ctr(), nullptr, aes_key.data(), counter.data()) != 1)
+        EVP_EncryptInit_ex(state_->cipher.ctx, openssl::aes128ctr(), nullptr, aes_key.data(), counter.data()) != 1)
         throw ExpanderError("AES-128-CTR is not available from OpenSSL");
 }
 
@@ -84,7 +86,7 @@ void SeedStream::read(std::uint8_t* out, std::size_t size) {
 void shake256_of(const std::uint8_t* message, std::size_t size, std::uint8_t* out, std::size_t out_size) {
     if (out_size == 0) return;
     DigestCtx digest;
-    if (digest.ctx == nullptr || EVP_DigestInit_ex(digest.ctx, EVP_shake256(), nullptr) != 1 ||
+    if (digest.ctx == nullptr || EVP_DigestInit_ex(digest.ctx, openssl::shake256(), nullptr) != 1 ||
         EVP_DigestUpdate(digest.ctx, message, size) != 1 || EVP_DigestFinalXOF(digest.ctx, out, out_size) != 1)
         throw ExpanderError("SHAKE256 failed in OpenSSL");
 }

@@ -26,9 +26,11 @@ public:
                          "cyclic-seeded: with aes128ctr) (default plain,cyclic,lrs)")
             ->type_name("LIST");
         sizes_.declare(app_, SizeText::Count::lists);
+        std::string sets;
+        for (const sign::ct::Backend& backend : sign::ct::backends()) sets += (sets.empty() ? "" : ", ") + std::string(backend.name);
         app_->add_option("--kernels", kernels_,
-                         "the constant-time kernel set for secrets: portable, avx2, gfni (default: the fastest this "
-                         "processor runs; when given, it is the rows' engine)")
+                         "the constant-time kernel set for secrets: " + sets +
+                             " (default: the fastest this processor runs; when given, it is the rows' engine)")
             ->type_name("NAME");
         app_->add_option("--keygen-reps", keygen_reps_, "measured key generations per configuration (default 3)")
             ->type_name("N");

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/cpu.hpp"
 #include "sign/ct_kernels.hpp"
 
 namespace mqkit::sign::ct {
@@ -11,14 +12,9 @@ namespace {
 bool always() { return true; }
 
 #if defined(MQKIT_SIGN_X86)
-bool has_avx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-bool has_gfni() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni");
-}
+// The engines' one probe of the processor and the operating system.
+bool has_avx2() { return engine::cpu().avx2; }
+bool has_gfni() { return engine::cpu().avx2 && engine::cpu().gfni; }
 #endif
 
 const Backend kBackends[] = {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "mq/openssl_algorithms.hpp"
+
 namespace mqkit::sign {
 
 struct StreamingHash::Context {
@@ -17,7 +19,7 @@ struct StreamingHash::Context {
 };
 
 StreamingHash::StreamingHash() : context_(new Context) {
-    ok_ = context_->md != nullptr && EVP_DigestInit_ex(context_->md, EVP_shake256(), nullptr) == 1;
+    ok_ = context_->md != nullptr && EVP_DigestInit_ex(context_->md, mq::openssl::shake256(), nullptr) == 1;
 }
 
 StreamingHash::~StreamingHash() { delete context_; }

@@ -8,13 +8,14 @@
 #include <cstring>
 
 #include "common/secret_memory.hpp"
+#include "mq/openssl_algorithms.hpp"
 
 namespace mqkit::sign {
 
 bool shake256(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t out_size) {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     if (ctx == nullptr) return false;
-    const bool ok = EVP_DigestInit_ex(ctx, EVP_shake256(), nullptr) == 1 &&
+    const bool ok = EVP_DigestInit_ex(ctx, mq::openssl::shake256(), nullptr) == 1 &&
                     EVP_DigestUpdate(ctx, data, size) == 1 && EVP_DigestFinalXOF(ctx, out, out_size) == 1;
     EVP_MD_CTX_free(ctx);
     return ok;
@@ -65,11 +66,9 @@ bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
     if (stream_ == nullptr) {
         auto* stream = new Stream;
         stream->context = EVP_CIPHER_CTX_new();
-        // The cipher is looked up once per process and set once per object;
-        // each fill then changes the key alone.
-        static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CTR", nullptr);
-        if (cipher == nullptr || stream->context == nullptr ||
-            EVP_EncryptInit_ex(stream->context, cipher, nullptr, nullptr, nullptr) != 1 ||
+        // The cipher is set once per object; each fill then changes the key alone.
+        if (stream->context == nullptr ||
+            EVP_EncryptInit_ex(stream->context, mq::openssl::aes256ctr(), nullptr, nullptr, nullptr) != 1 ||
             !system_random_bytes(stream->key, sizeof stream->key)) {
             delete stream;
             return false;
