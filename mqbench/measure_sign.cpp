@@ -23,6 +23,9 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
     const std::string where = parameters_label(p) + " " + std::string(name(sign_structure(p)));
     sign::SeededRandom random(seed);
 
+    // With warm-up runs, one unmeasured key first: the first key of a
+    // configuration pays the page faults of its fresh arrays.
+    if (warmup > 0) sign::generate_key_pair(p, random);
     // Each key is destroyed outside the timed span; the first one signs.
     sign::KeyPair pair;
     std::vector<std::uint64_t> keygen_ticks(static_cast<std::size_t>(keygen_reps));
@@ -76,7 +79,7 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
         row.m = p.m();
         const bool keys = row.operation == "keygen";
         row.reps = keys ? keygen_reps : reps;
-        row.warmup = keys ? 0 : warmup;
+        row.warmup = keys ? (warmup > 0 ? 1 : 0) : warmup;
         put_ticks(row, summary);
         row.key_bytes = static_cast<std::uint64_t>(sign::public_key_bytes(p));
         row.seed = seed;

@@ -60,35 +60,54 @@ struct Masks {
     }
 };
 
+// Up to four blocks at a time share each scalar's masks, which cost as much to
+// make as to apply; the blocks' multiples by x^b wait in a local array.
 void scatter(std::uint8_t* out, std::size_t stride, const std::uint8_t* v, const Prepared* s, std::size_t count,
              std::size_t len) {
-    for (std::size_t off = 0; off < len; off += 16) {
-        const std::size_t bytes = std::min<std::size_t>(16, len - off);
-        Bytes powers[8];  // the block times x^b
-        powers[0] = load(v + off, bytes);
-        for (int b = 1; b < 8; ++b) powers[b] = times_x(powers[b - 1]);
+    constexpr std::size_t kBlocks = 4;
+    for (std::size_t start = 0; start < len; start += 16 * kBlocks) {
+        const std::size_t blocks = std::min(kBlocks, (len - start + 15) / 16);
+        Bytes powers[kBlocks][8];  // block c times x^b
+        for (std::size_t c = 0; c < blocks; ++c) {
+            powers[c][0] = load(v + start + 16 * c, std::min<std::size_t>(16, len - start - 16 * c));
+            for (int b = 1; b < 8; ++b) powers[c][b] = times_x(powers[c][b - 1]);
+        }
         for (std::size_t j = 0; j < count; ++j) {
             const Masks m(s[j].bytes[0]);
-            Bytes r = powers[0] & m.m[0];
-            for (int b = 1; b < 8; ++b) r ^= powers[b] & m.m[b];
-            add_store(out + j * stride + off, bytes, r);
+            for (std::size_t c = 0; c < blocks; ++c) {
+                Bytes r = powers[c][0] & m.m[0];
+                for (int b = 1; b < 8; ++b) r ^= powers[c][b] & m.m[b];
+                const std::size_t off = start + 16 * c;
+                add_store(out + j * stride + off, std::min<std::size_t>(16, len - off), r);
+            }
         }
     }
 }
 
+// Two blocks at a time share each scalar's masks, which cost as much to make
+// as to apply.
 void gather(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s, std::size_t count,
             std::size_t len) {
-    for (std::size_t off = 0; off < len; off += 16) {
-        const std::size_t bytes = std::min<std::size_t>(16, len - off);
-        Bytes planes[8] = {};  // the sum of the blocks whose scalar has bit b
+    for (std::size_t off = 0; off < len; off += 32) {
+        const std::size_t bytes0 = std::min<std::size_t>(16, len - off);
+        const std::size_t bytes1 = len - off > 16 ? std::min<std::size_t>(16, len - off - 16) : 0;
+        Bytes planes0[8] = {}, planes1[8] = {};  // the sums of the blocks whose scalar has bit b
         for (std::size_t j = 0; j < count; ++j) {
             const Masks m(s[j].bytes[0]);
-            const Bytes x = load(v + j * stride + off, bytes);
-            for (int b = 0; b < 8; ++b) planes[b] ^= x & m.m[b];
+            const Bytes x0 = load(v + j * stride + off, bytes0);
+            for (int b = 0; b < 8; ++b) planes0[b] ^= x0 & m.m[b];
+            if (bytes1 > 0) {
+                const Bytes x1 = load(v + j * stride + off + 16, bytes1);
+                for (int b = 0; b < 8; ++b) planes1[b] ^= x1 & m.m[b];
+            }
         }
-        Bytes r = planes[7];
-        for (int b = 6; b >= 0; --b) r = times_x(r) ^ planes[b];
-        add_store(out + off, bytes, r);
+        Bytes r0 = planes0[7], r1 = planes1[7];
+        for (int b = 6; b >= 0; --b) {
+            r0 = times_x(r0) ^ planes0[b];
+            r1 = times_x(r1) ^ planes1[b];
+        }
+        add_store(out + off, bytes0, r0);
+        if (bytes1 > 0) add_store(out + off + 16, bytes1, r1);
     }
 }
 
