@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -264,6 +265,21 @@ TEST(KeyBytes, PackedForms) {
     engine_test::TableKey key;
     engine_test::generate<Gf256>(key, Form::cyclic, d, 1);
     EXPECT_EQ(engine_test::pack(Field::gf256, key).key_bytes(), engine::packed_key_bytes(Form::cyclic, d));
+}
+
+// Where a packed key starts decides up to a quarter of gfni512's and
+// gfni256's time: always 32 bytes past a cache line, whatever the heap did before.
+TEST(KeyBytes, StartThirtyTwoBytesPastALine) {
+    engine_test::TableKey key;
+    engine_test::generate<Gf256>(key, Form::alternative, Shape::uov(6, 4), 1);
+    std::vector<engine::PackedKey> keys;
+    for (int i = 0; i < 8; ++i) {
+        std::vector<char> shift(static_cast<std::size_t>(16 * i + 1));  // moves the heap's next block
+        keys.push_back(engine_test::pack(Field::gf256, key));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(keys.back().layout().bytes.data()) % 64, 32u) << i;
+    }
+    engine::KeyBytes big(3 << 20);  // beyond the heap, in its own mapping
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(big.data()) % 64, 32u);
 }
 
 TEST(Packing, RefusesWhatAFormCannotHave) {
