@@ -11,6 +11,7 @@
 namespace {
 
 struct Mul {
+    static constexpr int kTile = 4;
     struct Split256 {
         __m256i lo, hi;
     };
@@ -144,5 +145,5 @@ void prepare(Prepared* out, const std::uint8_t* s, std::size_t count) {
 }  // namespace
 
 namespace mqkit::sign::ct {
-const Kernels avx2_kernels = {prepare, scatter, gather};
+const Kernels avx2_kernels = {prepare, scatter, gather, product};
 }

@@ -17,7 +17,8 @@ namespace mqkit::sign::ct {
 
 // A scalar as one kernel set keeps it. AVX2: its products with the sixteen
 // low nibbles (bytes 0-15) and the sixteen high nibbles (16-31), looked up with
-// byte shuffles inside registers; the others: the scalar in byte 0.
+// byte shuffles inside registers; GFNI: the scalar in every byte; portable:
+// the scalar in byte 0.
 struct alignas(32) Prepared {
     std::uint8_t bytes[32];
 };
@@ -31,6 +32,11 @@ struct Kernels {
     // Many vectors, many scalars: out[0 .. len) ^= sum over j < count of s[j] * (v + j*stride)[0 .. len).
     void (*gather)(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s,
                    std::size_t count, std::size_t len);
+    // Many vectors, a matrix of scalars, several outputs: for c < outputs,
+    // (out + c*out_stride)[0 .. len) ^= sum over j < count of s[j*s_stride + c] * (v + j*v_stride)[0 .. len).
+    // The outputs stay in registers while each vector is loaded once for them.
+    void (*product)(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
+                    const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len);
 };
 
 // One kernel set: its name, whether this processor runs it, the kernels.

@@ -6,8 +6,6 @@
 namespace mqkit::sign::ct {
 
 extern const Kernels portable_kernels;
-// Prepared form of the sets that keep the scalar itself.
-void prepare_as_byte(Prepared* out, const std::uint8_t* s, std::size_t count);
 #if defined(MQKIT_SIGN_X86)
 extern const Kernels avx2_kernels;  // ct_avx2.cpp, compiled for AVX2
 extern const Kernels gfni_kernels;  // ct_gfni.cpp, compiled for AVX2 and GFNI

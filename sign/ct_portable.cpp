@@ -111,7 +111,11 @@ void gather(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const 
     }
 }
 
-}  // namespace
+void product(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
+             const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len) {
+    // Scalar row j is contiguous: one scatter per vector shares the vector's multiples among the outputs.
+    for (std::size_t j = 0; j < count; ++j) scatter(out, out_stride, v + j * v_stride, s + j * s_stride, outputs, len);
+}
 
 void prepare_as_byte(Prepared* out, const std::uint8_t* s, std::size_t count) {
     for (std::size_t j = 0; j < count; ++j) {
@@ -120,6 +124,8 @@ void prepare_as_byte(Prepared* out, const std::uint8_t* s, std::size_t count) {
     }
 }
 
-const Kernels portable_kernels = {prepare_as_byte, scatter, gather};
+}  // namespace
+
+const Kernels portable_kernels = {prepare_as_byte, scatter, gather, product};
 
 }  // namespace mqkit::sign::ct

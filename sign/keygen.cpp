@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
@@ -122,53 +126,131 @@ std::size_t pair_index(int size, int i, int j) {
 }
 
 // For Q upper-triangular over `v` variables (vectors at pair_index(size, i, j),
-// i <= j < v) and T (v x w): X += Q T and Xt += Q^t T, both v x w.
+// i <= j < v) and T (v x w): X += Q T and Xt += Q^t T, both v x w. Row i of X
+// sums row i of Q, contiguous; row j of Xt sums column j, contiguous in a copy.
 void add_products(const ct::Kernels& k, const Lanes& q, int size, int v, const ScalarMatrix& t, Lanes& x,
                   Lanes& xt, std::size_t width) {
     const std::size_t w = t.cols;
+    Lanes columns(static_cast<std::size_t>(v) * (v + 1) / 2, width);  // column j: vectors (0, j) .. (j, j)
+    auto column = [](int j) { return static_cast<std::size_t>(j) * (j + 1) / 2; };
     for (int i = 0; i < v; ++i)
-        for (int j = i; j < v; ++j) {
-            const std::uint8_t* qij = q[pair_index(size, i, j)];
-            k.scatter(x[i * w], width, qij, t.row(j), w, width);
-            k.scatter(xt[j * w], width, qij, t.row(i), w, width);
-        }
+        for (int j = i; j < v; ++j) std::memcpy(columns[column(j) + i], q[pair_index(size, i, j)], width);
+    for (int i = 0; i < v; ++i)
+        k.product(x[i * w], width, q[pair_index(size, i, i)], width, t.row(i), w, v - i, w, width);
+    for (int j = 0; j < v; ++j) k.product(xt[j * w], width, columns[column(j)], width, t.row(0), w, j + 1, w, width);
 }
 
 // G += T^t Y for T and Y v x w: G[a][b] += sum_i T[i][a] Y[i][b].
 void add_transposed_product(const ct::Kernels& k, const ScalarMatrix& t, const Lanes& y, Lanes& g,
                             std::size_t width) {
     const std::size_t w = t.cols;
-    for (int i = 0; i < t.rows; ++i)
-        for (std::size_t b = 0; b < w; ++b) k.scatter(g[b], w * width, y[i * w + b], t.row(i), w, width);
+    for (std::size_t b = 0; b < w; ++b) k.product(g[b], w * width, y[b], w * width, t.row(0), w, t.rows, w, width);
 }
 
-// dst[c * dst_stride + r] = src[r * src_stride + c] for r < rows, c < cols: between a
-// polynomial's rows and the vectors over the polynomials. Blocks of 8 x 8
-// bytes go through eight words; the edges byte by byte.
-void transpose(std::uint8_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t src_stride, int rows,
-               int cols) {
-    int r0 = 0;
-    for (; r0 + 8 <= rows; r0 += 8) {
-        int c0 = 0;
-        for (; c0 + 8 <= cols; c0 += 8) {
-            std::uint64_t a[8];
-            for (int r = 0; r < 8; ++r) std::memcpy(&a[r], src + (r0 + r) * src_stride + c0, 8);
-            for (int step = 1, shift = 8; step < 8; step *= 2, shift *= 2) {
-                const std::uint64_t mask = shift == 8 ? 0x00FF00FF00FF00FFULL : shift == 16 ? 0x0000FFFF0000FFFFULL : 0x00000000FFFFFFFFULL;
-                for (int r = 0; r < 8; ++r)
-                    if ((r & step) == 0) {
-                        const std::uint64_t t = ((a[r] >> shift) ^ a[r + step]) & mask;
-                        a[r + step] ^= t;
-                        a[r] ^= t << shift;
-                    }
-            }
-            for (int c = 0; c < 8; ++c) std::memcpy(dst + (c0 + c) * dst_stride + r0, &a[c], 8);
-        }
-        for (int r = r0; r < r0 + 8; ++r)
-            for (int c = c0; c < cols; ++c) dst[c * dst_stride + r] = src[r * src_stride + c];
+// Eight bytes of a row, and the 8 x 8 transpose of eight of them: SSE2
+// (every x86-64) interleaves in registers, elsewhere masks and shifts on words.
+#if defined(__SSE2__)
+using Word = __m128i;  // the low eight bytes
+inline Word load_word(const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline Word make_word(std::uint64_t x) { return _mm_cvtsi64_si128(static_cast<long long>(x)); }
+inline void store_word(std::uint8_t* p, Word x) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x); }
+inline std::uint64_t word_bits(Word x) { return static_cast<std::uint64_t>(_mm_cvtsi128_si64(x)); }
+// Byte c of w[r] becomes byte r of w[c].
+[[gnu::always_inline]] inline void transpose8(Word w[8]) {
+    const __m128i b0 = _mm_unpacklo_epi8(w[0], w[1]), b1 = _mm_unpacklo_epi8(w[2], w[3]);
+    const __m128i b2 = _mm_unpacklo_epi8(w[4], w[5]), b3 = _mm_unpacklo_epi8(w[6], w[7]);
+    const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
+    const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
+    const __m128i d[4] = {_mm_unpacklo_epi32(c0, c2), _mm_unpackhi_epi32(c0, c2), _mm_unpacklo_epi32(c1, c3),
+                          _mm_unpackhi_epi32(c1, c3)};
+    for (int i = 0; i < 4; ++i) {
+        w[2 * i] = d[i];
+        w[2 * i + 1] = _mm_unpackhi_epi64(d[i], d[i]);
     }
-    for (int r = r0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) dst[c * dst_stride + r] = src[r * src_stride + c];
+}
+#else
+using Word = std::uint64_t;
+inline Word load_word(const std::uint8_t* p) {
+    Word x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
+inline Word make_word(std::uint64_t x) { return x; }
+inline void store_word(std::uint8_t* p, Word x) { std::memcpy(p, &x, 8); }
+inline std::uint64_t word_bits(Word x) { return x; }
+[[gnu::always_inline]] inline void transpose8(Word w[8]) {
+    for (int step = 1, shift = 8; step < 8; step *= 2, shift *= 2) {
+        const std::uint64_t mask = shift == 8 ? 0x00FF00FF00FF00FFULL : shift == 16 ? 0x0000FFFF0000FFFFULL : 0x00000000FFFFFFFFULL;
+        for (int r = 0; r < 8; ++r)
+            if ((r & step) == 0) {
+                const std::uint64_t t = ((w[r] >> shift) ^ w[r + step]) & mask;
+                w[r + step] ^= t;
+                w[r] ^= t << shift;
+            }
+    }
+}
+#endif
+
+// Between `count` polynomials' rows (polynomial k's at poly + k * poly_stride)
+// and vectors over the polynomials (vector c at lanes + c * width, byte k of
+// it polynomial k's), for columns c < columns. A vector's bytes from count to
+// count rounded up to 8 are padding (width covers them): read freely, written
+// as zero. The polynomials' bytes are read and written exactly: a block at the
+// end of a row goes byte by byte.
+void to_lanes(std::uint8_t* lanes, std::size_t width, const std::uint8_t* poly, std::size_t poly_stride, int count,
+              int columns) {
+    for (int k0 = 0; k0 < count; k0 += 8) {
+        const int kn = std::min(8, count - k0);
+        for (int c0 = 0; c0 < columns; c0 += 8) {
+            const int cn = std::min(8, columns - c0);
+            const std::uint8_t* rows = poly + k0 * poly_stride + c0;
+            Word w[8];
+            if (kn == 8 && cn == 8) {
+                for (int k = 0; k < 8; ++k) w[k] = load_word(rows + k * poly_stride);
+            } else {
+                for (int k = 0; k < 8; ++k) {
+                    if (k < kn && cn == 8) {
+                        w[k] = load_word(rows + k * poly_stride);
+                        continue;
+                    }
+                    std::uint64_t x = 0;
+                    for (int c = 0; k < kn && c < cn; ++c)
+                        x |= static_cast<std::uint64_t>(rows[k * poly_stride + c]) << (8 * c);
+                    w[k] = make_word(x);
+                }
+            }
+            transpose8(w);
+            for (int c = 0; c < cn; ++c) store_word(lanes + (c0 + c) * width + k0, w[c]);
+        }
+    }
+}
+
+void from_lanes(std::uint8_t* poly, std::size_t poly_stride, const std::uint8_t* lanes, std::size_t width, int count,
+                int columns) {
+    for (int k0 = 0; k0 < count; k0 += 8) {
+        const int kn = std::min(8, count - k0);
+        for (int c0 = 0; c0 < columns; c0 += 8) {
+            const int cn = std::min(8, columns - c0);
+            std::uint8_t* rows = poly + k0 * poly_stride + c0;
+            Word w[8];
+            if (kn == 8 && cn == 8) {
+                for (int c = 0; c < 8; ++c) w[c] = load_word(lanes + (c0 + c) * width + k0);
+                transpose8(w);
+                for (int k = 0; k < 8; ++k) store_word(rows + k * poly_stride, w[k]);
+                continue;
+            }
+            for (int c = 0; c < 8; ++c) w[c] = c < cn ? load_word(lanes + (c0 + c) * width + k0) : make_word(0);
+            transpose8(w);
+            for (int k = 0; k < kn; ++k) {
+                if (cn == 8) {
+                    store_word(rows + k * poly_stride, w[k]);
+                    continue;
+                }
+                const std::uint64_t x = word_bits(w[k]);
+                for (int c = 0; c < cn; ++c) rows[k * poly_stride + c] = static_cast<std::uint8_t>(x >> (8 * c));
+            }
+        }
+    }
 }
 
 void add(std::uint8_t* out, const std::uint8_t* a, std::size_t width) {
@@ -191,12 +273,12 @@ void continue_recurrence_batched(mq::PolynomialSet<std::uint8_t>& p, const std::
     oldest_first.prepare(k);
     for (int r = 0; r <= mq::recurrence_last_row(n, m); ++r) {
         Lanes row(n - r, width);  // columns r .. n-1
-        transpose(row[0], width, &p.at(0, r, r), poly_stride, m, n - r);
+        to_lanes(row[0], width, &p.at(0, r, r), poly_stride, m, n - r);
         for (int c = split; c < n; ++c) {
             std::memset(row[c - r], 0, width);
             k.gather(row[c - r], row[c - m - r], width, oldest_first.row(0), m, width);
         }
-        transpose(&p.at(0, r, split), poly_stride, row[split - r], width, n - split, m);
+        from_lanes(&p.at(0, r, split), poly_stride, row[split - r], width, m, n - split);
     }
 }
 
@@ -246,8 +328,8 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
     Lanes p1(pairs, width), f2(vw, width), f3(w, width);  // f2 holds P2 on the region until F2 replaces it
     const std::size_t poly_stride = static_cast<std::size_t>(n + 1) * (n + 1);
     for (int i = 0; i < v; ++i) {
-        transpose(p1[pair_index(v, i, i)], width, &pub.p.at(layer.first, i, i), poly_stride, layer.count, v - i);
-        transpose(f2[static_cast<std::size_t>(i) * w], width, &pub.p.at(layer.first, i, v), poly_stride, layer.count, region_w);
+        to_lanes(p1[pair_index(v, i, i)], width, &pub.p.at(layer.first, i, i), poly_stride, layer.count, v - i);
+        to_lanes(f2[static_cast<std::size_t>(i) * w], width, &pub.p.at(layer.first, i, v), poly_stride, layer.count, region_w);
         for (int kk = 0; kk < layer.count; ++kk)
             for (int b = region_w; b < w; ++b) f2[static_cast<std::size_t>(i) * w + b][kk] = f.at(layer.first + kk, i, v + b);
     }
@@ -266,17 +348,17 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
             if (b < region_w) {
                 add(out, x[at], width);
                 add(out, xt[at], width);
-                k.gather(out, f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
+                if (start[b] > 0) k.gather(out, f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
             }
             add(y[at], out, width);
-            k.gather(y[at], f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
+            if (start[b] > 0) k.gather(y[at], f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
         }
     // P3 = upper(T^t Y) plus A^t F3 A, which adds to the last column only.
     Lanes g(static_cast<std::size_t>(w) * w, width), linear(w, width);
     add_transposed_product(k, t, y, g, width);
     for (int b = 0; b < w; ++b) {
         std::memcpy(linear[b], f3[b], width);
-        k.gather(linear[b], f3[0], width, a_columns.row(b), start[b], width);
+        if (start[b] > 0) k.gather(linear[b], f3[0], width, a_columns.row(b), start[b], width);
     }
 
     for (int i = 0; i < v; ++i)
@@ -289,8 +371,8 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
         // Upper(G): row a gains column a of G, then the linear terms.
         for (int b = a + 1; b < w; ++b) add(g[static_cast<std::size_t>(a) * w + b], g[static_cast<std::size_t>(b) * w + a], width);
         add(g[static_cast<std::size_t>(a) * w + w - 1], linear[a], width);
-        transpose(&pub.p.at(layer.first, v + a, v + a), poly_stride, g[static_cast<std::size_t>(a) * w + a], width, w - a,
-                  layer.count);
+        from_lanes(&pub.p.at(layer.first, v + a, v + a), poly_stride, g[static_cast<std::size_t>(a) * w + a], width,
+                   layer.count, w - a);
     }
 
     if (with_b) {
@@ -332,8 +414,8 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
     }
 
     for (int i = 0; i < v; ++i) {
-        transpose(&f.at(layer.first, i, i), poly_stride, p1[pair_index(v, i, i)], width, v - i, layer.count);
-        transpose(&f.at(layer.first, i, v), poly_stride, f2[static_cast<std::size_t>(i) * w], width, region_w, layer.count);
+        from_lanes(&f.at(layer.first, i, i), poly_stride, p1[pair_index(v, i, i)], width, layer.count, v - i);
+        from_lanes(&f.at(layer.first, i, v), poly_stride, f2[static_cast<std::size_t>(i) * w], width, layer.count, region_w);
     }
 }
 

@@ -1,11 +1,12 @@
-// The constant-time kernel sets: the portable one against scalar field
-// products, every other set the processor runs against the portable one, on
+// The constant-time kernel sets (scatter, gather and the many-output
+// product): the portable one against scalar field products, every other set the processor runs against the portable one, on
 // edge scalars (0, 1, 0x80, 0xFF) and random ones, at lengths around the
 // 16-, 32- and 64-byte blocks, with strides that leave vectors unaligned, and
 // with guard bytes around every output that must stay as they were.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <random>
 #include <string>
@@ -37,19 +38,34 @@ std::vector<std::uint8_t> scalars(std::mt19937& rng, std::size_t count, int vari
 }
 
 struct Result {
-    std::vector<std::uint8_t> scattered, gathered;
+    std::vector<std::uint8_t> scattered, gathered, multiplied;
 };
 
-// Runs scatter and gather of one set on the same inputs (vectors at an odd
-// offset, outputs between guard bytes).
-Result run(const Kernels& k, const std::vector<std::uint8_t>& s, const std::vector<std::uint8_t>& vectors,
-           const std::vector<std::uint8_t>& start, std::size_t len, std::size_t stride) {
+// The product's shape: `outputs` outputs (more than one tile of every set, and
+// a last partial tile), scalar row j at j * (outputs + 1), outputs len + 3 apart.
+constexpr std::size_t kOutputs = 9;
+constexpr std::size_t kScalarStride = kOutputs + 1;
+std::size_t output_stride(std::size_t len) { return len + 3; }
+
+// Runs scatter and gather (scalars s[0 .. count)) and product (scalars s as
+// count rows of kScalarStride) of one set on the same inputs: vectors at an
+// odd offset, outputs between guard bytes.
+Result run(const Kernels& k, const std::vector<std::uint8_t>& s, std::size_t count,
+           const std::vector<std::uint8_t>& vectors, const std::vector<std::uint8_t>& start, std::size_t len,
+           std::size_t stride) {
     std::vector<Prepared> p(s.size() + 1);
     k.prepare(p.data(), s.data(), s.size());
-    Result r{start, start};
-    k.scatter(r.scattered.data() + kGuard, stride, vectors.data() + 3, p.data(), s.size(), len);
-    k.gather(r.gathered.data() + kGuard, vectors.data() + 3, stride, p.data(), s.size(), len);
+    Result r{start, start, start};
+    k.scatter(r.scattered.data() + kGuard, stride, vectors.data() + 3, p.data(), count, len);
+    k.gather(r.gathered.data() + kGuard, vectors.data() + 3, stride, p.data(), count, len);
+    k.product(r.multiplied.data() + kGuard, output_stride(len), vectors.data() + 3, stride, p.data(), kScalarStride,
+              count, kOutputs, len);
     return r;
+}
+
+// Room for every output of the three kernels with guard bytes around it.
+std::size_t output_bytes(std::size_t count, std::size_t len, std::size_t stride) {
+    return 2 * kGuard + std::max(stride * count, output_stride(len) * kOutputs) + len;
 }
 
 TEST(SignConstantTimeKernels, PortableIsTheFieldProduct) {
@@ -59,21 +75,26 @@ TEST(SignConstantTimeKernels, PortableIsTheFieldProduct) {
         for (std::size_t count : kCounts)
             for (int variant = 0; variant < 6; ++variant) {
                 const std::size_t stride = len + 5;
-                const auto s = scalars(rng, count, variant);
+                const auto s = scalars(rng, count * kScalarStride, variant);
                 const auto vectors = random_bytes(rng, 3 + stride * count + len);
-                const auto start = random_bytes(rng, 2 * kGuard + stride * count + len);
-                const Result r = run(k, s, vectors, start, len, stride);
-                auto scattered = start, gathered = start;
+                const auto start = random_bytes(rng, output_bytes(count, len, stride));
+                const Result r = run(k, s, count, vectors, start, len, stride);
+                auto scattered = start, gathered = start, multiplied = start;
                 for (std::size_t j = 0; j < count; ++j)
                     for (std::size_t i = 0; i < len; ++i) {
-                        // scatter: vector 0 times every scalar; gather: vector j times scalar j.
+                        // scatter: vector 0 times every scalar; gather: vector j times scalar j;
+                        // product: output c gains vector j times scalar (j, c).
                         scattered[kGuard + j * stride + i] ^= gf256::ct::mul(s[j], vectors[3 + i]);
                         gathered[kGuard + i] ^= gf256::ct::mul(s[j], vectors[3 + j * stride + i]);
+                        for (std::size_t c = 0; c < kOutputs; ++c)
+                            multiplied[kGuard + c * output_stride(len) + i] ^=
+                                gf256::ct::mul(s[j * kScalarStride + c], vectors[3 + j * stride + i]);
                     }
                 const std::string label = "len " + std::to_string(len) + " count " + std::to_string(count) +
                                           " variant " + std::to_string(variant);
                 ASSERT_EQ(r.scattered, scattered) << label;
                 ASSERT_EQ(r.gathered, gathered) << label;
+                ASSERT_EQ(r.multiplied, multiplied) << label;
             }
 }
 
@@ -90,16 +111,17 @@ TEST(SignConstantTimeKernels, EverySetAgreesWithPortable) {
                 for (std::size_t stride_extra : {0, 1, 16}) {
                     for (int variant = 0; variant < 6; ++variant) {
                         const std::size_t stride = len + stride_extra;
-                        const auto s = scalars(rng, count, variant);
+                        const auto s = scalars(rng, count * kScalarStride, variant);
                         const auto vectors = random_bytes(rng, 3 + stride * count + len);
-                        const auto start = random_bytes(rng, 2 * kGuard + stride * count + len);
-                        const Result want = run(portable, s, vectors, start, len, stride);
-                        const Result got = run(b.kernels, s, vectors, start, len, stride);
+                        const auto start = random_bytes(rng, output_bytes(count, len, stride));
+                        const Result want = run(portable, s, count, vectors, start, len, stride);
+                        const Result got = run(b.kernels, s, count, vectors, start, len, stride);
                         const std::string label = std::string(b.name) + " len " + std::to_string(len) + " count " +
                                                   std::to_string(count) + " stride " + std::to_string(stride) +
                                                   " variant " + std::to_string(variant);
                         ASSERT_EQ(got.scattered, want.scattered) << label;
                         ASSERT_EQ(got.gathered, want.gathered) << label;
+                        ASSERT_EQ(got.multiplied, want.multiplied) << label;
                     }
                 }
     }
