@@ -21,7 +21,9 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
                               std::uint64_t seed) {
     const sign::Parameters& p = config.params;
     const std::string where = parameters_label(p) + " " + std::string(name(sign_structure(p)));
-    sign::SeededRandom random(seed);
+    // The system generator's stream (AES-256-CTR), keyed from the seed: key generation costs
+    // what it costs in mqkeygen, and every run of a seed draws the same keys.
+    sign::CounterRandom random(seed);
 
     // With warm-up runs, one unmeasured key first: the first key of a
     // configuration pays the page faults of its fresh arrays.

@@ -34,7 +34,7 @@ bool system_random_bytes(std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
-struct SystemRandom::Stream {
+struct CounterRandom::Stream {
     EVP_CIPHER_CTX* context = nullptr;
     std::uint8_t key[32] = {};
     ~Stream() {
@@ -43,7 +43,17 @@ struct SystemRandom::Stream {
     }
 };
 
-SystemRandom::~SystemRandom() { delete stream_; }
+CounterRandom::~CounterRandom() { delete stream_; }
+
+CounterRandom::CounterRandom(const std::uint8_t (&key)[32]) { start(key); }
+
+CounterRandom::CounterRandom(std::uint64_t seed) {
+    std::uint8_t input[16 + 8] = {'m', 'q', 'k', 'i', 't', ' ', 'c', 'o', 'u', 'n', 't', 'e', 'r', ' ', 'r', 'n'};
+    for (int i = 0; i < 8; ++i) input[16 + i] = static_cast<std::uint8_t>(seed >> (8 * i));
+    std::uint8_t key[32];
+    if (shake256(input, sizeof input, key, sizeof key)) start(key);
+    wipe(key, sizeof key);
+}
 
 namespace {
 
@@ -62,19 +72,22 @@ bool keystream(EVP_CIPHER_CTX* context, std::uint8_t* bytes, std::size_t count) 
 
 }  // namespace
 
-bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
-    if (stream_ == nullptr) {
-        auto* stream = new Stream;
-        stream->context = EVP_CIPHER_CTX_new();
-        // The cipher is set once per object; each fill then changes the key alone.
-        if (stream->context == nullptr ||
-            EVP_EncryptInit_ex(stream->context, mq::openssl::aes256ctr(), nullptr, nullptr, nullptr) != 1 ||
-            !system_random_bytes(stream->key, sizeof stream->key)) {
-            delete stream;
-            return false;
-        }
-        stream_ = stream;
+bool CounterRandom::start(const std::uint8_t* key) {
+    auto* stream = new Stream;
+    stream->context = EVP_CIPHER_CTX_new();
+    // The cipher is set once per object; each fill then changes the key alone.
+    if (stream->context == nullptr ||
+        EVP_EncryptInit_ex(stream->context, mq::openssl::aes256ctr(), nullptr, nullptr, nullptr) != 1) {
+        delete stream;
+        return false;
     }
+    std::memcpy(stream->key, key, sizeof stream->key);
+    stream_ = stream;
+    return true;
+}
+
+bool CounterRandom::fill(std::uint8_t* bytes, std::size_t count) {
+    if (stream_ == nullptr) return false;
     // Each key starts its stream at counter 0 and serves one fill only.
     static const std::uint8_t zero_counter[16] = {};
     std::uint8_t next[32];
@@ -83,6 +96,16 @@ bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
     std::memcpy(stream_->key, next, sizeof next);
     wipe(next, sizeof next);
     return ok;
+}
+
+bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
+    if (!started()) {
+        std::uint8_t key[32];
+        const bool ok = system_random_bytes(key, sizeof key) && start(key);
+        wipe(key, sizeof key);
+        if (!ok) return false;
+    }
+    return CounterRandom::fill(bytes, count);
 }
 
 bool SeededRandom::fill(std::uint8_t* bytes, std::size_t count) {

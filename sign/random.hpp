@@ -14,23 +14,39 @@ public:
     virtual bool fill(std::uint8_t* bytes, std::size_t count) = 0;
 };
 
-// A 32-byte seed from getrandom(2), drawn on the first fill, expanded by
-// AES-256 in counter mode (OpenSSL: AES-NI where the processor has it): one
-// system call per object instead of one per buffer. Each fill first takes the
-// next key from the stream and wipes the one it used, so the state held
-// between fills cannot give back bytes already handed out. Make one per key
-// generation or signing run; not shared between threads.
-class SystemRandom : public RandomSource {
+// AES-256 in counter mode from a 32-byte key (OpenSSL: AES-NI where the
+// processor has it). Each fill first takes the next key from the stream and
+// wipes the one it used, so the state held between fills cannot give back
+// bytes already handed out. Not shared between threads.
+class CounterRandom : public RandomSource {
 public:
-    SystemRandom() = default;
-    ~SystemRandom() override;
-    SystemRandom(const SystemRandom&) = delete;
-    SystemRandom& operator=(const SystemRandom&) = delete;
+    // The key is copied; the caller wipes its own copy.
+    explicit CounterRandom(const std::uint8_t (&key)[32]);
+    // The key from SHAKE256 of a label and the seed: the system generator's
+    // stream and cost, reproducible. For benchmarks and tests only.
+    explicit CounterRandom(std::uint64_t seed);
+    ~CounterRandom() override;
+    CounterRandom(const CounterRandom&) = delete;
+    CounterRandom& operator=(const CounterRandom&) = delete;
     bool fill(std::uint8_t* bytes, std::size_t count) override;
+
+protected:
+    CounterRandom() = default;  // started later by start()
+    bool started() const { return stream_ != nullptr; }
+    bool start(const std::uint8_t* key);
 
 private:
     struct Stream;
     Stream* stream_ = nullptr;
+};
+
+// A CounterRandom keyed by 32 bytes from getrandom(2), drawn on the first fill:
+// one system call per object instead of one per buffer. Make one per key
+// generation or signing run.
+class SystemRandom : public CounterRandom {
+public:
+    SystemRandom() = default;
+    bool fill(std::uint8_t* bytes, std::size_t count) override;
 };
 
 // getrandom(2) itself; false when the system has no random bytes to give.

@@ -177,6 +177,26 @@ TEST(SignScheme, SameSeedSameKeys) {
     EXPECT_NE(x.public_key.p.entries, z.public_key.p.entries);
 }
 
+// The generators: a seeded counter stream repeats itself and no other seed's;
+// the system generator's streams never meet, and every fill is fresh bytes.
+TEST(SignScheme, RandomStreams) {
+    auto draw = [](RandomSource& r) {
+        std::vector<std::uint8_t> bytes(5000);  // two fills: the rekeying between them
+        EXPECT_TRUE(r.fill(bytes.data(), 3000));
+        EXPECT_TRUE(r.fill(bytes.data() + 3000, 2000));
+        return bytes;
+    };
+    CounterRandom a(7), b(7), c(8);
+    const auto first = draw(a);
+    EXPECT_EQ(first, draw(b));
+    EXPECT_NE(first, draw(c));
+    EXPECT_NE(first, draw(a));
+    SystemRandom s, t;
+    const auto u = draw(s);
+    EXPECT_NE(u, draw(t));
+    EXPECT_NE(std::vector<std::uint8_t>(u.begin(), u.begin() + 2000), std::vector<std::uint8_t>(u.begin() + 3000, u.end()));
+}
+
 // With one oil variable the system is singular with probability 1/256 a draw:
 // a fixed seed meets such draws, and the signer draws again.
 TEST(SignScheme, SingularSystemIsDrawnAgain) {
