@@ -15,6 +15,7 @@ bool always() { return true; }
 // The engines' one probe of the processor and the operating system.
 bool has_avx2() { return engine::cpu().avx2; }
 bool has_gfni() { return engine::cpu().avx2 && engine::cpu().gfni; }
+bool has_gfni512() { return has_gfni() && engine::cpu().avx512f && engine::cpu().avx512bw; }
 #endif
 
 const Backend kBackends[] = {
@@ -22,6 +23,7 @@ const Backend kBackends[] = {
 #if defined(MQKIT_SIGN_X86)
     {"avx2", has_avx2, avx2_kernels},
     {"gfni", has_gfni, gfni_kernels},
+    {"gfni512", has_gfni512, gfni512_kernels},
 #endif
 };
 

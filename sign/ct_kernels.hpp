@@ -9,6 +9,7 @@ extern const Kernels portable_kernels;
 #if defined(MQKIT_SIGN_X86)
 extern const Kernels avx2_kernels;  // ct_avx2.cpp, compiled for AVX2
 extern const Kernels gfni_kernels;  // ct_gfni.cpp, compiled for AVX2 and GFNI
+extern const Kernels gfni512_kernels;  // ct_gfni512.cpp, compiled for AVX-512 and GFNI
 #endif
 
 }  // namespace mqkit::sign::ct

@@ -1,0 +1,96 @@
+// GFNI kernels with the many-output product on 64-byte registers, compiled for
+// AVX-512 (F, BW) and GFNI: a 48-byte vector (44 polynomials) is one product
+// instead of a 32- and a 16-byte one, and 32 registers hold twice the outputs.
+// Scatter and gather, which load and store their outputs at every product,
+// stay on 32-byte registers: masked 64-byte stores are slow on some of these
+// processors.
+
+#include "sign/ct_gfni.inc"
+
+namespace {
+
+// Bytes [0, bytes) of 64 at p, the rest zero; nothing past them is read.
+inline __m512i load512(const std::uint8_t* p, std::size_t bytes) {
+    const __mmask64 mask = bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
+    return _mm512_maskz_loadu_epi8(mask, p);
+}
+
+// out[0, bytes) ^= the first bytes of x, bytes <= 64, through plain stores.
+inline void add_store512(std::uint8_t* out, std::size_t bytes, __m512i x) {
+    if (bytes == 64) {
+        _mm512_storeu_si512(out, _mm512_xor_si512(_mm512_loadu_si512(out), x));
+        return;
+    }
+    alignas(64) std::uint8_t sum[64];
+    _mm512_store_si512(sum, x);
+    std::size_t i = 0;
+    if (bytes - i >= 32) {
+        store256(out, _mm256_xor_si256(load256(out), load256(sum)));
+        i += 32;
+    }
+    if (bytes - i >= 16) {
+        store128(out + i, _mm_xor_si128(load128(out + i), load128(sum + i)));
+        i += 16;
+    }
+    for (; i < bytes; ++i) out[i] ^= sum[i];
+}
+
+inline __m512i table512(const Prepared& p) {
+    return _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(p.bytes)));
+}
+
+// C outputs in registers; two vectors a step, their products added to a sum
+// in one three-way xor.
+template <int C>
+void product512_tile(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
+                     const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t bytes) {
+    __m512i acc[C];
+    // Unrolled in full: otherwise GCC keeps the sums in memory as well.
+#pragma GCC unroll 16
+    for (int c = 0; c < C; ++c) acc[c] = _mm512_setzero_si512();
+    std::size_t j = 0;
+    for (; j + 2 <= count; j += 2, v += 2 * v_stride, s += 2 * s_stride) {
+        const __m512i a0 = load512(v, bytes), a1 = load512(v + v_stride, bytes);
+#pragma GCC unroll 16
+        for (int c = 0; c < C; ++c)
+            acc[c] = _mm512_ternarylogic_epi64(acc[c], _mm512_gf2p8mul_epi8(a0, table512(s[c])),
+                                               _mm512_gf2p8mul_epi8(a1, table512(s[s_stride + c])), 0x96);
+    }
+    if (j < count) {
+        const __m512i a = load512(v, bytes);
+#pragma GCC unroll 16
+        for (int c = 0; c < C; ++c) acc[c] = _mm512_xor_si512(acc[c], _mm512_gf2p8mul_epi8(a, table512(s[c])));
+    }
+#pragma GCC unroll 16
+    for (int c = 0; c < C; ++c) add_store512(out + c * out_stride, bytes, acc[c]);
+}
+
+template <int C>
+void product512_rest(std::size_t rest, std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v,
+                     std::size_t v_stride, const Prepared* s, std::size_t s_stride, std::size_t count,
+                     std::size_t bytes) {
+    if constexpr (C > 0) {
+        if (rest == C) return product512_tile<C>(out, out_stride, v, v_stride, s, s_stride, count, bytes);
+        product512_rest<C - 1>(rest, out, out_stride, v, v_stride, s, s_stride, count, bytes);
+    }
+}
+
+void product512(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
+                const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len) {
+    constexpr int kTile = 8;
+    for (std::size_t off = 0; off < len; off += 64) {
+        const std::size_t bytes = len - off < 64 ? len - off : 64;
+        std::size_t c = 0;
+        for (; c + kTile <= outputs; c += kTile)
+            product512_tile<kTile>(out + c * out_stride + off, out_stride, v + off, v_stride, s + c, s_stride, count,
+                                   bytes);
+        product512_rest<kTile - 1>(outputs - c, out + c * out_stride + off, out_stride, v + off, v_stride, s + c,
+                                   s_stride, count, bytes);
+    }
+}
+
+}  // namespace
+
+namespace mqkit::sign::ct {
+const Kernels gfni512_kernels = {prepare, scatter, gather, product512};
+}
