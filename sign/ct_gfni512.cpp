@@ -35,9 +35,9 @@ inline void add_store512(std::uint8_t* out, std::size_t bytes, __m512i x) {
     for (; i < bytes; ++i) out[i] ^= sum[i];
 }
 
-inline __m512i table512(const Prepared& p) {
-    return _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(p.bytes)));
-}
+// The scalar broadcast from its byte: the prepared forms are 32 bytes apart,
+// and a one-byte load measured faster than a 32-byte broadcast here.
+inline __m512i table512(const Prepared& p) { return _mm512_set1_epi8(static_cast<char>(p.bytes[0])); }
 
 // C outputs in registers; two vectors a step, their products added to a sum
 // in one three-way xor.
@@ -77,6 +77,7 @@ void product512_rest(std::size_t rest, std::uint8_t* out, std::size_t out_stride
 
 void product512(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
                 const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len) {
+    if (len <= 32) return product(out, out_stride, v, v_stride, s, s_stride, count, outputs, len);  // one 32-byte register
     constexpr int kTile = 8;
     for (std::size_t off = 0; off < len; off += 64) {
         const std::size_t bytes = len - off < 64 ? len - off : 64;

@@ -120,24 +120,15 @@ struct ScalarMatrix {
     }
 };
 
-// Index of the upper-triangular pair (i, j), i <= j < size, row by row.
-std::size_t pair_index(int size, int i, int j) {
-    return static_cast<std::size_t>(i) * size - static_cast<std::size_t>(i) * (i - 1) / 2 + (j - i);
-}
-
-// For Q upper-triangular over `v` variables (vectors at pair_index(size, i, j),
-// i <= j < v) and T (v x w): X += Q T and Xt += Q^t T, both v x w. Row i of X
-// sums row i of Q, contiguous; row j of Xt sums column j, contiguous in a copy.
+// For Q upper-triangular over `v` variables (vector (i, j), i <= j < v, at
+// q[i * size + j]) and T (v x w): X += Q T and Xt += Q^t T, both v x w. Row i
+// of X sums row i of Q, column j of Xt column j: both a fixed stride apart.
 void add_products(const ct::Kernels& k, const Lanes& q, int size, int v, const ScalarMatrix& t, Lanes& x,
                   Lanes& xt, std::size_t width) {
     const std::size_t w = t.cols;
-    Lanes columns(static_cast<std::size_t>(v) * (v + 1) / 2, width);  // column j: vectors (0, j) .. (j, j)
-    auto column = [](int j) { return static_cast<std::size_t>(j) * (j + 1) / 2; };
-    for (int i = 0; i < v; ++i)
-        for (int j = i; j < v; ++j) std::memcpy(columns[column(j) + i], q[pair_index(size, i, j)], width);
-    for (int i = 0; i < v; ++i)
-        k.product(x[i * w], width, q[pair_index(size, i, i)], width, t.row(i), w, v - i, w, width);
-    for (int j = 0; j < v; ++j) k.product(xt[j * w], width, columns[column(j)], width, t.row(0), w, j + 1, w, width);
+    const std::size_t row = static_cast<std::size_t>(size);
+    for (int i = 0; i < v; ++i) k.product(x[i * w], width, q[i * row + i], width, t.row(i), w, v - i, w, width);
+    for (int j = 0; j < v; ++j) k.product(xt[j * w], width, q[j], row * width, t.row(0), w, j + 1, w, width);
 }
 
 // G += T^t Y for T and Y v x w: G[a][b] += sum_i T[i][a] Y[i][b].
@@ -324,11 +315,11 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
     t.prepare(k);
 
     // The chosen coefficients, and F's drawn ones outside the region.
-    const int pairs = v * (v + 1) / 2;
-    Lanes p1(pairs, width), f2(vw, width), f3(w, width);  // f2 holds P2 on the region until F2 replaces it
+    // P1 square (row i: vectors (i, j) at i * v + j, j >= i): its rows and its columns a fixed stride apart.
+    Lanes p1(static_cast<std::size_t>(v) * v, width), f2(vw, width), f3(w, width);  // f2 holds P2 on the region until F2 replaces it
     const std::size_t poly_stride = static_cast<std::size_t>(n + 1) * (n + 1);
     for (int i = 0; i < v; ++i) {
-        to_lanes(p1[pair_index(v, i, i)], width, &pub.p.at(layer.first, i, i), poly_stride, layer.count, v - i);
+        to_lanes(p1[static_cast<std::size_t>(i) * v + i], width, &pub.p.at(layer.first, i, i), poly_stride, layer.count, v - i);
         to_lanes(f2[static_cast<std::size_t>(i) * w], width, &pub.p.at(layer.first, i, v), poly_stride, layer.count, region_w);
         for (int kk = 0; kk < layer.count; ++kk)
             for (int b = region_w; b < w; ++b) f2[static_cast<std::size_t>(i) * w + b][kk] = f.at(layer.first + kk, i, v + b);
@@ -398,7 +389,7 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
         for (int i = 0; i < u; ++i)
             for (int j = 0; j < o; ++j) {
                 const std::size_t at = static_cast<std::size_t>(i) * o + j;
-                std::uint8_t* f12 = p1[pair_index(v, i, u + j)];
+                std::uint8_t* f12 = p1[static_cast<std::size_t>(i) * v + u + j];
                 std::memcpy(y1[at], x1[at], width);
                 add(y1[at], f12, width);
                 add(f12, x1[at], width);
@@ -407,14 +398,20 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
         add_transposed_product(k, b12, y1, g1, width);
         for (int a = 0; a < o; ++a)
             for (int b = a; b < o; ++b) {
-                std::uint8_t* f22 = p1[pair_index(v, u + a, u + b)];
+                std::uint8_t* f22 = p1[static_cast<std::size_t>(u + a) * v + u + b];
                 add(f22, g1[static_cast<std::size_t>(a) * o + b], width);
                 if (b != a) add(f22, g1[static_cast<std::size_t>(b) * o + a], width);
             }
     }
 
     for (int i = 0; i < v; ++i) {
-        from_lanes(&f.at(layer.first, i, i), poly_stride, p1[pair_index(v, i, i)], width, layer.count, v - i);
+        if (!with_b) {  // F1 = P1: row by row between the two polynomial sets
+            for (int kk = 0; kk < layer.count; ++kk)
+                std::memcpy(&f.at(layer.first + kk, i, i), &pub.p.at(layer.first + kk, i, i), v - i);
+        } else {
+            from_lanes(&f.at(layer.first, i, i), poly_stride, p1[static_cast<std::size_t>(i) * v + i], width,
+                       layer.count, v - i);
+        }
         from_lanes(&f.at(layer.first, i, v), poly_stride, f2[static_cast<std::size_t>(i) * w], width, layer.count, region_w);
     }
 }
@@ -434,11 +431,11 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
     priv.t.assign(static_cast<std::size_t>(n) * n, 0);
     priv.c.assign(n, 0);
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            std::uint8_t value = i == j ? 1 : 0;
-            if (block_of(p, j) > block_of(p, i)) value = draw.next();
-            priv.t[static_cast<std::size_t>(i) * n + j] = value;
-        }
+        // Row i: 1 on the diagonal, drawn from the next block on (the draws in column order), then c_i.
+        std::uint8_t* row = &priv.t[static_cast<std::size_t>(i) * n];
+        row[i] = 1;
+        const int later = first_of_block(p, block_of(p, i) + 1);
+        draw.take(row + later, n - later);
         priv.c[i] = draw.next();
     }
 
