@@ -244,8 +244,16 @@ void from_lanes(std::uint8_t* poly, std::size_t poly_stride, const std::uint8_t*
     }
 }
 
+// out ^= a over a vector's padded width (a multiple of 16), sixteen bytes at a time.
 void add(std::uint8_t* out, const std::uint8_t* a, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) out[i] ^= a[i];
+    typedef std::uint8_t Block __attribute__((vector_size(16)));
+    for (std::size_t i = 0; i < width; i += 16) {
+        Block x, y;
+        std::memcpy(&x, out + i, 16);
+        std::memcpy(&y, a + i, 16);
+        x ^= y;
+        std::memcpy(out + i, &x, 16);
+    }
 }
 
 // The LRS keys' recurrence (mq::continue_recurrence) on every polynomial at
@@ -328,17 +336,19 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
         for (int b = 0; b < w; ++b) f3[b][kk] = f.at(layer.first + kk, v + b, n);
 
     // X = P1 T, Xt = P1^t T; F2 on the region: (P2 + X + Xt) A^-1, column by
-    // column (A is unitriangular); then Y = X + F2 A, in place of X.
-    Lanes x(vw, width), xt(vw, width);
+    // column (A is unitriangular); then Y = X + F2 A, in place of X. When the
+    // region is all of W, Xt goes straight onto P2 (it is needed nowhere else).
+    const bool whole = region_w == w;
+    Lanes x(vw, width), xt(whole ? 0 : vw, width);
     Lanes& y = x;
-    add_products(k, p1, v, v, t, x, xt, width);
+    add_products(k, p1, v, v, t, x, whole ? f2 : xt, width);
     for (int i = 0; i < v; ++i)
         for (int b = 0; b < w; ++b) {
             const std::size_t at = static_cast<std::size_t>(i) * w + b;
             std::uint8_t* out = f2[at];
             if (b < region_w) {
                 add(out, x[at], width);
-                add(out, xt[at], width);
+                if (!whole) add(out, xt[at], width);
                 if (start[b] > 0) k.gather(out, f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
             }
             add(y[at], out, width);
