@@ -37,6 +37,9 @@ struct Mul {
         return {_mm256_broadcastsi128_si256(_mm_load_si128(t)), _mm256_broadcastsi128_si256(_mm_load_si128(t + 1))};
     }
     static Table128 narrow(const Table256& t) { return {_mm256_castsi256_si128(t.lo), _mm256_castsi256_si128(t.hi)}; }
+    static Table256 halves(const Table256& t0, const Table256& t1) {
+        return {_mm256_blend_epi32(t0.lo, t1.lo, 0xF0), _mm256_blend_epi32(t0.hi, t1.hi, 0xF0)};
+    }
     static __m256i mul(const Split256& a, const Table256& t) {
         return _mm256_xor_si256(_mm256_shuffle_epi8(t.lo, a.lo), _mm256_shuffle_epi8(t.hi, a.hi));
     }
