@@ -186,10 +186,11 @@ inline std::uint64_t word_bits(Word x) { return x; }
 // and vectors over the polynomials (vector c at lanes + c * width, byte k of
 // it polynomial k's), for columns c < columns. A vector's bytes from count to
 // count rounded up to 8 are padding (width covers them): read freely, written
-// as zero. The polynomials' bytes are read and written exactly: a block at the
-// end of a row goes byte by byte.
+// as zero. to_lanes reads whole words wherever `readable` bytes from a row's
+// start allow (the bytes past `columns` are not stored), and gathers the rest
+// of a row byte by byte; from_lanes writes the polynomials' bytes exactly.
 void to_lanes(std::uint8_t* lanes, std::size_t width, const std::uint8_t* poly, std::size_t poly_stride, int count,
-              int columns) {
+              int columns, int readable) {
     for (int k0 = 0; k0 < count; k0 += 8) {
         const int kn = std::min(8, count - k0);
         for (int c0 = 0; c0 < columns; c0 += 8) {
@@ -199,8 +200,9 @@ void to_lanes(std::uint8_t* lanes, std::size_t width, const std::uint8_t* poly, 
             if (kn == 8 && cn == 8) {
                 for (int k = 0; k < 8; ++k) w[k] = load_word(rows + k * poly_stride);
             } else {
+                const bool whole = c0 + 8 <= readable;
                 for (int k = 0; k < 8; ++k) {
-                    if (k < kn && cn == 8) {
+                    if (k < kn && whole) {
                         w[k] = load_word(rows + k * poly_stride);
                         continue;
                     }
@@ -215,6 +217,10 @@ void to_lanes(std::uint8_t* lanes, std::size_t width, const std::uint8_t* poly, 
         }
     }
 }
+
+// Bytes readable from (r, c) of a polynomial's (n + 1) x (n + 1) matrix: the
+// rest of row r and, below the last row, all of the next one.
+int readable_from(int n, int r, int c) { return (n + 1 - c) + (r < n ? n + 1 : 0); }
 
 void from_lanes(std::uint8_t* poly, std::size_t poly_stride, const std::uint8_t* lanes, std::size_t width, int count,
                 int columns) {
@@ -272,7 +278,7 @@ void continue_recurrence_batched(mq::PolynomialSet<std::uint8_t>& p, const std::
     oldest_first.prepare(k);
     for (int r = 0; r <= mq::recurrence_last_row(n, m); ++r) {
         Lanes row(n - r, width);  // columns r .. n-1
-        to_lanes(row[0], width, &p.at(0, r, r), poly_stride, m, n - r);
+        to_lanes(row[0], width, &p.at(0, r, r), poly_stride, m, n - r, readable_from(n, r, r));
         for (int c = split; c < n; ++c) {
             std::memset(row[c - r], 0, width);
             k.gather(row[c - r], row[c - m - r], width, oldest_first.row(0), m, width);
@@ -327,8 +333,10 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
     Lanes p1(static_cast<std::size_t>(v) * v, width), f2(vw, width), f3(w, width);  // f2 holds P2 on the region until F2 replaces it
     const std::size_t poly_stride = static_cast<std::size_t>(n + 1) * (n + 1);
     for (int i = 0; i < v; ++i) {
-        to_lanes(p1[static_cast<std::size_t>(i) * v + i], width, &pub.p.at(layer.first, i, i), poly_stride, layer.count, v - i);
-        to_lanes(f2[static_cast<std::size_t>(i) * w], width, &pub.p.at(layer.first, i, v), poly_stride, layer.count, region_w);
+        to_lanes(p1[static_cast<std::size_t>(i) * v + i], width, &pub.p.at(layer.first, i, i), poly_stride, layer.count, v - i,
+                 readable_from(n, i, i));
+        to_lanes(f2[static_cast<std::size_t>(i) * w], width, &pub.p.at(layer.first, i, v), poly_stride, layer.count, region_w,
+                 readable_from(n, i, v));
         for (int kk = 0; kk < layer.count; ++kk)
             for (int b = region_w; b < w; ++b) f2[static_cast<std::size_t>(i) * w + b][kk] = f.at(layer.first + kk, i, v + b);
     }
