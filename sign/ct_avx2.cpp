@@ -12,6 +12,7 @@ namespace {
 
 struct Mul {
     static constexpr int kTile = 4;
+    static constexpr bool kPresplit = true;
     struct Split256 {
         __m256i lo, hi;
     };
@@ -32,6 +33,7 @@ struct Mul {
         const __m128i nibble = _mm_set1_epi8(0x0F);
         return {_mm_and_si128(x, nibble), _mm_and_si128(_mm_srli_epi16(x, 4), nibble)};
     }
+    static Split128 low(const Split256& x) { return {_mm256_castsi256_si128(x.lo), _mm256_castsi256_si128(x.hi)}; }
     static Table256 table256(const mqkit::sign::ct::Prepared& p) {
         const __m128i* t = reinterpret_cast<const __m128i*>(p.bytes);
         return {_mm256_broadcastsi128_si256(_mm_load_si128(t)), _mm256_broadcastsi128_si256(_mm_load_si128(t + 1))};
