@@ -20,9 +20,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
@@ -138,82 +135,61 @@ void add_transposed_product(const ct::Kernels& k, const ScalarMatrix& t, const L
     for (std::size_t b = 0; b < w; ++b) k.product(g[b], w * width, y[b], w * width, t.row(0), w, t.rows, w, width);
 }
 
-// Eight bytes of a row, and the 8 x 8 transpose of eight of them: SSE2
-// (every x86-64) interleaves in registers, elsewhere masks and shifts on words.
-#if defined(__SSE2__)
-using Word = __m128i;  // the low eight bytes
-inline Word load_word(const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline Word make_word(std::uint64_t x) { return _mm_cvtsi64_si128(static_cast<long long>(x)); }
-inline void store_word(std::uint8_t* p, Word x) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x); }
-inline std::uint64_t word_bits(Word x) { return static_cast<std::uint64_t>(_mm_cvtsi128_si64(x)); }
-// Byte c of w[r] becomes byte r of w[c].
-[[gnu::always_inline]] inline void transpose8(Word w[8]) {
-    const __m128i b0 = _mm_unpacklo_epi8(w[0], w[1]), b1 = _mm_unpacklo_epi8(w[2], w[3]);
-    const __m128i b2 = _mm_unpacklo_epi8(w[4], w[5]), b3 = _mm_unpacklo_epi8(w[6], w[7]);
-    const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
-    const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
-    const __m128i d[4] = {_mm_unpacklo_epi32(c0, c2), _mm_unpackhi_epi32(c0, c2), _mm_unpacklo_epi32(c1, c3),
-                          _mm_unpackhi_epi32(c1, c3)};
-    for (int i = 0; i < 4; ++i) {
-        w[2 * i] = d[i];
-        w[2 * i + 1] = _mm_unpackhi_epi64(d[i], d[i]);
-    }
-}
-#else
-using Word = std::uint64_t;
-inline Word load_word(const std::uint8_t* p) {
-    Word x;
-    std::memcpy(&x, p, 8);
+// Sixteen bytes of a row (GCC/Clang vector extension: an SSE2 or NEON
+// register), and the 16 x 16 transpose of sixteen of them: four rounds of
+// interleaving row p with row p + 8 (each round rotates the bits of a byte's
+// (row, column) address by one, so four exchange row and column).
+typedef std::uint8_t Row16 __attribute__((vector_size(16)));
+
+inline Row16 load16(const std::uint8_t* p) {
+    Row16 x;
+    std::memcpy(&x, p, 16);
     return x;
 }
-inline Word make_word(std::uint64_t x) { return x; }
-inline void store_word(std::uint8_t* p, Word x) { std::memcpy(p, &x, 8); }
-inline std::uint64_t word_bits(Word x) { return x; }
-[[gnu::always_inline]] inline void transpose8(Word w[8]) {
-    for (int step = 1, shift = 8; step < 8; step *= 2, shift *= 2) {
-        const std::uint64_t mask = shift == 8 ? 0x00FF00FF00FF00FFULL : shift == 16 ? 0x0000FFFF0000FFFFULL : 0x00000000FFFFFFFFULL;
-        for (int r = 0; r < 8; ++r)
-            if ((r & step) == 0) {
-                const std::uint64_t t = ((w[r] >> shift) ^ w[r + step]) & mask;
-                w[r + step] ^= t;
-                w[r] ^= t << shift;
-            }
+inline void store16(std::uint8_t* p, Row16 x) { std::memcpy(p, &x, 16); }
+
+[[gnu::always_inline]] inline void transpose16(Row16 r[16]) {
+    for (int round = 0; round < 4; ++round) {
+        Row16 next[16];
+        for (int p = 0; p < 8; ++p) {
+            next[2 * p] = __builtin_shufflevector(r[p], r[p + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+            next[2 * p + 1] =
+                __builtin_shufflevector(r[p], r[p + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        }
+        for (int p = 0; p < 16; ++p) r[p] = next[p];
     }
 }
-#endif
 
 // Between `count` polynomials' rows (polynomial k's at poly + k * poly_stride)
 // and vectors over the polynomials (vector c at lanes + c * width, byte k of
-// it polynomial k's), for columns c < columns. A vector's bytes from count to
-// count rounded up to 8 are padding (width covers them): read freely, written
-// as zero. to_lanes reads whole words wherever `readable` bytes from a row's
-// start allow (the bytes past `columns` are not stored), and gathers the rest
-// of a row byte by byte; from_lanes writes the polynomials' bytes exactly.
+// it polynomial k's; width a multiple of 16 and at least count), for columns
+// c < columns, in blocks of 16 x 16. A vector's bytes from count on are
+// padding: read freely, written as zero. to_lanes reads whole rows of 16
+// wherever `readable` bytes from a row's start allow (the bytes past `columns`
+// are not stored), and copies the rest of a row through a zeroed block;
+// from_lanes writes the polynomials' bytes exactly.
 void to_lanes(std::uint8_t* lanes, std::size_t width, const std::uint8_t* poly, std::size_t poly_stride, int count,
               int columns, int readable) {
-    for (int k0 = 0; k0 < count; k0 += 8) {
-        const int kn = std::min(8, count - k0);
-        for (int c0 = 0; c0 < columns; c0 += 8) {
-            const int cn = std::min(8, columns - c0);
+    for (int k0 = 0; k0 < count; k0 += 16) {
+        const int kn = std::min(16, count - k0);
+        for (int c0 = 0; c0 < columns; c0 += 16) {
+            const int cn = std::min(16, columns - c0);
+            const bool whole = c0 + 16 <= readable;
             const std::uint8_t* rows = poly + k0 * poly_stride + c0;
-            Word w[8];
-            if (kn == 8 && cn == 8) {
-                for (int k = 0; k < 8; ++k) w[k] = load_word(rows + k * poly_stride);
-            } else {
-                const bool whole = c0 + 8 <= readable;
-                for (int k = 0; k < 8; ++k) {
-                    if (k < kn && whole) {
-                        w[k] = load_word(rows + k * poly_stride);
-                        continue;
-                    }
-                    std::uint64_t x = 0;
-                    for (int c = 0; k < kn && c < cn; ++c)
-                        x |= static_cast<std::uint64_t>(rows[k * poly_stride + c]) << (8 * c);
-                    w[k] = make_word(x);
+            Row16 r[16];
+            for (int k = 0; k < 16; ++k) {
+                if (k >= kn) {
+                    r[k] = Row16{};
+                } else if (whole) {
+                    r[k] = load16(rows + k * poly_stride);
+                } else {
+                    std::uint8_t part[16] = {};
+                    std::memcpy(part, rows + k * poly_stride, cn);
+                    r[k] = load16(part);
                 }
             }
-            transpose8(w);
-            for (int c = 0; c < cn; ++c) store_word(lanes + (c0 + c) * width + k0, w[c]);
+            transpose16(r);
+            for (int c = 0; c < cn; ++c) store16(lanes + (c0 + c) * width + k0, r[c]);
         }
     }
 }
@@ -224,27 +200,22 @@ int readable_from(int n, int r, int c) { return (n + 1 - c) + (r < n ? n + 1 : 0
 
 void from_lanes(std::uint8_t* poly, std::size_t poly_stride, const std::uint8_t* lanes, std::size_t width, int count,
                 int columns) {
-    for (int k0 = 0; k0 < count; k0 += 8) {
-        const int kn = std::min(8, count - k0);
-        for (int c0 = 0; c0 < columns; c0 += 8) {
-            const int cn = std::min(8, columns - c0);
+    for (int k0 = 0; k0 < count; k0 += 16) {
+        const int kn = std::min(16, count - k0);
+        for (int c0 = 0; c0 < columns; c0 += 16) {
+            const int cn = std::min(16, columns - c0);
             std::uint8_t* rows = poly + k0 * poly_stride + c0;
-            Word w[8];
-            if (kn == 8 && cn == 8) {
-                for (int c = 0; c < 8; ++c) w[c] = load_word(lanes + (c0 + c) * width + k0);
-                transpose8(w);
-                for (int k = 0; k < 8; ++k) store_word(rows + k * poly_stride, w[k]);
-                continue;
-            }
-            for (int c = 0; c < 8; ++c) w[c] = c < cn ? load_word(lanes + (c0 + c) * width + k0) : make_word(0);
-            transpose8(w);
+            Row16 r[16];
+            for (int c = 0; c < 16; ++c) r[c] = c < cn ? load16(lanes + (c0 + c) * width + k0) : Row16{};
+            transpose16(r);
             for (int k = 0; k < kn; ++k) {
-                if (cn == 8) {
-                    store_word(rows + k * poly_stride, w[k]);
-                    continue;
+                if (cn == 16) {
+                    store16(rows + k * poly_stride, r[k]);
+                } else {
+                    std::uint8_t part[16];
+                    store16(part, r[k]);
+                    std::memcpy(rows + k * poly_stride, part, cn);
                 }
-                const std::uint64_t x = word_bits(w[k]);
-                for (int c = 0; c < cn; ++c) rows[k * poly_stride + c] = static_cast<std::uint8_t>(x >> (8 * c));
             }
         }
     }
