@@ -6,7 +6,8 @@
 // determine. The operations with secrets run on the fastest constant-time
 // kernel set; keygen_on/ and sign_on/ time UOV(56,28), UOV(68,44) and
 // Rainbow(36,32,32) on each set this processor runs. Each key generation
-// draws its own seed from the system (a new SystemRandom), as mqkeygen does.
+// draws its own seed from the system (a new SystemRandom), as mqkeygen does;
+// the key pair is released after its span, as in mqbench sign.
 // Verification runs on the vector engine's fastest backend with the key
 // packed once; verify_on/ times those sizes on each engine backend, and
 // verify_message/ adds the hash of a 64-byte message.
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -52,8 +54,14 @@ void measure(benchmark::State& state, Body&& body) {
     ticks.reserve(1 << 16);
     for (auto _ : state) {
         const std::uint64_t start = rdtsc();
-        body();
-        ticks.push_back(rdtsc() - start);
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            ticks.push_back(rdtsc() - start);
+        } else {
+            auto result = body();  // destroyed after the span, as mqbench sign does
+            ticks.push_back(rdtsc() - start);
+            benchmark::DoNotOptimize(result);
+        }
     }
     state.counters["median_ticks"] = static_cast<double>(mqkit::upper_median(ticks));
 }
@@ -61,7 +69,7 @@ void measure(benchmark::State& state, Body&& body) {
 void keygen(benchmark::State& state, Parameters p) {
     measure(state, [&] {
         SystemRandom random;
-        benchmark::DoNotOptimize(generate_key_pair(p, random));
+        return generate_key_pair(p, random);
     });
     state.counters["public_key_bytes"] = static_cast<double>(public_key_bytes(p));
 }
