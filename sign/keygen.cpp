@@ -233,6 +233,19 @@ void add(std::uint8_t* out, const std::uint8_t* a, std::size_t width) {
     }
 }
 
+// out ^= x, and x takes out's value before: both over a padded width.
+void add_exchange(std::uint8_t* out, std::uint8_t* x, std::size_t width) {
+    typedef std::uint8_t Block __attribute__((vector_size(16)));
+    for (std::size_t i = 0; i < width; i += 16) {
+        Block a, b;
+        std::memcpy(&a, out + i, 16);
+        std::memcpy(&b, x + i, 16);
+        const Block sum = a ^ b;
+        std::memcpy(out + i, &sum, 16);
+        std::memcpy(x + i, &a, 16);
+    }
+}
+
 // The LRS keys' recurrence (mq::continue_recurrence) on every polynomial at
 // once: with the columns of a row as vectors over the polynomials, a
 // generated column is the sum of the m columns before it times the
@@ -287,8 +300,10 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
     // B's off-diagonal block: vinegar rows [0, v1) against columns [v1, v).
     const bool with_b = v > p.v1();
     ScalarMatrix t(v, w);
-    for (int i = 0; i < v; ++i)
-        for (int b = 0; b < w; ++b) t.at(i, b) = map(i, v + b);
+    for (int i = 0; i < v; ++i) {  // row i: t's columns v .. n-1, then c_i (i < v < n)
+        std::memcpy(&t.at(i, 0), &priv.t[static_cast<std::size_t>(i) * n + v], w - 1);
+        t.at(i, w - 1) = priv.c[i];
+    }
     if (with_b) {  // T'' = B T: the vinegar rows gain B's block times the later rows
         ScalarMatrix b_column(p.v1(), 1);
         for (int o = p.v1(); o < v; ++o) {
@@ -325,6 +340,10 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
         for (int b = 0; b < w; ++b) {
             const std::size_t at = static_cast<std::size_t>(i) * w + b;
             std::uint8_t* out = f2[at];
+            if (whole && start[b] == 0) {  // F2 = (P2 + Xt) + X and Y = X + F2 = P2 + Xt: one pass
+                add_exchange(out, y[at], width);
+                continue;
+            }
             if (b < region_w) {
                 add(out, x[at], width);
                 if (!whole) add(out, xt[at], width);
@@ -341,7 +360,7 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
         if (start[b] > 0) k.gather(linear[b], f3[0], width, a_columns.row(b), start[b], width);
     }
 
-    for (int i = 0; i < v; ++i)
+    for (int i = 0; i < v && !whole; ++i)
         for (int kk = 0; kk < layer.count; ++kk)
             for (int b = region_w; b < w; ++b) {
                 const std::size_t at = static_cast<std::size_t>(i) * w + b;
