@@ -293,10 +293,14 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
     // A's column b may differ from the identity only in the rows of earlier blocks: [0, start[b]).
     std::vector<int> start(w);
     for (int b = 0; b < w; ++b) start[b] = std::max(0, first_of_block(p, block_of(p, v + b)) - v);
-    ScalarMatrix a_columns(w, w);  // row b: A's column b above the diagonal
+    // A's columns above the diagonal, one after the other: column b's start[b] entries from offset[b].
+    std::vector<int> offset(w + 1, 0);
+    for (int b = 0; b < w; ++b) offset[b + 1] = offset[b] + start[b];
+    ScalarMatrix a_entries(1, std::max(1, offset[w]));
     for (int b = 0; b < w; ++b)
-        for (int a = 0; a < start[b]; ++a) a_columns.at(b, a) = map(v + a, v + b);
-    a_columns.prepare(k);
+        for (int a = 0; a < start[b]; ++a) a_entries.at(0, offset[b] + a) = map(v + a, v + b);
+    a_entries.prepare(k);
+    auto a_column = [&](int b) { return a_entries.row(0) + offset[b]; };
     // B's off-diagonal block: vinegar rows [0, v1) against columns [v1, v).
     const bool with_b = v > p.v1();
     ScalarMatrix t(v, w);
@@ -347,17 +351,17 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
             if (b < region_w) {
                 add(out, x[at], width);
                 if (!whole) add(out, xt[at], width);
-                if (start[b] > 0) k.gather(out, f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
+                if (start[b] > 0) k.gather(out, f2[static_cast<std::size_t>(i) * w], width, a_column(b), start[b], width);
             }
             add(y[at], out, width);
-            if (start[b] > 0) k.gather(y[at], f2[static_cast<std::size_t>(i) * w], width, a_columns.row(b), start[b], width);
+            if (start[b] > 0) k.gather(y[at], f2[static_cast<std::size_t>(i) * w], width, a_column(b), start[b], width);
         }
     // P3 = upper(T^t Y) plus A^t F3 A, which adds to the last column only.
     Lanes g(static_cast<std::size_t>(w) * w, width), linear(w, width);
     add_transposed_product(k, t, y, g, width);
     for (int b = 0; b < w; ++b) {
         std::memcpy(linear[b], f3[b], width);
-        if (start[b] > 0) k.gather(linear[b], f3[0], width, a_columns.row(b), start[b], width);
+        if (start[b] > 0) k.gather(linear[b], f3[0], width, a_column(b), start[b], width);
     }
 
     for (int i = 0; i < v && !whole; ++i)
