@@ -83,6 +83,14 @@ void SeedStream::read(std::uint8_t* out, std::size_t size) {
     s.given += size;
 }
 
+void SeedStream::expect(std::size_t total) {
+    State& s = *state_;
+    if (s.expander != Expander::shake256 || total <= s.squeezed.size()) return;
+    std::vector<std::uint8_t> longer(total);
+    expand_seed(Expander::shake256, s.seed, longer.data(), longer.size());
+    s.squeezed = std::move(longer);
+}
+
 void shake256_of(const std::uint8_t* message, std::size_t size, std::uint8_t* out, std::size_t out_size) {
     if (out_size == 0) return;
     DigestCtx digest;

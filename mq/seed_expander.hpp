@@ -54,6 +54,10 @@ public:
     SeedStream& operator=(SeedStream&&) noexcept;
 
     void read(std::uint8_t* out, std::size_t size);
+    // Says how many bytes will be read in all: SHAKE256 (which OpenSSL squeezes
+    // only from the start) then makes them at once instead of in doublings.
+    // The bytes read are the same either way.
+    void expect(std::size_t total);
 
 private:
     struct State;

@@ -15,12 +15,14 @@
 // layer's first polynomial, in run order) from the stream; the others follow
 // by rotation as in the cyclic form.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "mq/seed_expander.hpp"
 #include "mq/shape.hpp"
+#include "mq/structure.hpp"
 
 namespace mqkit::mq {
 
@@ -35,6 +37,11 @@ struct SeededLayer {
 class ElementStream {
 public:
     ElementStream(Expander expander, const Seed& seed, int modulus) : stream_(expander, seed), modulus_(modulus) {}
+
+    // How many elements will be read in all (GF(256): as many bytes; a hint).
+    void expect(std::size_t count) {
+        if (modulus_ == 256) stream_.expect(count);
+    }
 
     // The next `count` elements.
     void read(std::uint8_t* out, std::size_t count) {
@@ -68,15 +75,21 @@ template <class Set>
 void expand_seeded_regions(Expander expander, const Seed& seed, int modulus, const std::vector<SeededLayer>& layers,
                            Set set) {
     ElementStream elements(expander, seed, modulus);
-    std::vector<std::uint8_t> monomial;
-    for (const SeededLayer& layer : layers) {
-        monomial.resize(static_cast<std::size_t>(layer.count));
-        for (int r = 0; r < layer.rows; ++r)
-            for (int c = r; c < layer.end; ++c) {
-                elements.read(monomial.data(), monomial.size());
-                for (int d = 0; d < layer.count; ++d) set(layer.first + d, r, c, monomial[d]);
-            }
-    }
+    std::size_t total = 0;
+    for (const SeededLayer& layer : layers)
+        total += static_cast<std::size_t>(region_run_length(std::min(layer.rows, std::max(layer.end, 0)), layer.end)) *
+                 static_cast<std::size_t>(layer.count);
+    elements.expect(total);
+    std::vector<std::uint8_t> row;  // a row's monomials, one after the other: one read of the stream a row
+    for (const SeededLayer& layer : layers)
+        for (int r = 0; r < layer.rows && r < layer.end; ++r) {
+            const std::size_t count = static_cast<std::size_t>(layer.count);
+            row.resize(static_cast<std::size_t>(layer.end - r) * count);
+            elements.read(row.data(), row.size());
+            for (int c = r; c < layer.end; ++c)
+                for (int d = 0; d < layer.count; ++d)
+                    set(layer.first + d, r, c, row[static_cast<std::size_t>(c - r) * count + d]);
+        }
 }
 
 // Calls set(layer_index, r, c, value) for every entry of each layer's one
@@ -84,13 +97,13 @@ void expand_seeded_regions(Expander expander, const Seed& seed, int modulus, con
 // `elements`: a caller may read on from the same stream.
 template <class Set>
 void expand_seeded_runs(ElementStream& elements, const std::vector<SeededLayer>& layers, Set set) {
+    std::vector<std::uint8_t> row;  // one read of the stream a row
     for (std::size_t l = 0; l < layers.size(); ++l)
-        for (int r = 0; r < layers[l].rows; ++r)
-            for (int c = r; c < layers[l].end; ++c) {
-                std::uint8_t value = 0;
-                elements.read(&value, 1);
-                set(static_cast<int>(l), r, c, value);
-            }
+        for (int r = 0; r < layers[l].rows && r < layers[l].end; ++r) {
+            row.resize(static_cast<std::size_t>(layers[l].end - r));
+            elements.read(row.data(), row.size());
+            for (int c = r; c < layers[l].end; ++c) set(static_cast<int>(l), r, c, row[static_cast<std::size_t>(c - r)]);
+        }
 }
 
 // The same from the start of the seed's stream.

@@ -45,6 +45,23 @@ constexpr void rotate_region_run(int rows, int end, Get prev, Set cur) {
     });
 }
 
+// The same rotation on rows in memory: prev_row(r) and cur_row(r) point at
+// column 0 of row r of two different polynomials. A row's run moves right by
+// one as a block and takes the last entry of the row above (the first row:
+// of the last row).
+template <class T, class PrevRow, class CurRow>
+void rotate_region_rows(int rows, int end, PrevRow prev_row, CurRow cur_row) {
+    if (rows <= 0) return;
+    T carried = prev_row(rows - 1)[end - 1];
+    for (int r = 0; r < rows; ++r) {
+        const T* prev = prev_row(r);
+        T* cur = cur_row(r);
+        cur[r] = carried;
+        std::copy(prev + r, prev + end - 1, cur + r + 1);
+        carried = prev[end - 1];
+    }
+}
+
 // Geometric: the region run 1, g, g^2, ...; mul is the field's product.
 template <class Mul, class Set>
 constexpr void geometric_region_run(int rows, int end, int g, Mul mul, Set set) {

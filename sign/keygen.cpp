@@ -82,9 +82,8 @@ int first_of_block(const Parameters& p, int block) {
 
 // Polynomial k's region run as polynomial k-1's rotated by one.
 void rotate_from_previous(mq::PolynomialSet<std::uint8_t>& p, int k, int rows, int end) {
-    mq::rotate_region_run(
-        rows, end, [&](int r, int c) { return p.at(k - 1, r, c); },
-        [&](int r, int c, std::uint8_t x) { p.at(k, r, c) = x; });
+    mq::rotate_region_rows<std::uint8_t>(
+        rows, end, [&](int r) { return &p.at(k - 1, r, 0); }, [&](int r) { return &p.at(k, r, 0); });
 }
 
 // Coefficient vectors of one layer: vector i is bytes [i*width, (i+1)*width),

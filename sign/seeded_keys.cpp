@@ -68,9 +68,8 @@ void expand_seed_given(const Parameters& p, const mq::Seed& seed, mq::Polynomial
         const bool layer_one = p.scheme() == Scheme::rainbow && k <= p.o1();
         const int rows = layer_one ? p.v1() : p.vinegar_of(k);
         const int end = layer_one ? p.v2() : p.n();
-        mq::rotate_region_run(
-            rows, end, [&](int r, int c) { return key.at(k - 1, r, c); },
-            [&](int r, int c, std::uint8_t x) { key.at(k, r, c) = x; });
+        mq::rotate_region_rows<std::uint8_t>(
+            rows, end, [&](int r) { return &key.at(k - 1, r, 0); }, [&](int r) { return &key.at(k, r, 0); });
     }
 }
 

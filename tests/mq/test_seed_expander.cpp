@@ -65,14 +65,18 @@ TEST(SeedExpander, StreamReadsContinueOneAnother) {
     for (Expander e : {Expander::aes128ctr, Expander::shake256}) {
         std::vector<std::uint8_t> whole(10000), pieces(10000);
         expand_seed(e, seed, whole.data(), whole.size());
-        SeedStream stream(e, seed);
-        std::size_t done = 0;
-        for (std::size_t piece : {1u, 15u, 16u, 17u, 4000u, 5000u}) {
-            stream.read(pieces.data() + done, piece);
-            done += piece;
+        // Told the total in advance (too little, exactly, too much) or not: the same bytes.
+        for (std::size_t expected : {std::size_t{0}, std::size_t{100}, whole.size(), 3 * whole.size()}) {
+            SeedStream stream(e, seed);
+            if (expected > 0) stream.expect(expected);
+            std::size_t done = 0;
+            for (std::size_t piece : {1u, 15u, 16u, 17u, 4000u, 5000u}) {
+                stream.read(pieces.data() + done, piece);
+                done += piece;
+            }
+            stream.read(pieces.data() + done, pieces.size() - done);
+            EXPECT_EQ(pieces, whole) << expander_word(e) << " expecting " << expected;
         }
-        stream.read(pieces.data() + done, pieces.size() - done);
-        EXPECT_EQ(pieces, whole) << expander_word(e);
         Seed other = seed;
         other[15] ^= 1;
         std::vector<std::uint8_t> changed(whole.size());
