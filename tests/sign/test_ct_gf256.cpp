@@ -41,16 +41,19 @@ struct Result {
     std::vector<std::uint8_t> scattered, gathered, multiplied;
 };
 
-// The product's shape: `outputs` outputs (more than one tile of every set, and
-// a last partial tile), scalar row j at j * (outputs + 1), outputs len + 3 apart.
-constexpr std::size_t kOutputs = 9;
-constexpr std::size_t kScalarStride = kOutputs + 1;
+// The product's shape: from 1 to kMaxOutputs outputs, the count walking
+// through them case by case (so every set meets one tile, several, and a last
+// partial tile of every size), scalar row j at j * kScalarStride, outputs
+// len + 3 apart.
+constexpr std::size_t kMaxOutputs = 17;
+constexpr std::size_t kScalarStride = kMaxOutputs + 1;
+std::size_t outputs_of(std::size_t case_index) { return 1 + case_index % kMaxOutputs; }
 std::size_t output_stride(std::size_t len) { return len + 3; }
 
 // Runs scatter and gather (scalars s[0 .. count)) and product (scalars s as
 // count rows of kScalarStride) of one set on the same inputs: vectors at an
 // odd offset, outputs between guard bytes.
-Result run(const Kernels& k, const std::vector<std::uint8_t>& s, std::size_t count,
+Result run(const Kernels& k, const std::vector<std::uint8_t>& s, std::size_t count, std::size_t outputs,
            const std::vector<std::uint8_t>& vectors, const std::vector<std::uint8_t>& start, std::size_t len,
            std::size_t stride) {
     std::vector<Prepared> p(s.size() + 1);
@@ -59,26 +62,28 @@ Result run(const Kernels& k, const std::vector<std::uint8_t>& s, std::size_t cou
     k.scatter(r.scattered.data() + kGuard, stride, vectors.data() + 3, p.data(), count, len);
     k.gather(r.gathered.data() + kGuard, vectors.data() + 3, stride, p.data(), count, len);
     k.product(r.multiplied.data() + kGuard, output_stride(len), vectors.data() + 3, stride, p.data(), kScalarStride,
-              count, kOutputs, len);
+              count, outputs, len);
     return r;
 }
 
 // Room for every output of the three kernels with guard bytes around it.
 std::size_t output_bytes(std::size_t count, std::size_t len, std::size_t stride) {
-    return 2 * kGuard + std::max(stride * count, output_stride(len) * kOutputs) + len;
+    return 2 * kGuard + std::max(stride * count, output_stride(len) * kMaxOutputs) + len;
 }
 
 TEST(SignConstantTimeKernels, PortableIsTheFieldProduct) {
     const Kernels& k = backends()[0].kernels;
     std::mt19937 rng(11);
+    std::size_t case_index = 0;
     for (std::size_t len : kLengths)
         for (std::size_t count : kCounts)
             for (int variant = 0; variant < 6; ++variant) {
+                const std::size_t outputs = outputs_of(case_index++);
                 const std::size_t stride = len + 5;
                 const auto s = scalars(rng, count * kScalarStride, variant);
                 const auto vectors = random_bytes(rng, 3 + stride * count + len);
                 const auto start = random_bytes(rng, output_bytes(count, len, stride));
-                const Result r = run(k, s, count, vectors, start, len, stride);
+                const Result r = run(k, s, count, outputs, vectors, start, len, stride);
                 auto scattered = start, gathered = start, multiplied = start;
                 for (std::size_t j = 0; j < count; ++j)
                     for (std::size_t i = 0; i < len; ++i) {
@@ -86,12 +91,12 @@ TEST(SignConstantTimeKernels, PortableIsTheFieldProduct) {
                         // product: output c gains vector j times scalar (j, c).
                         scattered[kGuard + j * stride + i] ^= gf256::ct::mul(s[j], vectors[3 + i]);
                         gathered[kGuard + i] ^= gf256::ct::mul(s[j], vectors[3 + j * stride + i]);
-                        for (std::size_t c = 0; c < kOutputs; ++c)
+                        for (std::size_t c = 0; c < outputs; ++c)
                             multiplied[kGuard + c * output_stride(len) + i] ^=
                                 gf256::ct::mul(s[j * kScalarStride + c], vectors[3 + j * stride + i]);
                     }
                 const std::string label = "len " + std::to_string(len) + " count " + std::to_string(count) +
-                                          " variant " + std::to_string(variant);
+                                          " outputs " + std::to_string(outputs) + " variant " + std::to_string(variant);
                 ASSERT_EQ(r.scattered, scattered) << label;
                 ASSERT_EQ(r.gathered, gathered) << label;
                 ASSERT_EQ(r.multiplied, multiplied) << label;
@@ -106,18 +111,21 @@ TEST(SignConstantTimeKernels, EverySetAgreesWithPortable) {
             continue;
         }
         std::mt19937 rng(12);
+        std::size_t case_index = 0;
         for (std::size_t len : kLengths)
             for (std::size_t count : kCounts)
                 for (std::size_t stride_extra : {0, 1, 16}) {
                     for (int variant = 0; variant < 6; ++variant) {
+                        const std::size_t outputs = outputs_of(case_index++);
                         const std::size_t stride = len + stride_extra;
                         const auto s = scalars(rng, count * kScalarStride, variant);
                         const auto vectors = random_bytes(rng, 3 + stride * count + len);
                         const auto start = random_bytes(rng, output_bytes(count, len, stride));
-                        const Result want = run(portable, s, count, vectors, start, len, stride);
-                        const Result got = run(b.kernels, s, count, vectors, start, len, stride);
+                        const Result want = run(portable, s, count, outputs, vectors, start, len, stride);
+                        const Result got = run(b.kernels, s, count, outputs, vectors, start, len, stride);
                         const std::string label = std::string(b.name) + " len " + std::to_string(len) + " count " +
-                                                  std::to_string(count) + " stride " + std::to_string(stride) +
+                                                  std::to_string(count) + " outputs " + std::to_string(outputs) +
+                                                  " stride " + std::to_string(stride) +
                                                   " variant " + std::to_string(variant);
                         ASSERT_EQ(got.scattered, want.scattered) << label;
                         ASSERT_EQ(got.gathered, want.gathered) << label;
