@@ -45,8 +45,6 @@ struct CounterRandom::Stream {
 
 CounterRandom::~CounterRandom() { delete stream_; }
 
-CounterRandom::CounterRandom(const std::uint8_t (&key)[32]) { start(key); }
-
 CounterRandom::CounterRandom(std::uint64_t seed) {
     std::uint8_t input[16 + 8] = {'m', 'q', 'k', 'i', 't', ' ', 'c', 'o', 'u', 'n', 't', 'e', 'r', ' ', 'r', 'n'};
     for (int i = 0; i < 8; ++i) input[16 + i] = static_cast<std::uint8_t>(seed >> (8 * i));

@@ -20,8 +20,6 @@ public:
 // bytes already handed out. Not shared between threads.
 class CounterRandom : public RandomSource {
 public:
-    // The key is copied; the caller wipes its own copy.
-    explicit CounterRandom(const std::uint8_t (&key)[32]);
     // The key from SHAKE256 of a label and the seed: the system generator's
     // stream and cost, reproducible. For benchmarks and tests only.
     explicit CounterRandom(std::uint64_t seed);
