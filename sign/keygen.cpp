@@ -470,12 +470,12 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
         const int end = first_layer ? p.v2() : size;  // region columns, the linear column included at size
         const SeedGiven given = seed_given(p, k);
         for (int r = 0; r < rows; ++r) {
-            if (!seeded) {
-                draw.take(&pub.p.at(k, r, r), end - r);
-                continue;
-            }
-            for (int c = r; c < end; ++c)
-                if (!given.has(r, c)) pub.p.at(k, r, c) = draw.next();
+            // The seed gives a prefix of the row and perhaps the linear column; the rest is drawn in column order.
+            const bool in_seed = seeded && r < given.rows;
+            const int from = in_seed ? std::max(r, given.end) : r;
+            const int skip = in_seed && given.linear >= from && given.linear < end ? given.linear : end;
+            if (skip > from) draw.take(&pub.p.at(k, r, from), skip - from);
+            if (end > skip + 1) draw.take(&pub.p.at(k, r, skip + 1), end - skip - 1);
         }
         if (p.structure == Structure::cyclic && k > 0) {
             if (!layered) {
