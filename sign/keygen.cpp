@@ -222,26 +222,15 @@ void from_lanes(std::uint8_t* poly, std::size_t poly_stride, const std::uint8_t*
 
 // out ^= a over a vector's padded width (a multiple of 16), sixteen bytes at a time.
 void add(std::uint8_t* out, const std::uint8_t* a, std::size_t width) {
-    typedef std::uint8_t Block __attribute__((vector_size(16)));
-    for (std::size_t i = 0; i < width; i += 16) {
-        Block x, y;
-        std::memcpy(&x, out + i, 16);
-        std::memcpy(&y, a + i, 16);
-        x ^= y;
-        std::memcpy(out + i, &x, 16);
-    }
+    for (std::size_t i = 0; i < width; i += 16) store16(out + i, load16(out + i) ^ load16(a + i));
 }
 
 // out ^= x, and x takes out's value before: both over a padded width.
 void add_exchange(std::uint8_t* out, std::uint8_t* x, std::size_t width) {
-    typedef std::uint8_t Block __attribute__((vector_size(16)));
     for (std::size_t i = 0; i < width; i += 16) {
-        Block a, b;
-        std::memcpy(&a, out + i, 16);
-        std::memcpy(&b, x + i, 16);
-        const Block sum = a ^ b;
-        std::memcpy(out + i, &sum, 16);
-        std::memcpy(x + i, &a, 16);
+        const Row16 before = load16(out + i);
+        store16(out + i, before ^ load16(x + i));
+        store16(x + i, before);
     }
 }
 
