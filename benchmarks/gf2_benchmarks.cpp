@@ -187,4 +187,3 @@ BENCHMARK(keystream)->Apply(keystream_options)->Apply(engines);
 BENCHMARK(keystream)->Name("keystream_block_size")->Apply(keystream_options)->Apply(block_sizes);
 BENCHMARK(keystream_loading)->Name("keystream_loading_block_size")->Apply(keystream_options)->Apply(block_sizes);
 
-BENCHMARK_MAIN();

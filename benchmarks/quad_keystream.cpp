@@ -184,4 +184,3 @@ BENCHMARK(polynomial_evaluation_call)->Arg(160)->Arg(256)->Unit(benchmark::kMicr
 BENCHMARK(monomial_vector_build)->Arg(160)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(mul_va_product)->Arg(160)->Arg(256)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();

@@ -160,4 +160,3 @@ const bool registered = [] {
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -37,6 +37,7 @@
 
 #include "engine/seeded.hpp"
 #include "field/fields.hpp"
+#include "measurement/process_memory.hpp"
 #include "measurement/statistics.hpp"
 #include "mq/key_forms.hpp"
 #include "mq/seeded_keys.hpp"
@@ -294,6 +295,7 @@ void print_engine_summary(std::FILE* out) {
 }  // namespace mqkit::engine_bench
 
 int main(int argc, char** argv) {
+    mqkit::keep_freed_memory();
     mqkit::engine_bench::register_engine_benchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
