@@ -69,27 +69,40 @@ private:
     std::size_t at_ = 0;
 };
 
-// Calls set(k, r, c, value) for every region coefficient of every layer, in
-// the stream's order.
-template <class Set>
-void expand_seeded_regions(Expander expander, const Seed& seed, int modulus, const std::vector<SeededLayer>& layers,
-                           Set set) {
+// Calls on_row(layer, r, row) for every region row of every layer, in the
+// stream's order: row holds the row's monomials (r, c), c from r up to
+// layer.end - 1, one after the other, each as the layer's polynomials'
+// coefficients side by side ((layer.end - r) * layer.count elements).
+template <class OnRow>
+void expand_seeded_region_rows(Expander expander, const Seed& seed, int modulus,
+                               const std::vector<SeededLayer>& layers, OnRow on_row) {
     ElementStream elements(expander, seed, modulus);
     std::size_t total = 0;
     for (const SeededLayer& layer : layers)
         total += static_cast<std::size_t>(region_run_length(std::min(layer.rows, std::max(layer.end, 0)), layer.end)) *
                  static_cast<std::size_t>(layer.count);
     elements.expect(total);
-    std::vector<std::uint8_t> row;  // a row's monomials, one after the other: one read of the stream a row
+    std::vector<std::uint8_t> row;  // one read of the stream a row
     for (const SeededLayer& layer : layers)
         for (int r = 0; r < layer.rows && r < layer.end; ++r) {
-            const std::size_t count = static_cast<std::size_t>(layer.count);
-            row.resize(static_cast<std::size_t>(layer.end - r) * count);
+            row.resize(static_cast<std::size_t>(layer.end - r) * static_cast<std::size_t>(layer.count));
             elements.read(row.data(), row.size());
-            for (int c = r; c < layer.end; ++c)
-                for (int d = 0; d < layer.count; ++d)
-                    set(layer.first + d, r, c, row[static_cast<std::size_t>(c - r) * count + d]);
+            on_row(layer, r, static_cast<const std::uint8_t*>(row.data()));
         }
+}
+
+// Calls set(k, r, c, value) for every region coefficient of every layer, in
+// the stream's order.
+template <class Set>
+void expand_seeded_regions(Expander expander, const Seed& seed, int modulus, const std::vector<SeededLayer>& layers,
+                           Set set) {
+    expand_seeded_region_rows(expander, seed, modulus, layers,
+                              [&](const SeededLayer& layer, int r, const std::uint8_t* row) {
+                                  const std::size_t count = static_cast<std::size_t>(layer.count);
+                                  for (int c = r; c < layer.end; ++c)
+                                      for (int d = 0; d < layer.count; ++d)
+                                          set(layer.first + d, r, c, row[static_cast<std::size_t>(c - r) * count + d]);
+                              });
 }
 
 // Calls set(layer_index, r, c, value) for every entry of each layer's one

@@ -23,6 +23,7 @@
 
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
+#include "sign/lanes.hpp"
 #include "sign/scheme.hpp"
 #include "common/secret_memory.hpp"
 #include "sign/seeded_keys.hpp"
@@ -134,91 +135,9 @@ void add_transposed_product(const ct::Kernels& k, const ScalarMatrix& t, const L
     for (std::size_t b = 0; b < w; ++b) k.product(g[b], w * width, y[b], w * width, t.row(0), w, t.rows, w, width);
 }
 
-// Sixteen bytes of a row (GCC/Clang vector extension: an SSE2 or NEON
-// register), and the 16 x 16 transpose of sixteen of them: four rounds of
-// interleaving row p with row p + 8 (each round rotates the bits of a byte's
-// (row, column) address by one, so four exchange row and column).
-typedef std::uint8_t Row16 __attribute__((vector_size(16)));
-
-inline Row16 load16(const std::uint8_t* p) {
-    Row16 x;
-    std::memcpy(&x, p, 16);
-    return x;
-}
-inline void store16(std::uint8_t* p, Row16 x) { std::memcpy(p, &x, 16); }
-
-[[gnu::always_inline]] inline void transpose16(Row16 r[16]) {
-    for (int round = 0; round < 4; ++round) {
-        Row16 next[16];
-        for (int p = 0; p < 8; ++p) {
-            next[2 * p] = __builtin_shufflevector(r[p], r[p + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-            next[2 * p + 1] =
-                __builtin_shufflevector(r[p], r[p + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-        }
-        for (int p = 0; p < 16; ++p) r[p] = next[p];
-    }
-}
-
-// Between `count` polynomials' rows (polynomial k's at poly + k * poly_stride)
-// and vectors over the polynomials (vector c at lanes + c * width, byte k of
-// it polynomial k's; width a multiple of 16 and at least count), for columns
-// c < columns, in blocks of 16 x 16. A vector's bytes from count on are
-// padding: read freely, written as zero. to_lanes reads whole rows of 16
-// wherever `readable` bytes from a row's start allow (the bytes past `columns`
-// are not stored), and copies the rest of a row through a zeroed block;
-// from_lanes writes the polynomials' bytes exactly.
-void to_lanes(std::uint8_t* lanes, std::size_t width, const std::uint8_t* poly, std::size_t poly_stride, int count,
-              int columns, int readable) {
-    for (int k0 = 0; k0 < count; k0 += 16) {
-        const int kn = std::min(16, count - k0);
-        for (int c0 = 0; c0 < columns; c0 += 16) {
-            const int cn = std::min(16, columns - c0);
-            const bool whole = c0 + 16 <= readable;
-            const std::uint8_t* rows = poly + k0 * poly_stride + c0;
-            Row16 r[16];
-            for (int k = 0; k < 16; ++k) {
-                if (k >= kn) {
-                    r[k] = Row16{};
-                } else if (whole) {
-                    r[k] = load16(rows + k * poly_stride);
-                } else {
-                    std::uint8_t part[16] = {};
-                    std::memcpy(part, rows + k * poly_stride, cn);
-                    r[k] = load16(part);
-                }
-            }
-            transpose16(r);
-            for (int c = 0; c < cn; ++c) store16(lanes + (c0 + c) * width + k0, r[c]);
-        }
-    }
-}
-
 // Bytes readable from (r, c) of a polynomial's (n + 1) x (n + 1) matrix: the
 // rest of row r and, below the last row, all of the next one.
 int readable_from(int n, int r, int c) { return (n + 1 - c) + (r < n ? n + 1 : 0); }
-
-void from_lanes(std::uint8_t* poly, std::size_t poly_stride, const std::uint8_t* lanes, std::size_t width, int count,
-                int columns) {
-    for (int k0 = 0; k0 < count; k0 += 16) {
-        const int kn = std::min(16, count - k0);
-        for (int c0 = 0; c0 < columns; c0 += 16) {
-            const int cn = std::min(16, columns - c0);
-            std::uint8_t* rows = poly + k0 * poly_stride + c0;
-            Row16 r[16];
-            for (int c = 0; c < 16; ++c) r[c] = c < cn ? load16(lanes + (c0 + c) * width + k0) : Row16{};
-            transpose16(r);
-            for (int k = 0; k < kn; ++k) {
-                if (cn == 16) {
-                    store16(rows + k * poly_stride, r[k]);
-                } else {
-                    std::uint8_t part[16];
-                    store16(part, r[k]);
-                    std::memcpy(rows + k * poly_stride, part, cn);
-                }
-            }
-        }
-    }
-}
 
 // out ^= a over a vector's padded width (a multiple of 16), sixteen bytes at a time.
 void add(std::uint8_t* out, const std::uint8_t* a, std::size_t width) {
@@ -255,7 +174,7 @@ void continue_recurrence_batched(mq::PolynomialSet<std::uint8_t>& p, const std::
             std::memset(row[c - r], 0, width);
             k.gather(row[c - r], row[c - m - r], width, oldest_first.row(0), m, width);
         }
-        from_lanes(&p.at(0, r, split), poly_stride, row[split - r], width, m, n - split);
+        from_lanes(&p.at(0, r, split), poly_stride, row[split - r], width, m, n - split, (n - split) * width);
     }
 }
 
@@ -363,7 +282,7 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
         for (int b = a + 1; b < w; ++b) add(g[static_cast<std::size_t>(a) * w + b], g[static_cast<std::size_t>(b) * w + a], width);
         add(g[static_cast<std::size_t>(a) * w + w - 1], linear[a], width);
         from_lanes(&pub.p.at(layer.first, v + a, v + a), poly_stride, g[static_cast<std::size_t>(a) * w + a], width,
-                   layer.count, w - a);
+                   layer.count, w - a, (w - a) * width);
     }
 
     if (with_b) {
@@ -410,9 +329,10 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
                 std::memcpy(&f.at(layer.first + kk, i, i), &pub.p.at(layer.first + kk, i, i), v - i);
         } else {
             from_lanes(&f.at(layer.first, i, i), poly_stride, p1[static_cast<std::size_t>(i) * v + i], width,
-                       layer.count, v - i);
+                       layer.count, v - i, (v - i) * width);
         }
-        from_lanes(&f.at(layer.first, i, v), poly_stride, f2[static_cast<std::size_t>(i) * w], width, layer.count, region_w);
+        from_lanes(&f.at(layer.first, i, v), poly_stride, f2[static_cast<std::size_t>(i) * w], width, layer.count, region_w,
+                   region_w * width);
     }
 }
 

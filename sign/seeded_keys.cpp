@@ -4,6 +4,7 @@
 
 #include "mq/seeded.hpp"
 #include "mq/structure.hpp"
+#include "sign/lanes.hpp"
 
 namespace mqkit::sign {
 
@@ -45,8 +46,14 @@ void expand_seed_given(const Parameters& p, const mq::Seed& seed, mq::Polynomial
         first += count;
     }
     if (p.structure == Structure::seeded) {
-        mq::expand_seeded_regions(p.expander, seed, 256, layers,
-                                  [&](int k, int r, int c, std::uint8_t x) { key.at(k, r, c) = x; });
+        // A row of the stream is the row's coefficient vectors: into the polynomials' rows in blocks.
+        const std::size_t poly_stride = static_cast<std::size_t>(p.n() + 1) * (p.n() + 1);
+        mq::expand_seeded_region_rows(
+            p.expander, seed, 256, layers, [&](const mq::SeededLayer& layer, int r, const std::uint8_t* row) {
+                const std::size_t count = static_cast<std::size_t>(layer.count);
+                from_lanes(&key.at(layer.first, r, r), poly_stride, row, count, layer.count, layer.end - r,
+                           (layer.end - r) * count);
+            });
         return;
     }
     mq::ElementStream elements(p.expander, seed, 256);
