@@ -19,7 +19,7 @@ namespace mqkit::sign::ct {
 namespace {
 
 const std::size_t kLengths[] = {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 100, 129};
-const std::size_t kCounts[] = {0, 1, 2, 5, 16, 21, 35};
+const std::size_t kCounts[] = {0, 1, 2, 5, 16, 21, 35, 70};  // 70: the portable gather's scalar groups of 64 and a part
 constexpr std::size_t kGuard = 40;
 
 std::vector<std::uint8_t> random_bytes(std::mt19937& rng, std::size_t n) {
