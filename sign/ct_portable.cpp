@@ -117,7 +117,7 @@ void gather_in_pairs(std::uint8_t* out, const std::uint8_t* v, std::size_t strid
 // masks are made once, into a local array (wiped after), and each block sums
 // the group's vectors through them, so a mask is made once per scalar
 // instead of once per scalar and pair of blocks (the signer's linear system,
-// 68 vectors of 2,112 bytes at UOV (68, 44): 64k -> 39k ticks). Shorter ones
+// 68 vectors of 2,112 bytes at UOV (68, 44): 64k -> 37k ticks). Shorter ones
 // go in pairs, where the array would cost more than it saves.
 void gather(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s, std::size_t count,
             std::size_t len) {
