@@ -87,7 +87,7 @@ void expand_seeded_region_rows(Expander expander, const Seed& seed, int modulus,
         for (int r = 0; r < layer.rows && r < layer.end; ++r) {
             row.resize(static_cast<std::size_t>(layer.end - r) * static_cast<std::size_t>(layer.count));
             elements.read(row.data(), row.size());
-            on_row(layer, r, static_cast<const std::uint8_t*>(row.data()));
+            on_row(layer, r, row.data());
         }
 }
 

@@ -174,7 +174,7 @@ void continue_recurrence_batched(mq::PolynomialSet<std::uint8_t>& p, const std::
             std::memset(row[c - r], 0, width);
             k.gather(row[c - r], row[c - m - r], width, oldest_first.row(0), m, width);
         }
-        from_lanes(&p.at(0, r, split), poly_stride, row[split - r], width, m, n - split, (n - split) * width);
+        from_lanes(&p.at(0, r, split), poly_stride, row[split - r], width, m, n - split);
     }
 }
 
@@ -282,7 +282,7 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
         for (int b = a + 1; b < w; ++b) add(g[static_cast<std::size_t>(a) * w + b], g[static_cast<std::size_t>(b) * w + a], width);
         add(g[static_cast<std::size_t>(a) * w + w - 1], linear[a], width);
         from_lanes(&pub.p.at(layer.first, v + a, v + a), poly_stride, g[static_cast<std::size_t>(a) * w + a], width,
-                   layer.count, w - a, (w - a) * width);
+                   layer.count, w - a);
     }
 
     if (with_b) {
@@ -329,10 +329,9 @@ void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, m
                 std::memcpy(&f.at(layer.first + kk, i, i), &pub.p.at(layer.first + kk, i, i), v - i);
         } else {
             from_lanes(&f.at(layer.first, i, i), poly_stride, p1[static_cast<std::size_t>(i) * v + i], width,
-                       layer.count, v - i, (v - i) * width);
+                       layer.count, v - i);
         }
-        from_lanes(&f.at(layer.first, i, v), poly_stride, f2[static_cast<std::size_t>(i) * w], width, layer.count, region_w,
-                   region_w * width);
+        from_lanes(&f.at(layer.first, i, v), poly_stride, f2[static_cast<std::size_t>(i) * w], width, layer.count, region_w);
     }
 }
 

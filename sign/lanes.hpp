@@ -39,12 +39,14 @@ inline void store16(std::uint8_t* p, Row16 x) { std::memcpy(p, &x, 16); }
 // Between `count` polynomials' rows (polynomial k's at poly + k * poly_stride)
 // and vectors over the polynomials (vector c at lanes + c * stride, byte k of
 // it polynomial k's; stride at least count), for columns c < columns, in
-// blocks of 16 x 16. to_lanes takes a stride that is a multiple of 16: a
-// vector's bytes from count on are padding, written as zero; it reads whole
-// rows of 16 wherever `readable` bytes from a row's start allow (the bytes
-// past `columns` are not stored), and copies the rest of a row through a
-// zeroed block. from_lanes reads `readable` bytes from lanes at most (a block
-// that would read past them goes through a zeroed copy) and writes the
+// blocks of 16 x 16. A stride that is a multiple of 16 is a padded layout:
+// a vector's bytes from count on are padding, read freely and written as
+// zero. Any other stride is a packed one (a seed's stream): the vectors end
+// at (columns - 1) * stride + count, and from_lanes reads nothing past that
+// (a block that would goes through a zeroed copy). to_lanes takes padded
+// layouts only; it reads whole rows of 16 wherever `readable` bytes from a
+// row's start allow (the bytes past `columns` are not stored), and copies
+// the rest of a row through a zeroed block. from_lanes writes the
 // polynomials' bytes exactly.
 inline void to_lanes(std::uint8_t* lanes, std::size_t stride, const std::uint8_t* poly, std::size_t poly_stride,
                      int count, int columns, int readable) {
@@ -73,7 +75,10 @@ inline void to_lanes(std::uint8_t* lanes, std::size_t stride, const std::uint8_t
 }
 
 inline void from_lanes(std::uint8_t* poly, std::size_t poly_stride, const std::uint8_t* lanes, std::size_t stride,
-                       int count, int columns, std::size_t readable) {
+                       int count, int columns) {
+    if (columns <= 0) return;
+    const std::size_t readable = stride % 16 == 0 ? static_cast<std::size_t>(columns) * stride
+                                                  : static_cast<std::size_t>(columns - 1) * stride + count;
     for (int k0 = 0; k0 < count; k0 += 16) {
         const int kn = std::min(16, count - k0);
         for (int c0 = 0; c0 < columns; c0 += 16) {

@@ -50,9 +50,8 @@ void expand_seed_given(const Parameters& p, const mq::Seed& seed, mq::Polynomial
         const std::size_t poly_stride = static_cast<std::size_t>(p.n() + 1) * (p.n() + 1);
         mq::expand_seeded_region_rows(
             p.expander, seed, 256, layers, [&](const mq::SeededLayer& layer, int r, const std::uint8_t* row) {
-                const std::size_t count = static_cast<std::size_t>(layer.count);
-                from_lanes(&key.at(layer.first, r, r), poly_stride, row, count, layer.count, layer.end - r,
-                           (layer.end - r) * count);
+                from_lanes(&key.at(layer.first, r, r), poly_stride, row, static_cast<std::size_t>(layer.count),
+                           layer.count, layer.end - r);
             });
         return;
     }

@@ -46,8 +46,9 @@ std::vector<Parameters> sizes() {
     for (const Structure s : {Structure::seeded, Structure::cyclic_seeded})
         for (const mq::Expander e : {mq::Expander::aes128ctr, mq::Expander::shake256}) {
             const std::size_t first = list.size();
-            // Up to 16 polynomials are one block of the transposes; 33 are two and a part.
-            for (auto [v, o] : {std::pair{1, 1}, {2, 1}, {1, 4}, {7, 5}, {23, 11}, {9, 33}})
+            // Up to 16 polynomials are one block of the transposes; 33 are two and a part; with 16
+            // the seed's packed rows have a stride of whole blocks.
+            for (auto [v, o] : {std::pair{1, 1}, {2, 1}, {1, 4}, {7, 5}, {23, 11}, {5, 16}, {9, 33}})
                 list.push_back(Parameters::uov(s, v, o));
             for (auto [v1, o1, o2] : {std::tuple{1, 1, 1}, {2, 3, 1}, {1, 1, 4}, {6, 4, 5}, {3, 17, 18}})
                 list.push_back(Parameters::rainbow(s, v1, o1, o2));
