@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "field/basic.hpp"
+#include "field/gf16.hpp"
 
 namespace mqkit {
 
@@ -21,6 +22,15 @@ struct Gf256 {
     static int random() { return std::rand() % 256; }
     static int mul(int x, int y) { return lookup[(x << 8) + y]; }
     static int madd(int acc, int x, int y) { return acc ^ lookup[(x << 8) + y]; }
+    static int add(int x, int y) { return x ^ y; }
+};
+
+// Elements 0..15; a product reads one byte of the 256-byte table.
+struct Gf16 {
+    static constexpr int order = 16;
+    static int random() { return std::rand() % 16; }
+    static int mul(int x, int y) { return gf16::kProducts[(x << 4) + y]; }
+    static int madd(int acc, int x, int y) { return acc ^ gf16::kProducts[(x << 4) + y]; }
     static int add(int x, int y) { return x ^ y; }
 };
 
