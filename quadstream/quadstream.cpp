@@ -1,11 +1,14 @@
 #include "quadstream/quadstream.hpp"
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <unistd.h>
 #include <m4ri/m4ri.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <iterator>
 #include <limits>
@@ -67,17 +70,28 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
+// " (reason)" of the last failed call.
+std::string reason_of(int error) { return std::string(" (") + std::strerror(error) + ")"; }
+
 std::vector<std::uint8_t> read_file(const std::string& path, const std::string& what, std::uintmax_t limit) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw Failure{"the " + what + " " + path + " could not be opened"};
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) throw Failure{"the " + what + " " + path + " could not be opened" + reason_of(errno)};
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
     std::vector<std::uint8_t> bytes;
     char buffer[4096];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + file.gcount());
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got == 0) return bytes;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw Failure{"the " + what + " " + path + " could not be read" + reason_of(errno)};
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
         if (bytes.size() > limit) throw Failure{"the " + what + " " + path + " is longer than " + std::to_string(limit) + " bytes"};
     }
-    if (file.bad()) throw Failure{"the " + what + " " + path + " could not be read"};
-    return bytes;
 }
 
 // The key: 2 * ceil(n/8) hex digits, blanks and line breaks around them
@@ -107,26 +121,42 @@ void read_iv(const std::string& text, bool iv[80]) {
     for (int i = 0; i < 80; ++i) iv[i] = (((*bytes)[static_cast<std::size_t>(i / 8)] >> (i % 8)) & 1) != 0;
 }
 
-// Up to `size` bytes of `in`, 0 at its end. A failed read is a Failure, with
-// the reason when the stream's buffer threw one (see descriptor_input.hpp).
-std::size_t read_input(std::istream& in, char* data, std::size_t size) {
-    const std::ios::iostate mask = in.exceptions();
+// Runs `operation` on `stream`, a Failure `what` if it left the stream bad,
+// with the reason when the stream's buffer threw one (descriptor_input.hpp,
+// descriptor_output.hpp).
+template <class Operation>
+void guarded(std::ios& stream, const std::string& what, Operation operation) {
+    const std::ios::iostate mask = stream.exceptions();
     std::string reason;
     try {
-        in.exceptions(mask | std::ios::badbit);
-        in.read(data, static_cast<std::streamsize>(size));
+        stream.exceptions(mask | std::ios::badbit);
+        operation();
     } catch (const std::ios_base::failure&) {
     } catch (const std::system_error& e) {
         reason = " (" + e.code().message() + ")";
     } catch (const std::exception&) {
     }
-    const bool bad = in.bad();
+    const bool bad = stream.bad();
     try {
-        in.exceptions(mask);
+        stream.exceptions(mask);
     } catch (const std::ios_base::failure&) {
     }
-    if (bad) throw Failure{"standard input could not be read" + reason};
+    if (bad) throw Failure{what + reason};
+}
+
+// Up to `size` bytes of `in`, 0 at its end; a failed read is a Failure.
+std::size_t read_input(std::istream& in, char* data, std::size_t size) {
+    guarded(in, "standard input could not be read", [&] { in.read(data, static_cast<std::streamsize>(size)); });
     return static_cast<std::size_t>(in.gcount());
+}
+
+// Writes `size` bytes of `data` to `out`; a failed write is a Failure.
+void write_output(std::ostream& out, const char* data, std::size_t size) {
+    guarded(out, "the output could not be written", [&] { out.write(data, static_cast<std::streamsize>(size)); });
+}
+
+void flush_output(std::ostream& out) {
+    guarded(out, "the output could not be written", [&] { out.flush(); });
 }
 
 // Keystream bytes from n-bit blocks: bit i of the stream is bit i % 8 of
@@ -293,17 +323,17 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
             for (std::size_t count; (count = read_input(in, data.data(), kChunk)) > 0;) {
                 stream.fill(keystream.data(), count);
                 for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<char>(data[i] ^ keystream[i]);
-                if (!out.write(data.data(), static_cast<std::streamsize>(count))) break;
+                write_output(out, data.data(), count);
             }
         } else {
-            for (std::uint64_t left = byte_count; left > 0 && out;) {
+            for (std::uint64_t left = byte_count; left > 0;) {
                 const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
                 stream.fill(keystream.data(), count);
-                out.write(reinterpret_cast<const char*>(keystream.data()), static_cast<std::streamsize>(count));
+                write_output(out, reinterpret_cast<const char*>(keystream.data()), count);
                 left -= count;
             }
         }
-        if (!out.flush()) throw Failure{"the output could not be written"};
+        flush_output(out);
     } catch (const Failure& failure) {
         err << kProgram << ": " << failure.message << "\n";
         return 1;

@@ -179,7 +179,7 @@ TEST_F(QuadstreamFiles, Refusals) {
     };
     const std::string missing = (dir_ / "missing").string();
     const std::vector<Case> cases{
-        {args(missing, kIv, seed, 160, "fast", 8), 1, "quadstream: the key file " + missing + " could not be opened\n"},
+        {args(missing, kIv, seed, 160, "fast", 8), 1, "quadstream: the key file " + missing + " could not be opened (No such file or directory)\n"},
         {args(file("short", "0123\n"), kIv, seed, 160, "fast", 8), 1,
          "quadstream: the key file " + (dir_ / "short").string() + " must hold 40 hex digits (the 160-bit key), not 4 characters\n"},
         {args(file("letters", std::string(39, '0') + "g"), kIv, seed, 160, "fast", 8), 1,
@@ -190,10 +190,10 @@ TEST_F(QuadstreamFiles, Refusals) {
         {args(key, std::string(21, '0'), seed, 160, "fast", 8), 1,
          "quadstream: the IV must be 20 hex digits (80 bits), not 21 characters\n"},
         {args(key, "0123456789abcdef012x", seed, 160, "fast", 8), 1, "quadstream: the IV holds a character that is not a hex digit\n"},
-        {args(key, kIv, missing, 160, "fast", 8), 1, "quadstream: the seed file " + missing + " could not be opened\n"},
+        {args(key, kIv, missing, 160, "fast", 8), 1, "quadstream: the seed file " + missing + " could not be opened (No such file or directory)\n"},
         {args(key, kIv, file("empty", ""), 160, "fast", 8), 1,
          "quadstream: the seed file " + (dir_ / "empty").string() + " is empty\n"},
-        {args(key, kIv, dir_.string(), 160, "fast", 8), 1, "quadstream: the seed file " + dir_.string() + " could not be read\n"},
+        {args(key, kIv, dir_.string(), 160, "fast", 8), 1, "quadstream: the seed file " + dir_.string() + " could not be read (Is a directory)\n"},
         {args(key, kIv, seed, 160, "turbo", 8), 2,
          "quadstream: unknown engine \"turbo\" (m4ri, fast, auto, portable, avx2 or avx512)\n"},
     };
@@ -255,9 +255,12 @@ TEST_F(QuadstreamFiles, FailedReadsOfStandardInputAreFailures) {
 }
 
 // The program itself, standard input opened from `input` (a file or a
-// directory): status, standard output and standard error.
-Result run_program(const mqkit::Arguments& args, const std::string& input, const fs::path& dir) {
-    const std::string out_path = (dir / "stdout").string(), err_path = (dir / "stderr").string();
+// directory), standard output written to `output` (by default a file in
+// `dir`): status, standard output and standard error.
+Result run_program(const mqkit::Arguments& args, const std::string& input, const fs::path& dir,
+                   const std::string& output = "") {
+    const std::string out_path = output.empty() ? (dir / "stdout").string() : output;
+    const std::string err_path = (dir / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
@@ -278,7 +281,8 @@ Result run_program(const mqkit::Arguments& args, const std::string& input, const
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
     };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_back(out_path), read_back(err_path)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output.empty() ? read_back(out_path) : "",
+            read_back(err_path)};
 }
 
 TEST_F(QuadstreamFiles, ProgramReadsStandardInputAndReportsWhyItCannot) {
@@ -351,3 +355,20 @@ TEST(Quadstream, HelpAndVersion) {
 }
 
 }  // namespace
+
+TEST_F(QuadstreamFiles, ProgramSaysWhyItsOutputCannotBeWritten) {
+    const mqkit::Arguments keystream_args = args(key_file("key", 160, 10), kIv, file("seed", "full"), 160, "fast", 100);
+    const std::string empty = file("empty input", "");
+    const Result full = run_program(keystream_args, empty, dir_, "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "quadstream: the output could not be written (No space left on device)\n");
+    // More than the buffer holds: the write inside the loop fails, not the last flush.
+    const Result longer = run_program(args(key_file("key", 160, 10), kIv, file("seed", "full"), 160, "fast", 1 << 20),
+                                      empty, dir_, "/dev/full");
+    EXPECT_EQ(longer.status, 1);
+    EXPECT_EQ(longer.err, "quadstream: the output could not be written (No space left on device)\n");
+    // A readable output is written whole, as the entry writes it.
+    const Result written = run_program(keystream_args, empty, dir_);
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, run(keystream_args).out);
+}
