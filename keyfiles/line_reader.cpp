@@ -1,5 +1,7 @@
 #include "keyfiles/line_reader.hpp"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +28,8 @@ LineReader::LineReader(std::string path, Notices& notices, Mode mode)
     stream_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     stream_.open(path_);
     open_error_ = stream_.is_open() ? 0 : errno;
+    struct stat status {};
+    directory_ = stream_.is_open() && ::stat(path_.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::string LineReader::where(long line) const { return path_ + ", line " + std::to_string(line); }
@@ -47,7 +51,8 @@ const SecretString& LineReader::read_line() {
         ended_ = true;
         if (mode_ == Mode::strict) return line_;
         ++notices_.status.ended_early;
-        notices_.add("File ended early: " + path_ + " has only " + std::to_string(line_number_) + " lines\n");
+        if (directory_) notices_.add({}, path_ + " is a directory, not a file");
+        else notices_.add("File ended early: " + path_ + " has only " + std::to_string(line_number_) + " lines\n");
     }
     return line_;
 }
@@ -55,6 +60,7 @@ const SecretString& LineReader::read_line() {
 void LineReader::key_missing(std::string_view key, std::string_view found, long line,
                              std::string_view missing_text, std::string_view read_as) {
     ++notices_.status.keys_missing;
+    if (directory_) return notices_.add(std::string(missing_text));  // told once, by read_line
     std::string detail = where(line) + ": expected the key line " + quoted(key);
     if (ended_) {
         detail += ", but the file ended";

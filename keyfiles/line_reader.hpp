@@ -92,6 +92,7 @@ private:
     std::string stopped_by_;
     long line_number_ = 0;
     bool ended_ = false;
+    bool directory_ = false;  // opened, but a directory: reads as an empty file, told as a directory
 };
 
 }  // namespace mqkit::keyfiles

@@ -110,6 +110,15 @@ TEST_F(Drivers, VerifiersRefuseMissingOrBadInputsWithStatusTwo) {
     EXPECT_EQ(lrs_run.status, 2);
 }
 
+TEST_F(Drivers, AVerifierGivenADirectorySaysSo) {
+    generate();
+    std::filesystem::create_directories(at("/a folder"));
+    const ProgramResult folder = run(VERIFY_UOV, {"--no-report", at("/a folder"), at("/uov/data/SignatureandHash_UOV.txt")});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.out, "Error Number of Oil Variables not present\nError value of n not present\nMatrix MPK not present\n");
+    EXPECT_EQ(folder.err, at("/a folder") + " is a directory, not a file\nverify_uov" + kUnusable);
+}
+
 TEST_F(Drivers, VerifierTakesItsFilesFromArguments) {
     generate();
     for (const Verifier& v : kVerifiers) {

@@ -257,16 +257,46 @@ const Told kTold[] = {
      "@, line 3: expected the key line \"Signature\", found \"signature\"\n"},
 };
 
+// Reads `path` as `c` says and checks what it told; the file is not usable.
+void expect_told(const Told& c, const std::string& path) {
+    std::string out, err;
+    LoadStatus status;
+    c.run(path, out, err, status);
+    EXPECT_EQ(out, with_path(c.out, path)) << c.name;
+    EXPECT_EQ(err, with_path(c.err, path)) << c.name;
+    EXPECT_FALSE(status.usable()) << c.name;
+}
+
 TEST_F(Formats, EachReaderTellsItsTextOnStandardOutputAndWhereOnStandardError) {
     for (const Told& c : kTold) {
         const std::string path = at(std::string("/") + c.name + ".txt");
         if (c.content) sigtest::write_file(path, c.content);
-        std::string out, err;
-        LoadStatus status;
-        c.run(path, out, err, status);
-        EXPECT_EQ(out, with_path(c.out, path)) << c.name;
-        EXPECT_EQ(err, with_path(c.err, path)) << c.name;
-        EXPECT_FALSE(status.usable()) << c.name;
+        expect_told(c, path);
+    }
+}
+
+// A directory opens as a file would, then reads nothing: the established texts
+// of every missing key, and once, on standard error, that it is a directory.
+TEST_F(Formats, ADirectoryIsToldAsADirectoryNotAsAFileThatEndedEarly) {
+    const Told cases[] = {
+        {"uov", nullptr, uov, "Error Number of Oil Variables not present\nError value of n not present\nMatrix MPK not present\n",
+         "@ is a directory, not a file\n"},
+        {"rainbow", nullptr, rainbow,
+         "Error Number of Oil Variables(o1) not present\nError Number of Oil Variables(o2) not present\n"
+         "Error Number of Vinegar Variables(v1) not present\nError Number of Vinegar Variables(v2) not present\n"
+         "Error Number of Oil Variables(o1+o2) not present\nError value of n not present\nMatrix PK not present\n",
+         "@ is a directory, not a file\n"},
+        {"values", nullptr, values_of_two, "Hash Values not present\nSignature not present\n", "@ is a directory, not a file\n"},
+        {"private", nullptr, private_key,
+         "Error Number of Oil Variables not present\nError Number of Vinegar Variables not present\n"
+         "Matrix MF not present\nCoeffc not present\nCoeffd not present\nCoeffe not present\nCoefft not present\n"
+         "Coeffv not present\n",
+         "@ is a directory, not a file\n"},
+    };
+    for (const Told& c : cases) {
+        const std::string path = at(std::string("/") + c.name + " folder");
+        std::filesystem::create_directories(path);
+        expect_told(c, path);
     }
 }
 
