@@ -12,6 +12,9 @@ inline constexpr std::string_view kDefaultRoot = "/home/velmora";
 // The root in force: MQKIT_ROOT when set and not empty, else kDefaultRoot.
 std::string root_directory();
 
+// Whether MQKIT_ROOT names the root (set and not empty).
+bool root_is_set();
+
 // root_directory() followed by `below`, which starts with '/',
 // e.g. root_path("/quad/quad_output").
 std::string root_path(std::string_view below);

@@ -238,6 +238,12 @@ int run_quadcipher(const Arguments& args, std::istream& in, std::ostream& out, s
 int run_quadcipher(const Arguments& args, std::istream& in, std::ostream& out, std::ostream& err,
                    const QuadcipherOptions& options) {
     if (const auto status = take_no_arguments(args, "quadcipher", kHelp, out, err)) return *status;
+    // Said before the dialogue: otherwise a user learns it only after typing every answer.
+    if (!root_is_set())
+        if (const std::string obstacle = result_directories_obstacle(options.default_root); !obstacle.empty())
+            err << "quadcipher: MQKIT_ROOT is not set and " << obstacle
+                << ": the results could not be written after the dialogue; set MQKIT_ROOT to a directory of your "
+                   "own (see quadcipher --help)\n";
     return run_dialogue(in, out, err, options.budget);
 }
 

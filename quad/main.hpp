@@ -3,8 +3,10 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "common/memory_budget.hpp"
+#include "common/root_path.hpp"
 #include "common/program.hpp"
 
 namespace mqkit::quad {
@@ -13,6 +15,9 @@ struct QuadcipherOptions {
     // Runs larger than this are refused and asked for again (tests and
     // fuzzing keep runs small with a fixed limit).
     MemoryBudget budget = MemoryBudget::of_this_machine();
+    // The root the results go below where MQKIT_ROOT is not set; told before
+    // the dialogue when they could not go there.
+    std::string default_root = std::string(kDefaultRoot);
 };
 
 // The whole program. With no arguments: the dialogue on `in` / `out`, one run

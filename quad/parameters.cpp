@@ -105,4 +105,17 @@ std::string prepare_result_directories() {
     return "";
 }
 
+std::string result_directories_obstacle(const std::string& root) {
+    for (const char* below : {"/quad/quad_output/quad_GF2", "/quad/quad_output", "/quad", ""}) {
+        const std::string path = root + below;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) continue;
+        if (!S_ISDIR(status.st_mode)) return path + " is not a directory";
+        if (::access(path.c_str(), W_OK | X_OK) != 0)
+            return "nothing can be created in " + path + " (" + std::strerror(errno) + ")";
+        return "";
+    }
+    return "the directory " + root + " does not exist";
+}
+
 }  // namespace mqkit::quad

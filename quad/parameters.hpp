@@ -55,4 +55,10 @@ std::string decryption_file_path();   // <root>/quad/quad_output/quad_GF2/decryp
 // message (one line, no line break) naming the path and the system's reason.
 std::string prepare_result_directories();
 
+// What would keep prepare_result_directories from working below `root`, as
+// far as can be seen without making anything: the nearest of the result
+// directory and its parents up to `root` that exists is not a directory, or
+// cannot take entries, or none exists. A message as above, or "".
+std::string result_directories_obstacle(const std::string& root);
+
 }  // namespace mqkit::quad

@@ -174,6 +174,41 @@ TEST_F(QuadDialogue, ExactTranscriptOfTheProgram) {
     for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ((e[1][i] ^ e[3][i]), (e[2][i] ^ '0'));  // message ^ ciphertext = keystream
 }
 
+// Without MQKIT_ROOT, a default root that cannot take the results is told
+// before the first question; the dialogue itself stays as it is.
+TEST_F(QuadDialogue, ADefaultRootThatCannotTakeTheResultsIsToldBeforeTheDialogue) {
+    ::unsetenv("MQKIT_ROOT");
+    const std::string missing = root_ + "/missing", plain_file = root_ + "/plain-file";
+    std::ofstream(plain_file) << "x";
+    const std::string note_end =
+        ": the results could not be written after the dialogue; set MQKIT_ROOT to a directory of your own (see "
+        "quadcipher --help)\n";
+    struct Case { std::string default_root, err; };
+    for (const Case& c : {Case{missing, "quadcipher: MQKIT_ROOT is not set and the directory " + missing +
+                                            " does not exist" + note_end},
+                          Case{plain_file, "quadcipher: MQKIT_ROOT is not set and " + plain_file +
+                                               " is not a directory" + note_end},
+                          Case{root_, ""}}) {
+        mqkit::quad::QuadcipherOptions options;
+        options.default_root = c.default_root;
+        std::istringstream in("2\n3\ne\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(mqkit::quad::run_quadcipher({}, in, out, err, options), 0);
+        EXPECT_EQ(out.str(), kBanner + kAskN + kAskL + kAskChoice);
+        EXPECT_EQ(err.str(), c.err);
+    }
+    // MQKIT_ROOT names the root: nothing is told before the dialogue.
+    ::setenv("MQKIT_ROOT", missing.c_str(), 1);
+    mqkit::quad::QuadcipherOptions options;
+    options.default_root = missing;
+    std::istringstream in("2\n3\ne\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(mqkit::quad::run_quadcipher({}, in, out, err, options), 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_TRUE(fs::exists(plain_file));
+    EXPECT_FALSE(fs::exists(missing));
+}
+
 TEST_F(QuadDialogue, HelpAndVersionAnswerWithoutTheDialogue) {
     for (const char* flag : {"--help", "-h"}) {
         ASSERT_EQ(run_program("2\n10\nx\n", root_, {flag}), 0) << flag;
