@@ -31,10 +31,15 @@ bool StreamingHash::add(const std::uint8_t* bytes, std::size_t size) {
 
 std::vector<std::uint8_t> StreamingHash::finish(int m) {
     std::vector<std::uint8_t> out(m > 0 ? static_cast<std::size_t>(m) : 0);
-    ok_ = ok_ && m > 0 && EVP_DigestFinalXOF(context_->md, out.data(), out.size()) == 1;
-    if (!ok_) out.clear();
+    if (m <= 0 || !finish(out.data(), out.size())) out.clear();
     ok_ = false;
     return out;
+}
+
+bool StreamingHash::finish(std::uint8_t* out, std::size_t size) {
+    const bool ok = ok_ && size > 0 && EVP_DigestFinalXOF(context_->md, out, size) == 1;
+    ok_ = false;
+    return ok;
 }
 
 namespace {

@@ -21,6 +21,9 @@ public:
     bool add(const std::uint8_t* bytes, std::size_t size);
     // The first m bytes of output; empty when the library failed. Once only.
     std::vector<std::uint8_t> finish(int m);
+    // The first `size` bytes of output into `out` (a secret's caller buffer);
+    // false when the library failed. Once only.
+    bool finish(std::uint8_t* out, std::size_t size);
 
 private:
     struct Context;

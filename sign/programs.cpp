@@ -58,8 +58,11 @@ const std::string kSignHelp =
     "is written, so that a damaged private key or one of another pair writes\n"
     "nothing: PUBLIC_KEY, by default public_key.txt beside PRIVATE_KEY.\n"
     "\n"
-    "  --seed N  deterministic vinegar values from N (0 to 18446744073709551615),\n"
-    "            for tests and examples only\n"
+    "  --seed N  repeatable signatures from N (0 to 18446744073709551615), for\n"
+    "            tests and examples only. The vinegar values are SHAKE256 of the\n"
+    "            hash, bytes of the generator (the system's, or N's), a digest of\n"
+    "            the private key and a counter: one N never gives two messages the\n"
+    "            same ones, which would give away the private key\n"
     "\n"
     "Exit status: 0 written; 1 a key or the message could not be read or used,\n"
     "the signature did not check, or the file was not written; 2 a command line\n"
@@ -277,9 +280,11 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     const auto random = random_source(seed, "mqsign", err);
     WatchedRandom watched(*random);
     const Signer signer(key);
-    const std::vector<std::uint8_t> signature = signer.sign(hash, watched);
+    int draws = 0;
+    const std::vector<std::uint8_t> signature = signer.sign(hash, watched, &draws);
     if (signature.empty()) {
-        err << (watched.failed() ? "mqsign: no random bytes could be had\n"
+        // Fewer draws than the bound: a draw's bytes could not be had (SHAKE256 failed).
+        err << (watched.failed() || draws < kMaxVinegarDraws ? "mqsign: no random bytes could be had\n"
                                  : "mqsign: " + key_path + ": every vinegar draw gave a singular system: the key "
                                    "cannot sign\n");
         return kFileError;

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -70,7 +71,13 @@ bool keystream(EVP_CIPHER_CTX* context, std::uint8_t* bytes, std::size_t count) 
 
 }  // namespace
 
+void CounterRandom::stop() {
+    delete stream_;
+    stream_ = nullptr;
+}
+
 bool CounterRandom::start(const std::uint8_t* key) {
+    stop();
     auto* stream = new Stream;
     stream->context = EVP_CIPHER_CTX_new();
     // The cipher is set once per object; each fill then changes the key alone.
@@ -91,17 +98,22 @@ bool CounterRandom::fill(std::uint8_t* bytes, std::size_t count) {
     std::uint8_t next[32];
     const bool ok = EVP_EncryptInit_ex(stream_->context, nullptr, nullptr, stream_->key, zero_counter) == 1 &&
                     keystream(stream_->context, next, sizeof next) && keystream(stream_->context, bytes, count);
-    std::memcpy(stream_->key, next, sizeof next);
+    if (ok)
+        std::memcpy(stream_->key, next, sizeof next);
+    else
+        stop();
     wipe(next, sizeof next);
     return ok;
 }
 
 bool SystemRandom::fill(std::uint8_t* bytes, std::size_t count) {
-    if (!started()) {
+    const long process = static_cast<long>(::getpid());
+    if (!started() || keyed_by_ != process) {
         std::uint8_t key[32];
         const bool ok = system_random_bytes(key, sizeof key) && start(key);
         wipe(key, sizeof key);
         if (!ok) return false;
+        keyed_by_ = process;
     }
     return CounterRandom::fill(bytes, count);
 }

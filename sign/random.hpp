@@ -17,7 +17,9 @@ public:
 // AES-256 in counter mode from a 32-byte key (OpenSSL: AES-NI where the
 // processor has it). Each fill first takes the next key from the stream and
 // wipes the one it used, so the state held between fills cannot give back
-// bytes already handed out. Not shared between threads.
+// bytes already handed out. A fill that fails (OpenSSL) wipes the stream:
+// every later fill fails too, and no key half drawn is ever used. Not shared
+// between threads.
 class CounterRandom : public RandomSource {
 public:
     // The key from SHAKE256 of a label and the seed: the system generator's
@@ -31,7 +33,8 @@ public:
 protected:
     CounterRandom() = default;  // started later by start()
     bool started() const { return stream_ != nullptr; }
-    bool start(const std::uint8_t* key);
+    bool start(const std::uint8_t* key);  // wipes the stream it replaces
+    void stop();                          // wipes the stream
 
 private:
     struct Stream;
@@ -39,12 +42,17 @@ private:
 };
 
 // A CounterRandom keyed by 32 bytes from getrandom(2), drawn on the first fill:
-// one system call per object instead of one per buffer. Make one per key
-// generation or signing run.
+// one system call per object instead of one per buffer. Keyed again from the
+// system when the process is another than the one that keyed it (a child of
+// fork(2) never repeats its parent's bytes), and after a failed fill. Make
+// one per key generation or signing run.
 class SystemRandom : public CounterRandom {
 public:
     SystemRandom() = default;
     bool fill(std::uint8_t* bytes, std::size_t count) override;
+
+private:
+    long keyed_by_ = 0;  // the process id that drew the key
 };
 
 // getrandom(2) itself; false when the system has no random bytes to give.

@@ -10,6 +10,7 @@
 #include "mq/monomial_index.hpp"
 #include "mq/structure.hpp"
 #include "sign/ct_gf256.hpp"
+#include "sign/hash.hpp"
 #include "common/secret_memory.hpp"
 #include "sign/seeded_keys.hpp"
 
@@ -388,9 +389,65 @@ struct Signer::Layout {
     std::size_t column_width = 0;
     SecretBytes inverse_columns;  // column j of t^-1, column_width bytes each
     SecretBytes c;
+    // SHAKE256 of the whole private key: the secret the vinegar values are
+    // derived from; empty when OpenSSL could not make it.
+    SecretBytes key_secret;
 };
 
 namespace {
+
+constexpr std::size_t kKeySecretBytes = 32;
+// Bytes drawn from the random source for each vinegar draw (a salt's 128 bits).
+// With the label, the secret and the counter, hash values of up to 72 bytes
+// fit SHAKE256's block of 136: one permutation a draw.
+constexpr std::size_t kFreshBytes = 16;
+
+template <int Bytes = 4>
+void add_number(StreamingHash& hash, std::uint32_t value) {
+    std::uint8_t bytes[Bytes];
+    for (int i = 0; i < Bytes; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    hash.add(bytes, sizeof bytes);
+}
+
+template <std::size_t N>
+void add_label(StreamingHash& hash, const char (&label)[N]) {
+    hash.add(reinterpret_cast<const std::uint8_t*>(label), N - 1);
+}
+
+// The key's sizes and arrays, each array after its length.
+SecretBytes key_secret(const PrivateKey& key) {
+    StreamingHash hash;
+    add_label(hash, "mqkit signer key secret");
+    const Parameters& p = key.params;
+    for (const int size : {static_cast<int>(p.scheme()), p.v1(), p.o1(), p.o2()})
+        add_number(hash, static_cast<std::uint32_t>(size));
+    for (const auto* array : {&key.f.entries, &key.t, &key.c}) {
+        add_number(hash, static_cast<std::uint32_t>(array->size()));
+        hash.add(array->data(), array->size());
+    }
+    SecretBytes secret(kKeySecretBytes);
+    if (!hash.finish(secret.data(), secret.size())) secret.clear();
+    return secret;
+}
+
+// Draw `draw`'s vinegar values: SHAKE256 of the hash, bytes fresh from the
+// random source, the key's secret and the draw's number. Different hash
+// values never share vinegar values, even when the source repeats itself (a
+// fixed seed, a forked process): two signatures with the same vinegar values
+// and different oil values would differ by a vector of the secret oil space.
+bool vinegar_values(const SecretBytes& secret, const std::vector<std::uint8_t>& hash, const std::uint8_t* fresh,
+                    int draw, std::uint8_t* x, int count) {
+    if (secret.empty()) return false;
+    // The hash's length is the key's m, bound by the secret.
+    static_assert(kMaxVinegarDraws < (1 << 16));
+    StreamingHash derive;
+    add_label(derive, "mqkit vinegar");
+    derive.add(hash.data(), hash.size());
+    derive.add(fresh, kFreshBytes);
+    derive.add(secret.data(), secret.size());
+    add_number<2>(derive, static_cast<std::uint32_t>(draw));
+    return derive.finish(x, static_cast<std::size_t>(count));
+}
 
 // s = t^-1 (x - c). t^-1 differs from the identity only in the columns of the
 // oil variables, so s = y plus those columns times their y values, y = x - c.
@@ -438,6 +495,7 @@ Signer::Signer(const PrivateKey& key) : layout_(new Layout) {
     layout_->inverse_columns.assign(n * w, 0);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) layout_->inverse_columns[j * w + i] = inverse[i * w + j];
+    layout_->key_secret = key_secret(key);
 }
 
 Signer::~Signer() { delete layout_; }
@@ -449,10 +507,12 @@ std::vector<std::uint8_t> Signer::sign(const std::vector<std::uint8_t>& hash, Ra
     if (attempts) *attempts = 0;
     if (hash.size() != static_cast<std::size_t>(p.m())) return {};
     const ct::Kernels& kernels = ct::kernels();
-    SecretBytes x(n);
+    SecretBytes x(n), fresh(kFreshBytes);
     for (int tries = 1; tries <= kMaxVinegarDraws; ++tries) {
         if (attempts) *attempts = tries;
-        if (!random.fill(x.data(), p.v1())) return {};
+        if (!random.fill(fresh.data(), fresh.size()) ||
+            !vinegar_values(layout_->key_secret, hash, fresh.data(), tries, x.data(), p.v1()))
+            return {};
         std::uint64_t singular = 0;
         for (const Layer& layer : layout_->layers) singular |= solve_layer(kernels, layer, hash.data() + layer.first, x.data());
         // Whether the draw failed is public: a new draw follows.

@@ -161,11 +161,16 @@ public:
     Signer(const Signer&) = delete;
     Signer& operator=(const Signer&) = delete;
 
-    // A signature s with P(s) = hash (hash holds m values). `attempts`, when
-    // given, receives the number of vinegar draws (more than 1 when a linear
-    // system was singular). Empty when no random bytes could be had, or when
-    // kMaxVinegarDraws draws in a row all gave singular systems (a key whose
-    // systems are always singular, which a drawn key is not but a file can be).
+    // A signature s with P(s) = hash (hash holds m values). Each vinegar draw
+    // is SHAKE256 of the hash, 16 bytes from `random`, a secret digest of the
+    // private key (made in the constructor) and the draw's number: a source
+    // that repeats itself (one seed, a forked process) makes the signatures
+    // repeatable, never equal vinegar values for other hash values. `attempts`,
+    // when given, receives the number of vinegar draws (more than 1 when a
+    // linear system was singular). Empty when no random bytes could be had
+    // (from the source or SHAKE256), or when kMaxVinegarDraws draws in a row
+    // all gave singular systems (a key whose systems are always singular,
+    // which a drawn key is not but a file can be).
     std::vector<std::uint8_t> sign(const std::vector<std::uint8_t>& hash, RandomSource& random,
                                    int* attempts = nullptr) const;
 
