@@ -1,15 +1,52 @@
 #include "keyfiles/formats.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "common/secret_memory.hpp"
+#include "field/basic.hpp"
+#include "keyfiles/text.hpp"
+#include "mq/monomial_index.hpp"
+#include "mq/structure.hpp"
 
 namespace mqkit::keyfiles {
 
 RowKey::RowKey(int o_, int n_) : o(o_), n(n_), coefficients(static_cast<std::size_t>(o_) * row_length(n_)) {}
+
+void PrivateKey::wipe() {
+    for (std::vector<int>* a : {&mf, &coeffc, &coeffd, &coeffe, &coefft, &coeffv}) wipe_elements(*a);
+}
+
+PrivateKey& PrivateKey::operator=(const PrivateKey& other) {
+    if (this == &other) return *this;
+    wipe();  // a copy into a smaller array reallocates: the old one goes wiped
+    o = other.o, v = other.v, n = other.n, D = other.D;
+    mf = other.mf, coeffc = other.coeffc, coeffd = other.coeffd;
+    coeffe = other.coeffe, coefft = other.coefft, coeffv = other.coeffv;
+    return *this;
+}
+
+PrivateKey& PrivateKey::operator=(PrivateKey&& other) {
+    if (this == &other) return *this;
+    wipe();
+    o = other.o, v = other.v, n = other.n, D = other.D;
+    mf = std::move(other.mf), coeffc = std::move(other.coeffc), coeffd = std::move(other.coeffd);
+    coeffe = std::move(other.coeffe), coefft = std::move(other.coefft), coeffv = std::move(other.coeffv);
+    return *this;
+}
+
+RainbowPrivateKey::~RainbowPrivateKey() {
+    wipe_elements(f.entries);
+    wipe_elements(t);
+    wipe_elements(c);
+}
 
 std::vector<int*> RowKey::pointers() {
     std::vector<int*> rows(o);
@@ -41,6 +78,27 @@ void read_rows(LineReader& file, std::vector<int>& into, int rows, int length, c
 void read_matrices(LineReader& file, mq::PolynomialSet<int>& key) {
     for (int k = 0; k < key.count; ++k)
         for (int r = 0; r <= key.n; ++r) file.read_list(key.row(k, r), key.n + 1, RowName{"matrix_PK", k, r});
+}
+
+// The arrays of a UOV private key file after its counts (key.o, key.v), each
+// allocated once at its size.
+void read_private_arrays(LineReader& file, PrivateKey& key) {
+    const int o = key.o, v = key.v;
+    key.n = o + v;
+    key.D = static_cast<int>(private_row_length(o, v));
+    const int n = key.n;
+    key.mf.assign(static_cast<std::size_t>(o) * key.D, 0);
+    key.coeffc.assign(static_cast<std::size_t>(o) * v, 0);
+    key.coeffd.assign(static_cast<std::size_t>(o) * o, 0);
+    key.coeffe.assign(o, 0);
+    key.coefft.assign(static_cast<std::size_t>(n) * n, 0);
+    key.coeffv.assign(n, 0);
+    if (file.read_key("MF", "Matrix MF not present\n")) read_rows(file, key.mf, o, key.D, "matrix_MF");
+    if (file.read_key("c", "Coeffc not present\n")) read_rows(file, key.coeffc, o, v, "coeffc");
+    if (file.read_key("d", "Coeffd not present\n")) read_rows(file, key.coeffd, o, o, "coeffd");
+    if (file.read_key("e", "Coeffe not present\n")) file.read_list(key.coeffe.data(), o, RowName{"coeffe"});
+    if (file.read_key("t", "Coefft not present\n")) read_rows(file, key.coefft, n, n, "coefft");
+    if (file.read_key("v", "Coeffv not present\n")) file.read_list(key.coeffv.data(), n, RowName{"coeffv"});
 }
 
 // o and n of a driver's key file; false (with a notice) when the file cannot
@@ -77,23 +135,26 @@ Loaded<PrivateKey> read_private_key(const std::string& path) {
                       "o = " + std::to_string(key.o) + " and v = " + std::to_string(key.v), "private", problem);
         return loaded;
     }
-    const int o = key.o, v = key.v;
-    key.n = o + v;
-    key.D = static_cast<int>(private_row_length(o, v));
-    const int n = key.n;
-    key.mf.assign(static_cast<std::size_t>(o) * key.D, 0);
-    key.coeffc.assign(static_cast<std::size_t>(o) * v, 0);
-    key.coeffd.assign(static_cast<std::size_t>(o) * o, 0);
-    key.coeffe.assign(o, 0);
-    key.coefft.assign(static_cast<std::size_t>(n) * n, 0);
-    key.coeffv.assign(n, 0);
-    if (file.read_key("MF", "Matrix MF not present\n")) read_rows(file, key.mf, o, key.D, "matrix_MF");
-    if (file.read_key("c", "Coeffc not present\n")) read_rows(file, key.coeffc, o, v, "coeffc");
-    if (file.read_key("d", "Coeffd not present\n")) read_rows(file, key.coeffd, o, o, "coeffd");
-    if (file.read_key("e", "Coeffe not present\n")) file.read_list(key.coeffe.data(), o, RowName{"coeffe"});
-    if (file.read_key("t", "Coefft not present\n")) read_rows(file, key.coefft, n, n, "coefft");
-    if (file.read_key("v", "Coeffv not present\n")) file.read_list(key.coeffv.data(), n, RowName{"coeffv"});
+    read_private_arrays(file, key);
     return loaded;
+}
+
+Checked<PrivateKey> read_uov_private_key_strictly(const std::string& path) {
+    Notices unused;
+    LineReader file(path, unused, Mode::exact);
+    if (!file.is_open()) return Checked<PrivateKey>::refused("cannot be opened");
+    file.keep_secret();
+    PrivateKey key;
+    key.o = file.read_parameter("o");
+    key.v = file.read_parameter("v");
+    if (!file.stopped_by().empty()) return Checked<PrivateKey>::refused(file.stopped_by());
+    if (const std::string problem = private_key_counts_problem(key.o, key.v); !problem.empty())
+        return Checked<PrivateKey>::refused("sizes o = " + std::to_string(key.o) + ", v = " + std::to_string(key.v) +
+                                            ": " + problem);
+    read_private_arrays(file, key);
+    file.expect_end();
+    if (!file.stopped_by().empty()) return Checked<PrivateKey>::refused(file.stopped_by());
+    return key;
 }
 
 Loaded<RainbowKey> read_rainbow_public_key(const std::string& path) {
@@ -304,26 +365,23 @@ bool write_rainbow_private_key(const std::string& path, const RainbowSizes& size
     return write_file(path, err, [&](std::ostream& file) { write_rainbow_private_key(file, sizes, f, t, c); });
 }
 
-RainbowPrivateKey read_rainbow_private_key(const std::string& path,
-                                           const std::function<std::string(const RainbowSizes&)>& sizes_problem,
-                                           std::string& problem) {
+Checked<RainbowPrivateKey> read_rainbow_private_key(
+    const std::string& path, const std::function<std::string(const RainbowSizes&)>& sizes_problem) {
+    using Result = Checked<RainbowPrivateKey>;
     Notices unused;
-    LineReader file(path, unused, Mode::strict);
-    RainbowPrivateKey key;
+    LineReader file(path, unused, Mode::exact);
+    if (!file.is_open()) return Result::refused("cannot be opened");
+    file.keep_secret();
+    RainbowPrivateKey key;  // wiped on every way out
     RainbowSizes& sizes = key.sizes;
     file.read_key("rainbow");
     sizes.v1 = file.read_parameter("v1");
     sizes.o1 = file.read_parameter("o1");
     sizes.o2 = file.read_parameter("o2");
-    if (!file.stopped_by().empty()) {
-        problem = file.stopped_by();
-        return {};
-    }
-    if (std::string why = sizes_problem(sizes); !why.empty()) {
-        problem = "sizes v1 = " + std::to_string(sizes.v1) + ", o1 = " + std::to_string(sizes.o1) + ", o2 = " +
-                  std::to_string(sizes.o2) + ": " + why;
-        return {};
-    }
+    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
+    if (std::string why = sizes_problem(sizes); !why.empty())
+        return Result::refused("sizes v1 = " + std::to_string(sizes.v1) + ", o1 = " + std::to_string(sizes.o1) +
+                               ", o2 = " + std::to_string(sizes.o2) + ": " + why);
     const int n = sizes.n(), m = sizes.m();
     key.f = mq::PolynomialSet<std::uint8_t>(m, n);
     SecretVector<int> row;  // the key's values, wiped when released
@@ -360,11 +418,9 @@ RainbowPrivateKey read_rainbow_private_key(const std::string& path,
     file.read_key("c");
     file.read_list(row.data(), n, RowName{"c"});
     key.c.assign(row.begin(), row.end());
-    if (!file.stopped_by().empty()) {
-        problem = file.stopped_by();
-        return {};
-    }
-    return key;
+    file.expect_end();
+    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
+    return Result(std::move(key));
 }
 
 PrivateKey uov_private_arrays(int v, const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
@@ -422,6 +478,271 @@ RowKey row_form(const mq::PolynomialSet<T>& key) {
         row[linear + n] = key.at(k, n, n);
     }
     return rows;
+}
+
+mq::PolynomialSet<std::uint8_t> from_rows(const RowKey& rows) {
+    const int n = rows.n;
+    mq::PolynomialSet<std::uint8_t> p(rows.o, n);
+    const long long linear = quadratic_monomials(n);
+    for (int k = 0; k < rows.o; ++k) {
+        const int* row = rows.row(k);
+        for (int i = 0; i < n; ++i) {
+            for (int j = i; j < n; ++j) p.at(k, i, j) = static_cast<std::uint8_t>(row[monomial_index(i, j, n)]);
+            p.at(k, i, n) = static_cast<std::uint8_t>(row[linear + i]);
+        }
+        p.at(k, n, n) = static_cast<std::uint8_t>(row[linear + n]);
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// The strict readers of mqkeygen's public keys and mqsign's signature file.
+
+namespace {
+
+template <class T>
+mq::PolynomialSet<std::uint8_t> as_bytes(const mq::PolynomialSet<T>& from) {
+    mq::PolynomialSet<std::uint8_t> to(from.count, from.n);
+    to.entries.assign(from.entries.begin(), from.entries.end());
+    return to;
+}
+
+std::string entry_name(int k, int r, int c) {
+    return "polynomial " + std::to_string(k) + ", entry (" + std::to_string(r) + ", " + std::to_string(c) + ")";
+}
+
+// The writers write 0 below every matrix's diagonal.
+std::string lower_part_problem(const mq::PolynomialSet<int>& key) {
+    for (int k = 0; k < key.count; ++k)
+        for (int r = 1; r <= key.n; ++r)
+            for (int c = 0; c < r; ++c)
+                if (key.at(k, r, c) != 0) return entry_name(k, r, c) + " lies below the diagonal and is not 0";
+    return {};
+}
+
+// A strict reader's file, opened; the problem when it cannot be.
+struct StrictFile {
+    Notices unused;
+    LineReader file;
+    explicit StrictFile(const std::string& path) : file(path, unused, Mode::exact) {}
+};
+
+std::string strict_counts(LineReader& file, const char* first, const char* second, int& a, int& b,
+                          std::string (*counts_problem)(long long, long long)) {
+    a = file.read_parameter(first);
+    b = file.read_parameter(second);
+    if (!file.stopped_by().empty()) return file.stopped_by();
+    if (std::string problem = counts_problem(a, b); !problem.empty())
+        return std::string(first) + " = " + std::to_string(a) + ", " + second + " = " + std::to_string(b) + ": " +
+               problem;
+    return {};
+}
+
+}  // namespace
+
+std::string rainbow_cyclic_header_problem(const RainbowCounts& c) {
+    const std::string counts = "o1 = " + std::to_string(c.o1) + ", o2 = " + std::to_string(c.o2) +
+                               ", v1 = " + std::to_string(c.v1) + ", v2 = " + std::to_string(c.v2) +
+                               ", m = " + std::to_string(c.m) + ", n = " + std::to_string(c.n);
+    if (c.v2 != c.v1 + c.o1 || c.m != c.o1 + c.o2 || c.n != c.v2 + c.o2)
+        return counts + ": they must satisfy v2 = v1 + o1, m = o1 + o2 and n = v2 + o2";
+    if (!(1 <= c.o1 && c.o1 < c.m)) return counts + ": they must satisfy 1 <= o1 < m";
+    if (!(1 <= c.v1 && c.v1 < c.v2 && c.v2 < c.n)) return counts + ": they must satisfy 1 <= v1 < v2 < n";
+    return {};
+}
+
+std::string rainbow_cyclic_problem(const RainbowCounts& c, const mq::PolynomialSet<int>& key) {
+    if (std::string problem = rainbow_cyclic_header_problem(c); !problem.empty()) return problem;
+    if (key.count != c.m || key.n != c.n) return "the key does not have the sizes of its header";
+    if (std::string problem = lower_part_problem(key); !problem.empty()) return problem;
+    // Polynomial k's region is k-1's rotated by one: rows below v1 up to
+    // column v2 through polynomial o1, rows below v2 up to column n after it.
+    for (int k = 1; k < c.m; ++k) {
+        const bool first_part = k <= c.o1;
+        std::string found;
+        mq::rotate_region_run(
+            first_part ? c.v1 : c.v2, first_part ? c.v2 : c.n, [&](int r, int col) { return key.at(k - 1, r, col); },
+            [&](int r, int col, int value) {
+                if (found.empty() && key.at(k, r, col) != value) found = entry_name(k, r, col);
+            });
+        if (!found.empty())
+            return found + " is not the entry of polynomial " + std::to_string(k - 1) +
+                   "'s region rotated by one, as in a cyclic key";
+    }
+    return {};
+}
+
+std::string lrs_problem(const mq::PolynomialSet<int>& key, const std::vector<int>& connection) {
+    const int n = key.n, m = key.count;
+    if (m < 1 || n < 2 * m - 2)
+        return "o = " + std::to_string(m) + ", n = " + std::to_string(n) + ": an LRS key needs o >= 1 and n >= 2*o - 2";
+    if (static_cast<int>(connection.size()) != m) return "the connection polynomial does not have o values";
+    if (std::string problem = lower_part_problem(key); !problem.empty()) return problem;
+    for (int k = 0; k < m; ++k) {
+        std::string found;
+        mq::continue_recurrence(
+            n, m, connection, [](int a, int b) { return mulTable(a, b); },
+            [&](int r, int c) { return key.at(k, r, c); },
+            [&](int r, int c, int value) {
+                if (found.empty() && key.at(k, r, c) != value) found = entry_name(k, r, c);
+            });
+        if (!found.empty()) return found + " does not continue the recurrence of the connection polynomial";
+    }
+    return {};
+}
+
+Checked<PublicKeyFile> read_uov_public_key_strictly(const std::string& path) {
+    using Result = Checked<PublicKeyFile>;
+    StrictFile strict(path);
+    LineReader& file = strict.file;
+    if (!file.is_open()) return Result::refused("cannot be opened");
+    int o = 0, n = 0;
+    if (std::string problem = strict_counts(file, "o", "n", o, n, uov_counts_problem); !problem.empty())
+        return Result::refused(problem);
+    RowKey rows(o, n);
+    file.read_key("MPK");
+    read_rows(file, rows.coefficients, o, static_cast<int>(row_length(n)), "matrix_MPK");
+    file.expect_end();
+    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
+    return PublicKeyFile{n - o, o, 0, from_rows(rows), {}};
+}
+
+Checked<PublicKeyFile> read_lrs_public_key_strictly(const std::string& path) {
+    using Result = Checked<PublicKeyFile>;
+    StrictFile strict(path);
+    LineReader& file = strict.file;
+    if (!file.is_open()) return Result::refused("cannot be opened");
+    int o = 0, n = 0;
+    if (std::string problem = strict_counts(file, "o", "n", o, n, lrs_counts_problem); !problem.empty())
+        return Result::refused(problem);
+    if (o < 1 || n < 2 * o - 2)
+        return Result::refused("o = " + std::to_string(o) + ", n = " + std::to_string(n) +
+                               ": an LRS key needs o >= 1 and n >= 2*o - 2");
+    mq::PolynomialSet<int> key(o, n);
+    std::vector<int> connection(o);
+    file.read_key("pk");
+    read_matrices(file, key);
+    file.read_key("ConnectionPolynomial");
+    file.read_list(connection.data(), o, RowName{"conn_poly_array"});
+    file.expect_end();
+    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
+    if (std::string problem = lrs_problem(key, connection); !problem.empty()) return Result::refused(problem);
+    return PublicKeyFile{n - o, o, 0, as_bytes(key), std::vector<std::uint8_t>(connection.begin(), connection.end())};
+}
+
+Checked<PublicKeyFile> read_rainbow_public_key_strictly(const std::string& path) {
+    using Result = Checked<PublicKeyFile>;
+    StrictFile strict(path);
+    LineReader& file = strict.file;
+    if (!file.is_open()) return Result::refused("cannot be opened");
+    RainbowCounts c;
+    for (auto [name, value] : {std::pair{"o1", &c.o1}, {"o2", &c.o2}, {"v1", &c.v1}, {"v2", &c.v2}, {"m", &c.m},
+                               {"n", &c.n}})
+        *value = file.read_parameter(name);
+    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
+    if (std::string problem = rainbow_cyclic_header_problem(c); !problem.empty()) return Result::refused(problem);
+    if (std::string problem = rainbow_counts_problem(c.m, c.n); !problem.empty())
+        return Result::refused("m = " + std::to_string(c.m) + ", n = " + std::to_string(c.n) + ": " + problem);
+    mq::PolynomialSet<int> key(c.m, c.n);
+    file.read_key("pk");
+    read_matrices(file, key);
+    file.expect_end();
+    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
+    if (std::string problem = rainbow_cyclic_problem(c, key); !problem.empty()) return Result::refused(problem);
+    return PublicKeyFile{c.v1, c.o1, c.o2, as_bytes(key), {}};
+}
+
+Checked<SignatureAndHash> read_signature_and_hash_strictly(const std::string& path, ValueCounts counts) {
+    using Result = Checked<SignatureAndHash>;
+    StrictFile strict(path);
+    LineReader& file = strict.file;
+    if (!file.is_open()) return Result::refused("cannot be opened");
+    if (counts.hash < 0 || counts.signature < 0 || counts.hash > kMaxCount || counts.signature > kMaxCount)
+        return Result::refused("no signature of these sizes");
+    SignatureAndHash values{std::vector<int>(counts.hash), std::vector<int>(counts.signature)};
+    file.read_key("Hashvalue");
+    file.read_list(values.hash.data(), counts.hash, RowName{"hashvalue"});
+    file.read_key("Signature");
+    file.read_list(values.signature.data(), counts.signature, RowName{"signature"});
+    file.expect_end();
+    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
+    return values;
+}
+
+// ---------------------------------------------------------------------------
+// Recognising a file's format.
+
+namespace {
+
+bool line_is(const HeadLines& lines, std::size_t i, std::string_view word) {
+    return i < lines.size() && lines[i] == word;
+}
+
+// Views into `head`: a private key's text is copied nowhere.
+HeadLines head_lines_of(std::string_view head) {
+    HeadLines lines;
+    for (std::size_t start = 0; start < head.size() && static_cast<int>(lines.size()) < kHeadLines;) {
+        std::size_t end = head.find('\n', start);
+        if (end == std::string_view::npos) end = head.size();
+        std::string_view line = head.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+const std::vector<FormatRow>& formats() {
+    // The public keys that start as a UOV private key does come before it.
+    static const std::vector<FormatRow> rows = {
+        {Format::uov_public_key, "a UOV public key", false,
+         [](const HeadLines& l) { return line_is(l, 0, "o") && line_is(l, 2, "n") && line_is(l, 4, "MPK"); }},
+        {Format::lrs_public_key, "an LRS public key", false,
+         [](const HeadLines& l) { return line_is(l, 0, "o") && line_is(l, 2, "n") && line_is(l, 4, "pk"); }},
+        {Format::uov_private_key, "a UOV private key", true,
+         [](const HeadLines& l) { return line_is(l, 0, "o"); }},
+        {Format::rainbow_private_key, "a Rainbow private key", true,
+         [](const HeadLines& l) { return line_is(l, 0, "rainbow"); }},
+        {Format::rainbow_cyclic_public_key, "a Rainbow cyclic public key", false,
+         [](const HeadLines& l) { return line_is(l, 0, "o1"); }},
+        {Format::seeded_public_key, "a seeded public key", false,
+         [](const HeadLines& l) { return line_is(l, 0, "structure"); }},
+        {Format::signature_and_hash, "a signature and hash value file", false,
+         [](const HeadLines& l) { return line_is(l, 0, "Hashvalue"); }},
+    };
+    return rows;
+}
+
+const FormatRow& format_row(Format format) {
+    for (const FormatRow& row : formats())
+        if (row.format == format) return row;
+    return formats().front();  // every format has its row
+}
+
+std::optional<Format> recognise(std::string_view head) {
+    const HeadLines lines = head_lines_of(head);
+    for (const FormatRow& row : formats())
+        if (row.holds(lines)) return row.format;
+    return std::nullopt;
+}
+
+Checked<Format> recognise_file(const std::string& path) {
+    SecretString head(4096, '\0');
+    std::size_t got = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Checked<Format>::refused(std::string("cannot be opened: ") + std::strerror(errno));
+    while (got < head.size()) {
+        const ssize_t part = ::read(fd, head.data() + got, head.size() - got);
+        if (part < 0 && errno == EINTR) continue;
+        if (part <= 0) break;
+        got += static_cast<std::size_t>(part);
+    }
+    ::close(fd);
+    const std::optional<Format> format = recognise(std::string_view(head.data(), got));
+    if (!format) return Checked<Format>::refused("line 1: not a file of mqkeygen or mqsign");
+    return *format;
 }
 
 #define MQKIT_KEYFILES_POLYNOMIAL_WRITERS(T)                                                                    \

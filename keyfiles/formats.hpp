@@ -1,10 +1,11 @@
 #pragma once
 // The file formats the signature tools read and mqkeygen and mqsign write:
 // private keys, the Rainbow cyclic public key, the UOV and LRS public keys of
-// the toolkit's own drivers, and the signature and hash file. Each reader
-// returns the typed content with the notices met (lenient line rules, see
-// line_reader.hpp); the loaders of the verification modules, the drivers and
-// the signer adapt these.
+// the toolkit's own drivers, and the signature and hash file. Each has two
+// readers: the drivers' (lenient line rules, see line_reader.hpp), which
+// return the typed content with the notices met, and the strict one of
+// mqsign and mqverify, which takes exactly what the writer beside it writes
+// and checks that a structured key follows its structure.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "keyfiles/checked.hpp"
 #include "keyfiles/limits.hpp"
 #include "keyfiles/line_reader.hpp"
 #include "mq/forms.hpp"
@@ -50,7 +53,8 @@ struct RainbowKey : RainbowCounts {
     mq::PolynomialSet<int> key;  // m polynomials over n variables; empty when the counts were refused
 };
 
-// The arrays of a private key, each row after row.
+// The arrays of a private key, each row after row; wiped when it goes or is
+// assigned over (the arrays are sized once, never grown).
 struct PrivateKey {
     int o = 0, v = 0, n = 0, D = 0;
     std::vector<int> mf;      // o rows of D
@@ -59,6 +63,14 @@ struct PrivateKey {
     std::vector<int> coeffe;  // o
     std::vector<int> coefft;  // n rows of n
     std::vector<int> coeffv;  // n
+
+    PrivateKey() = default;
+    PrivateKey(const PrivateKey&) = default;
+    PrivateKey(PrivateKey&&) = default;
+    PrivateKey& operator=(const PrivateKey& other);
+    PrivateKey& operator=(PrivateKey&& other);
+    ~PrivateKey() { wipe(); }
+    void wipe();
 };
 
 struct SignatureAndHash {
@@ -147,11 +159,19 @@ struct RainbowSizes {
     int m() const { return o1 + o2; }
 };
 
+// Wiped when it goes (also when a reading fails halfway).
 struct RainbowPrivateKey {
     RainbowSizes sizes;
     mq::PolynomialSet<std::uint8_t> f;
     std::vector<std::uint8_t> t;  // n x n, row by row
     std::vector<std::uint8_t> c;  // n
+
+    RainbowPrivateKey() = default;
+    RainbowPrivateKey(const RainbowPrivateKey&) = delete;
+    RainbowPrivateKey(RainbowPrivateKey&&) = default;
+    RainbowPrivateKey& operator=(const RainbowPrivateKey&) = delete;
+    RainbowPrivateKey& operator=(RainbowPrivateKey&&) = delete;
+    ~RainbowPrivateKey();
 };
 
 bool write_rainbow_private_key(const std::string& path, const RainbowSizes& sizes,
@@ -160,12 +180,14 @@ bool write_rainbow_private_key(const std::string& path, const RainbowSizes& size
 void write_rainbow_private_key(std::ostream& file, const RainbowSizes& sizes, const mq::PolynomialSet<std::uint8_t>& f,
                                const std::vector<std::uint8_t>& t, const std::vector<std::uint8_t>& c);
 
-// Reads a Rainbow private key; "" in `problem` when it was read whole.
+// Reads a Rainbow private key strictly ("line N: why" when refused).
 // `sizes_problem` tells why keys of the sizes read cannot be held ("" when
 // they can), asked before anything is allocated.
-RainbowPrivateKey read_rainbow_private_key(const std::string& path,
-                                           const std::function<std::string(const RainbowSizes&)>& sizes_problem,
-                                           std::string& problem);
+Checked<RainbowPrivateKey> read_rainbow_private_key(const std::string& path,
+                                                    const std::function<std::string(const RainbowSizes&)>& sizes_problem);
+
+// Reads a UOV private key file strictly, as write_private_key writes it.
+Checked<PrivateKey> read_uov_private_key_strictly(const std::string& path);
 
 // The arrays of a UOV private key file from the central map (o polynomials
 // over n = v + o variables) and T, and back (the arrays' values in 0 to 255).
@@ -199,17 +221,87 @@ struct SeededPublicKey {
 
 void write_seeded_public_key(std::ostream& file, const SeededPublicKey& key);
 
-// Reads a seeded public key; "" in `problem` when it was read whole, else
-// "line N: why". `layout` is given the head (everything before "stored") and
-// tells why keys of it cannot be held ("" when they can), filling `counts`
-// with the stored values of each polynomial; it is asked before anything is
-// allocated.
+// Reads a seeded public key; "line N: why" when refused. `layout` is given
+// the head (everything before "stored") and tells why keys of it cannot be
+// held ("" when they can), filling `counts` with the stored values of each
+// polynomial; it is asked before anything is allocated.
 using SeededLayout = std::function<std::string(const SeededPublicKey& head, std::vector<long long>& counts)>;
-SeededPublicKey read_seeded_public_key(const std::string& path, const SeededLayout& layout, std::string& problem);
+Checked<SeededPublicKey> read_seeded_public_key(const std::string& path, const SeededLayout& layout);
 
 // The rows of the UOV public key file from the matrix form: quadratic
-// coefficients in monomial_index order, then the linear ones and the constant.
+// coefficients in monomial_index order, then the linear ones and the
+// constant; and back (values in 0 to 255).
 template <class T>
 RowKey row_form(const mq::PolynomialSet<T>& key);
+mq::PolynomialSet<std::uint8_t> from_rows(const RowKey& rows);
+
+// ---------------------------------------------------------------------------
+// The strict readers of the public key and signature files mqkeygen and
+// mqsign write. Each takes exactly what its writer writes (values as written,
+// single spaces, no line after the last section) and refuses a structured key
+// whose header does not add up (Rainbow cyclic: v2 = v1 + o1, m = o1 + o2,
+// n = v2 + o2, 1 <= o1 < m, 1 <= v1 < v2 < n; LRS: o >= 1, n >= 2o - 2) or
+// whose stored entries do not follow its structure (a cyclic key's rotated
+// regions, an LRS key's generated columns, every matrix's part below the
+// diagonal 0), so that every verifier of the file sees one key.
+
+// A public key file of the formats above (the seeded ones are read by
+// read_seeded_public_key): the sizes, the polynomials, LRS's connection.
+struct PublicKeyFile {
+    int v1 = 0, o1 = 0, o2 = 0;  // UOV: v, o and 0
+    mq::PolynomialSet<std::uint8_t> p;
+    std::vector<std::uint8_t> connection;  // LRS: g0 .. g(o-1); else empty
+};
+
+Checked<PublicKeyFile> read_uov_public_key_strictly(const std::string& path);
+Checked<PublicKeyFile> read_lrs_public_key_strictly(const std::string& path);
+Checked<PublicKeyFile> read_rainbow_public_key_strictly(const std::string& path);
+
+// Why the header or the entries of a structured key do not follow its
+// structure ("" when they do).
+std::string rainbow_cyclic_header_problem(const RainbowCounts& counts);
+std::string rainbow_cyclic_problem(const RainbowCounts& counts, const mq::PolynomialSet<int>& key);
+std::string lrs_problem(const mq::PolynomialSet<int>& key, const std::vector<int>& connection);
+
+// The signature of a signature and hash file with `counts` values, read
+// strictly.
+Checked<SignatureAndHash> read_signature_and_hash_strictly(const std::string& path, ValueCounts counts);
+
+// ---------------------------------------------------------------------------
+// Which format a file holds, told by its first lines.
+enum class Format {
+    uov_private_key,
+    rainbow_private_key,
+    uov_public_key,
+    lrs_public_key,
+    rainbow_cyclic_public_key,
+    seeded_public_key,
+    signature_and_hash,
+};
+
+// A file's first lines (at most kHeadLines), without line breaks.
+inline constexpr int kHeadLines = 5;
+using HeadLines = std::vector<std::string_view>;
+
+// One format; a new one is a row of formats() and its reader.
+struct FormatRow {
+    Format format;
+    const char* name;   // for messages: "a UOV private key"
+    bool private_key;   // holds a secret
+    bool (*holds)(const HeadLines& lines);
+};
+
+// The formats, in the order they are tried.
+const std::vector<FormatRow>& formats();
+const FormatRow& format_row(Format format);
+
+// The format of the file whose first bytes are `head` (nothing read beyond);
+// nullopt when none matches.
+std::optional<Format> recognise(std::string_view head);
+
+// The format of the file at `path`, from its first 4 KiB, read without a
+// stream and wiped after (they may be a private key's); the problem names
+// why none matches.
+Checked<Format> recognise_file(const std::string& path);
 
 }  // namespace mqkit::keyfiles

@@ -11,6 +11,24 @@
 
 namespace mqkit::keyfiles {
 
+namespace {
+void (*secret_values_hook)(const void*, std::size_t) = nullptr;
+
+// Why a piece is not a value as the writers write it; "" when it is.
+const char* strict_value_problem(std::string_view piece, int& value) {
+    if (piece.empty() || piece.find_first_not_of("0123456789") != std::string_view::npos) return "is not a whole number";
+    if (piece.size() > 3) return "is outside 0 to 255";
+    value = line_value(piece);
+    if (!in_field(value)) return "is outside 0 to 255";
+    if (piece.size() > 1 && piece[0] == '0') return "has a leading zero";
+    return "";
+}
+}  // namespace
+
+namespace hooks {
+void set_secret_values_hook(void (*hook)(const void*, std::size_t)) { secret_values_hook = hook; }
+}  // namespace hooks
+
 std::string RowName::str() const {
     std::string name = array;
     for (const int index : {first, second}) {
@@ -44,12 +62,14 @@ void LineReader::report_not_opened(std::string_view text) {
 const SecretString& LineReader::read_line() {
     if (!ended_ && std::getline(stream_, line_)) {
         ++line_number_;
+        unterminated_ = stream_.eof();
+        if (unterminated_ && mode_ == Mode::exact) stop(line_number_, "the last line has no line break");
         return line_;
     }
     line_.clear();
     if (!ended_) {
         ended_ = true;
-        if (mode_ == Mode::strict) return line_;
+        if (mode_ != Mode::lenient) return line_;
         ++notices_.status.ended_early;
         if (directory_) notices_.add({}, path_ + " is a directory, not a file");
         else notices_.add("File ended early: " + path_ + " has only " + std::to_string(line_number_) + " lines\n");
@@ -75,7 +95,7 @@ void LineReader::key_missing(std::string_view key, std::string_view found, long 
 }
 
 int LineReader::read_parameter(std::string_view key, std::string_view missing_text) {
-    if (mode_ == Mode::strict) {
+    if (mode_ != Mode::lenient) {
         int value = 0;
         if (read_key(key)) read_strict_list(&value, 1);
         return stopped_by_.empty() ? value : 0;
@@ -102,7 +122,7 @@ bool LineReader::read_key(std::string_view key, std::string_view missing_text) {
     const long key_line = line_number_ + 1;
     const SecretString& line = read_line();
     if (!ended_ && std::string_view(line) == key) return true;
-    if (mode_ == Mode::strict) {
+    if (mode_ != Mode::lenient) {
         stop(key_line, "the key line \"" + std::string(key) + "\" is missing");
         return false;
     }
@@ -111,8 +131,9 @@ bool LineReader::read_key(std::string_view key, std::string_view missing_text) {
 }
 
 void LineReader::read_list(int* row, int length, const RowName& name) {
-    if (mode_ == Mode::strict) {
+    if (mode_ != Mode::lenient) {
         read_strict_list(row, length);
+        if (secret_ && secret_values_hook && length > 0) secret_values_hook(row, sizeof(int) * length);
         return;
     }
     const SecretString& line = read_line();
@@ -165,11 +186,14 @@ void LineReader::stop(long line, const std::string& why) {
     if (stopped_by_.empty()) stopped_by_ = "line " + std::to_string(line) + ": " + why;
 }
 
-void LineReader::read_strict_list(int* row, int length) {
+void LineReader::expect_end() {
     if (!stopped_by_.empty()) return;
     const long at = line_number_ + 1;
-    const SecretString& line = read_line();
-    if (ended_) return stop(at, "the file ends early");
+    read_line();
+    if (!ended_) stop(at, "a line after the end of the last section");
+}
+
+void LineReader::read_digit_list(std::string_view line, long at, int* row, int length) {
     constexpr std::size_t kMaxDigits = 6;
     int count = 0;
     for_each_piece(line, [&](std::string_view piece) {
@@ -188,6 +212,37 @@ void LineReader::read_strict_list(int* row, int length) {
         return true;
     });
     if (!stopped_by_.empty()) return;
+    if (count != length) stop(at, "expected " + std::to_string(length) + " values, found " + std::to_string(count));
+}
+
+void LineReader::read_strict_list(int* row, int length) {
+    if (!stopped_by_.empty()) return;
+    const long at = line_number_ + 1;
+    const SecretString& line = read_line();
+    if (ended_) return stop(at, "the file ends early");
+    if (!stopped_by_.empty()) return;
+    if (mode_ == Mode::strict) return read_digit_list(line, at, row, length);
+    const std::string_view text(line);
+    int count = 0;
+    for (std::size_t start = 0; !text.empty();) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view piece = text.substr(start, end - start);
+        ++count;
+        if (piece.empty()) return stop(at, "expected values separated by single spaces");
+        int value = 0;
+        if (const std::string why = strict_value_problem(piece, value); !why.empty()) {
+            if (secret_) return stop(at, "value " + std::to_string(count) + " " + why);
+            // The value itself for a number, quoted (and cut short) otherwise.
+            const std::string shown = why == "is not a whole number"
+                                          ? std::string(1, '"').append(piece.substr(0, 12)).append("\"")
+                                          : std::string(piece.substr(0, 12));
+            return stop(at, shown + " " + why);
+        }
+        if (count <= length) row[count - 1] = value;
+        if (end == text.size()) break;
+        start = end + 1;
+    }
     if (count != length) stop(at, "expected " + std::to_string(length) + " values, found " + std::to_string(count));
 }
 

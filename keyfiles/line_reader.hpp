@@ -7,9 +7,14 @@
 //            is remembered, not refused. The drivers' rules.
 //   strict   the first problem stops the reading and is kept as
 //            "line N: why"; a value is digits alone, at most 6 of them, in 0
-//            to 255, and a list line holds exactly the values of its row. The
-//            signer's rules for its Rainbow private key.
-// In both, nothing is ever stored beyond a row's length.
+//            to 255, and a list line holds exactly the values of its row.
+//   exact    as strict, and a value is written as the writers write it (0,
+//            or digits without a leading zero), the values of a list line
+//            are separated by single spaces, and every line ends in a line
+//            break. The rules for the files of mqkeygen and mqsign.
+// In both, nothing is ever stored beyond a row's length. A reader of a
+// private key keeps its values secret: its messages name a line and a value's
+// place, never the text found there.
 
 #include <fstream>
 #include <string>
@@ -28,7 +33,7 @@ struct RowName {
     std::string str() const;
 };
 
-enum class Mode { lenient, strict };
+enum class Mode { lenient, strict, exact };
 
 // One key file read line by line. Lenient problems become notices in
 // `notices`; a strict reader leaves `notices` alone, and once stopped reads
@@ -75,11 +80,19 @@ public:
     // Strict: stops the reading at the line read last, for `why`.
     void refuse(const std::string& why) { stop(line_number_, why); }
 
+    // Strict: the file must end here; a line after it stops the reading.
+    void expect_end();
+
+    // The messages quote no text of the file from now on, and every list
+    // read is passed to hooks::secret_values (a private key's values).
+    void keep_secret() { secret_ = true; }
+
 private:
     std::string where(long line) const;
     void key_missing(std::string_view key, std::string_view found, long line, std::string_view missing_text,
                      std::string_view read_as);
     void read_strict_list(int* row, int length);
+    void read_digit_list(std::string_view line, long at, int* row, int length);
     void stop(long line, const std::string& why);
 
     std::string path_;
@@ -93,6 +106,14 @@ private:
     long line_number_ = 0;
     bool ended_ = false;
     bool directory_ = false;  // opened, but a directory: reads as an empty file, told as a directory
+    bool unterminated_ = false;  // the line read last had no line break
+    bool secret_ = false;
 };
+
+namespace hooks {
+// Called with each list of secret values right after it is read; for the
+// Valgrind check, which marks them as secret there.
+void set_secret_values_hook(void (*hook)(const void* values, std::size_t bytes));
+}  // namespace hooks
 
 }  // namespace mqkit::keyfiles

@@ -44,45 +44,41 @@ void write_seeded_public_key(std::ostream& file, const SeededPublicKey& key) {
     }
 }
 
-SeededPublicKey read_seeded_public_key(const std::string& path, const SeededLayout& layout, std::string& problem) {
+Checked<SeededPublicKey> read_seeded_public_key(const std::string& path, const SeededLayout& layout) {
+    using Result = Checked<SeededPublicKey>;
     Notices unused;
-    LineReader file(path, unused, Mode::strict);
+    LineReader file(path, unused, Mode::exact);
     SeededPublicKey key;
+    std::string problem;
     const auto stopped = [&] {
         problem = file.stopped_by();
         return !problem.empty();
     };
-    if (!file.is_open()) {
-        problem = "cannot be opened";
-        return {};
-    }
+    if (!file.is_open()) return Result::refused("cannot be opened");
     const std::string structure = file.read_word("structure");
-    if (stopped()) return {};
+    if (stopped()) return Result::refused(problem);
     if (const auto s = mq::structure_named(structure);
         s == mq::Structure::seeded || s == mq::Structure::cyclic_seeded)
         key.structure = *s;
     else
         file.refuse(quoted(structure) + " is not a seeded structure (seeded, cyclic-seeded)");
     const std::string expander = file.read_word("expander");
-    if (stopped()) return {};
+    if (stopped()) return Result::refused(problem);
     if (const auto e = mq::expander_named(expander)) key.expander = *e;
     else file.refuse(quoted(expander) + " is not an expander (aes128ctr, shake256)");
     const std::string scheme = file.read_word("scheme");
-    if (stopped()) return {};
+    if (stopped()) return Result::refused(problem);
     if (scheme == "uov" || scheme == "rainbow") key.scheme = scheme == "uov" ? mq::Scheme::uov : mq::Scheme::rainbow;
     else file.refuse(quoted(scheme) + " is not a scheme (uov, rainbow)");
     key.v1 = file.read_parameter("v1");
     key.o1 = file.read_parameter("o1");
     key.o2 = file.read_parameter("o2");
     const std::string seed = file.read_word("seed");
-    if (stopped()) return {};
+    if (stopped()) return Result::refused(problem);
     if (const std::string why = read_seed(seed, key.seed); !why.empty()) file.refuse(why);
-    if (stopped()) return {};
+    if (stopped()) return Result::refused(problem);
     std::vector<long long> counts;
-    if (const std::string why = layout(key, counts); !why.empty()) {
-        problem = why;
-        return {};
-    }
+    if (const std::string why = layout(key, counts); !why.empty()) return Result::refused(why);
     file.read_key("stored");
     std::vector<int> row;
     key.stored.resize(counts.size());
@@ -91,7 +87,8 @@ SeededPublicKey read_seeded_public_key(const std::string& path, const SeededLayo
         file.read_list(row.data(), static_cast<int>(row.size()), RowName{"stored", static_cast<int>(k)});
         key.stored[k].assign(row.begin(), row.end());
     }
-    if (stopped()) return {};
+    file.expect_end();
+    if (stopped()) return Result::refused(problem);
     return key;
 }
 

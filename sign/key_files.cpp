@@ -233,20 +233,11 @@ void write_public_key(std::ostream& file, const PublicKey& key) {
     keyfiles::write_uov_public_key(file, keyfiles::row_form(key.p));
 }
 
-// The file's arrays of a UOV private key, wiped when they go.
-struct WipedArrays {
-    keyfiles::PrivateKey arrays;
-    ~WipedArrays() {
-        for (std::vector<int>* a : {&arrays.mf, &arrays.coeffc, &arrays.coeffd, &arrays.coeffe, &arrays.coefft, &arrays.coeffv})
-            wipe_elements(*a);
-    }
-};
-
 void write_private_key(std::ostream& file, const PrivateKey& key) {
     const Parameters& p = key.params;
     if (p.scheme() == Scheme::uov) {
-        const WipedArrays wiped{keyfiles::uov_private_arrays(p.v1(), key.f, key.t, key.c)};
-        return keyfiles::write_private_key(file, wiped.arrays);
+        // Its arrays are wiped when they go.
+        return keyfiles::write_private_key(file, keyfiles::uov_private_arrays(p.v1(), key.f, key.t, key.c));
     }
     keyfiles::write_rainbow_private_key(file, {p.v1(), p.o1(), p.o2()}, key.f, key.t, key.c);
 }
@@ -318,106 +309,36 @@ std::string readable_file_problem(const std::string& path, const char* what, lon
     return "";
 }
 
-// The first problem a keyfiles reader met, as one line.
-std::string notices_problem(const keyfiles::Notices& notices, const char* what) {
-    if (!notices.status.usable()) {
-        std::string problem = std::string("the file does not hold a whole ") + what;
-        for (const keyfiles::Notice& notice : notices.list)
-            if (!notice.detail.empty()) return problem + ": " + notice.detail;
-        return problem;
-    }
-    return notices.status.first_outside_field;
-}
+using keyfiles::Checked;
+using keyfiles::Format;
 
-PrivateKey read_rainbow_private_key(const std::string& path, std::string& problem) {
-    keyfiles::RainbowPrivateKey read = keyfiles::read_rainbow_private_key(
-        path,
-        [](const keyfiles::RainbowSizes& sizes) {
+Checked<PrivateKey> read_rainbow_private_key(const std::string& path) {
+    Checked<keyfiles::RainbowPrivateKey> read =
+        keyfiles::read_rainbow_private_key(path, [](const keyfiles::RainbowSizes& sizes) {
             return parameters_problem(Parameters::rainbow(Structure::plain, sizes.v1, sizes.o1, sizes.o2));
-        },
-        problem);
-    const struct Wipe {
-        keyfiles::RainbowPrivateKey& read;
-        ~Wipe() {
-            wipe_elements(read.f.entries);
-            wipe_elements(read.t);
-            wipe_elements(read.c);
-        }
-    } wipe_read{read};
-    if (!problem.empty()) return {};
+        });
+    if (!read) return Checked<PrivateKey>::refused(read);
     PrivateKey key;
-    key.params = Parameters::rainbow(Structure::plain, read.sizes.v1, read.sizes.o1, read.sizes.o2);
-    key.f = std::move(read.f);
-    key.t = std::move(read.t);
-    key.c = std::move(read.c);
+    key.params = Parameters::rainbow(Structure::plain, read->sizes.v1, read->sizes.o1, read->sizes.o2);
+    key.f = std::move(read->f);
+    key.t = std::move(read->t);
+    key.c = std::move(read->c);
     return key;
 }
 
-PrivateKey read_uov_private_key(const std::string& path, std::string& problem) {
-    keyfiles::Loaded<keyfiles::PrivateKey> loaded = keyfiles::read_private_key(path);
-    const WipedArrays wiped{std::move(loaded.value)};
-    problem = notices_problem(loaded.notices, "private key");
-    if (!problem.empty()) return {};
-    const keyfiles::PrivateKey& a = wiped.arrays;
+Checked<PrivateKey> read_uov_private_key(const std::string& path) {
+    const Checked<keyfiles::PrivateKey> read = keyfiles::read_uov_private_key_strictly(path);
+    if (!read) return Checked<PrivateKey>::refused(read);
+    const keyfiles::PrivateKey& a = *read;
     PrivateKey key;
     key.params = Parameters::uov(Structure::plain, a.v, a.o);
-    if (std::string why = parameters_problem(key.params); !why.empty()) {
-        problem = "sizes v = " + std::to_string(a.v) + ", o = " + std::to_string(a.o) + ": " + why;
-        return {};
-    }
+    if (std::string why = parameters_problem(key.params); !why.empty())
+        return Checked<PrivateKey>::refused("sizes v = " + std::to_string(a.v) + ", o = " + std::to_string(a.o) +
+                                            ": " + why);
     key.f = keyfiles::uov_central_map(a);
     key.t.assign(a.coefft.begin(), a.coefft.end());
     key.c.assign(a.coeffv.begin(), a.coeffv.end());
     return key;
-}
-
-// The first `count` lines among the file's first 4 KiB; no more is read.
-// Read without a stream, whose buffer would keep a private key's text.
-std::vector<std::string> head_lines(const std::string& path, int count) {
-    std::string head(4096, '\0');
-    std::size_t got = 0;
-    if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-        while (got < head.size()) {
-            const ssize_t part = ::read(fd, head.data() + got, head.size() - got);
-            if (part < 0 && errno == EINTR) continue;
-            if (part <= 0) break;
-            got += static_cast<std::size_t>(part);
-        }
-        ::close(fd);
-    }
-    head.resize(got);
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; static_cast<int>(lines.size()) < count;) {
-        const std::size_t end = head.find('\n', start);
-        if (end == std::string::npos) break;
-        lines.push_back(head.substr(start, end - start));
-        if (!lines.back().empty() && lines.back().back() == '\r') lines.back().pop_back();
-        start = end + 1;
-    }
-    wipe_elements(head);  // a private key's first numbers
-    return lines;
-}
-
-template <class T>
-mq::PolynomialSet<std::uint8_t> as_bytes(const mq::PolynomialSet<T>& from) {
-    mq::PolynomialSet<std::uint8_t> to(from.count, from.n);
-    to.entries.assign(from.entries.begin(), from.entries.end());
-    return to;
-}
-
-mq::PolynomialSet<std::uint8_t> from_rows(const keyfiles::RowKey& rows) {
-    const int n = rows.n;
-    mq::PolynomialSet<std::uint8_t> p(rows.o, n);
-    const long long linear = quadratic_monomials(n);
-    for (int k = 0; k < rows.o; ++k) {
-        const int* row = rows.row(k);
-        for (int i = 0; i < n; ++i) {
-            for (int j = i; j < n; ++j) p.at(k, i, j) = static_cast<std::uint8_t>(row[monomial_index(i, j, n)]);
-            p.at(k, i, n) = static_cast<std::uint8_t>(row[linear + i]);
-        }
-        p.at(k, n, n) = static_cast<std::uint8_t>(row[linear + n]);
-    }
-    return p;
 }
 
 Parameters seeded_parameters(const keyfiles::SeededPublicKey& head) {
@@ -428,8 +349,8 @@ Parameters seeded_parameters(const keyfiles::SeededPublicKey& head) {
 }
 
 // The whole public key of a seeded key file: its stored part, then the seed's.
-PublicKey read_seeded_public_key(const std::string& path, std::string& problem) {
-    const keyfiles::SeededPublicKey read = keyfiles::read_seeded_public_key(
+Checked<PublicKey> read_seeded_public_key(const std::string& path) {
+    const Checked<keyfiles::SeededPublicKey> checked = keyfiles::read_seeded_public_key(
         path,
         [](const keyfiles::SeededPublicKey& head, std::vector<long long>& counts) -> std::string {
             const Parameters p = seeded_parameters(head);
@@ -439,9 +360,9 @@ PublicKey read_seeded_public_key(const std::string& path, std::string& problem) 
                        ", o2 = " + std::to_string(head.o2) + ": " + why;
             for (int k = 0; k < p.m(); ++k) counts.push_back(stored_entries(p, k));
             return {};
-        },
-        problem);
-    if (!problem.empty()) return {};
+        });
+    if (!checked) return Checked<PublicKey>::refused(checked);
+    const keyfiles::SeededPublicKey& read = *checked;
     PublicKey key;
     key.params = seeded_parameters(read);
     key.seed = read.seed;
@@ -454,9 +375,29 @@ PublicKey read_seeded_public_key(const std::string& path, std::string& problem) 
     try {
         expand_seed_given(key.params, key.seed, key.p);
     } catch (const mq::ExpanderError& e) {
-        problem = std::string("the seed cannot be expanded: ") + e.what();
-        return {};
+        return Checked<PublicKey>::refused(std::string("the seed cannot be expanded: ") + e.what());
     }
+    return key;
+}
+
+// A public key of one of the unseeded formats, with the parameters its
+// format tells.
+Checked<PublicKey> read_unseeded_public_key(const std::string& path, Format format) {
+    const Checked<keyfiles::PublicKeyFile> read =
+        format == Format::uov_public_key   ? keyfiles::read_uov_public_key_strictly(path)
+        : format == Format::lrs_public_key ? keyfiles::read_lrs_public_key_strictly(path)
+                                           : keyfiles::read_rainbow_public_key_strictly(path);
+    if (!read) return Checked<PublicKey>::refused(read);
+    PublicKey key;
+    key.params = format == Format::uov_public_key   ? Parameters::uov(Structure::plain, read->v1, read->o1)
+                 : format == Format::lrs_public_key ? Parameters::uov(Structure::recurrence, read->v1, read->o1)
+                                                    : Parameters::rainbow(Structure::cyclic, read->v1, read->o1, read->o2);
+    if (std::string why = parameters_problem(key.params); !why.empty())
+        return Checked<PublicKey>::refused("sizes v1 = " + std::to_string(key.params.v1()) + ", o1 = " +
+                                           std::to_string(key.params.o1()) + ", o2 = " +
+                                           std::to_string(key.params.o2()) + ": " + why);
+    key.p = read->p;
+    key.connection = read->connection;
     return key;
 }
 
@@ -465,74 +406,50 @@ PublicKey read_seeded_public_key(const std::string& path, std::string& problem) 
 PrivateKey read_private_key_file(const std::string& path, std::string& problem) {
     problem = readable_file_problem(path, "private key", kMaxPrivateKeyBytes);
     if (!problem.empty()) return {};
-    const std::vector<std::string> first = head_lines(path, 1);
-    PrivateKey key;
-    if (first.empty()) {
-        problem = "line 1: neither \"o\" (UOV) nor \"rainbow\"";
-    } else if (first[0] == "rainbow") {
-        key = read_rainbow_private_key(path, problem);
-    } else if (first[0] == "o") {
-        key = read_uov_private_key(path, problem);
-    } else {
-        problem = "line 1: neither \"o\" (UOV) nor \"rainbow\"";
-    }
-    if (problem.empty()) problem = private_key_problem(key);
+    const Checked<Format> format = keyfiles::recognise_file(path);
+    Checked<PrivateKey> key =
+        format && *format == Format::rainbow_private_key ? read_rainbow_private_key(path)
+        : format && *format == Format::uov_private_key   ? read_uov_private_key(path)
+                                                         : Checked<PrivateKey>::refused(
+                                                             "line 1: neither \"o\" (UOV) nor \"rainbow\"");
+    if (key) problem = private_key_problem(*key);
+    else problem = key.problem();
     if (!problem.empty()) {
         problem = path + ": " + problem;
         return {};
     }
-    return key;
+    return std::move(*key);
 }
 
 PublicKey read_public_key_file(const std::string& path, std::string& problem) {
     problem = readable_file_problem(path, "public key", kMaxPublicKeyBytes);
     if (!problem.empty()) return {};
-    const std::vector<std::string> head = head_lines(path, 5);
-    PublicKey key;
-    keyfiles::Notices notices;
-    if (!head.empty() && head[0] == "structure") {
-        key = read_seeded_public_key(path, problem);
-    } else if (!head.empty() && head[0] == "o1") {
-        auto loaded = keyfiles::read_rainbow_public_key(path);
-        notices = std::move(loaded.notices);
-        const keyfiles::RainbowKey& k = loaded.value;
-        key.params = Parameters::rainbow(Structure::cyclic, k.v1, k.o1, k.o2);
-        key.p = as_bytes(k.key);
-    } else if (head.size() == 5 && head[0] == "o" && head[4] == "MPK") {
-        auto loaded = keyfiles::read_uov_public_key(path);
-        notices = std::move(loaded.notices);
-        key.p = from_rows(loaded.value);
-        key.params = Parameters::uov(Structure::plain, loaded.value.n - loaded.value.o, loaded.value.o);
-    } else if (head.size() == 5 && head[0] == "o" && head[4] == "pk") {
-        auto loaded = keyfiles::read_lrs_public_key(path);
-        notices = std::move(loaded.notices);
-        key.p = as_bytes(loaded.value.key);
-        key.connection.assign(loaded.value.connection.begin(), loaded.value.connection.end());
-        key.params = Parameters::uov(Structure::recurrence, key.p.n - key.p.count, key.p.count);
-    } else {
+    const Checked<Format> format = keyfiles::recognise_file(path);
+    const bool known = format && !keyfiles::format_row(*format).private_key && *format != Format::signature_and_hash;
+    if (!known) {
         problem = path + ": not a public key of mqkeygen (its first lines are neither o, n, MPK / pk nor o1, ...)";
         return {};
     }
-    if (problem.empty()) problem = notices_problem(notices, "public key");
-    if (problem.empty() && (key.p.count <= 0 || key.p.n <= 0)) problem = "no polynomials or no variables";
-    if (!problem.empty()) {
-        problem = path + ": " + problem;
+    Checked<PublicKey> key =
+        *format == Format::seeded_public_key ? read_seeded_public_key(path) : read_unseeded_public_key(path, *format);
+    if (key && (key->p.count <= 0 || key->p.n <= 0)) key = Checked<PublicKey>::refused("no polynomials or no variables");
+    if (!key) {
+        problem = path + ": " + key.problem();
         return {};
     }
-    return key;
+    return std::move(*key);
 }
 
 std::vector<std::uint8_t> read_signature_file(const std::string& path, int m, int n, std::string& problem) {
     problem = readable_file_problem(path, "signature", kMaxSignatureBytes);
     if (!problem.empty()) return {};
-    const auto loaded =
-        keyfiles::read_signature_and_hash(path, keyfiles::ValueCounts{m, n}, keyfiles::OpenFailure::kWithPath);
-    problem = notices_problem(loaded.notices, "signature and hash value list");
-    if (!problem.empty()) {
-        problem = path + ": " + problem;
+    const Checked<keyfiles::SignatureAndHash> read =
+        keyfiles::read_signature_and_hash_strictly(path, keyfiles::ValueCounts{m, n});
+    if (!read) {
+        problem = path + ": " + read.problem();
         return {};
     }
-    return std::vector<std::uint8_t>(loaded.value.signature.begin(), loaded.value.signature.end());
+    return std::vector<std::uint8_t>(read->signature.begin(), read->signature.end());
 }
 
 }  // namespace mqkit::sign

@@ -289,7 +289,7 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
                                    "cannot sign\n");
         return kFileError;
     }
-    if (evaluate(public_key.p, signature) != hash) {
+    if (!verify(public_key, signature, hash)) {
         err << "mqsign: the signature does not verify with the public key " << public_path
             << ": the private key is damaged or not that key's pair; nothing written\n";
         return kFileError;
@@ -328,7 +328,7 @@ int run_mqverify(const Arguments& args, std::istream&, std::ostream& out, std::o
         err << "mqverify: " << problem << "\n";
         return kUsageError;
     }
-    if (evaluate(key.p, signature) != hash) {
+    if (!verify(key, signature, hash)) {
         out << "mqverify: invalid: the signature in " << signature_path << " is not one of " << message_path
             << " under " << key_path << "\n";
         return kInvalid;
