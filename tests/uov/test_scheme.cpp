@@ -1,0 +1,171 @@
+// Key generation, signing and verification of every GF(256) variant, both
+// rounds, on seeded random keys: the public map vanishes on the oil space,
+// the engine's evaluation equals the plain walk over the key, the formats of
+// one set agree, signatures verify and one changed byte refutes them.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "field/basic.hpp"
+#include "uov/scheme.hpp"
+
+namespace {
+
+using namespace mqkit::uov;
+using mqkit::SecretBytes;
+
+Bytes random_bytes(std::mt19937_64& rng, std::size_t size) {
+    Bytes b(size);
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+    return b;
+}
+
+// One variant of each set: the formats are compared with each other below.
+std::vector<const Variant*> classic_sets() {
+    std::vector<const Variant*> sets;
+    for (const Variant& v : variants())
+        if (v.format == Format::classic && field_built(v)) sets.push_back(&v);
+    return sets;
+}
+
+const Variant& with_format(const Variant& set, Format f) {
+    for (const Variant& v : variants())
+        if (v.set_name() == set.set_name() && v.format == f) return v;
+    throw std::logic_error("no such format");
+}
+
+TEST(UovScheme, PublicMapVanishesOnTheOilSpaceAndEngineAgrees) {
+    for (const Variant* variant : classic_sets()) {
+        for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+            SCOPED_TRACE(std::string(variant->name) + " seed " + std::to_string(seed));
+            std::mt19937_64 rng(seed);
+            const Bytes sk_seed = random_bytes(rng, kSkSeedBytes);
+            const KeyMaterial key = expand_secret_seed(*variant, sk_seed);
+            const Bytes epk = public_key_bytes(key);
+            VerifyingKey verifier(*variant, epk);
+            const int v = variant->v(), o = variant->o();
+            // s = (O x, x) through the plain table walk of the key.
+            const Bytes x = random_bytes(rng, o);
+            Bytes s(variant->n, 0);
+            for (int j = 0; j < o; ++j) {
+                s[v + j] = x[j];
+                for (int i = 0; i < v; ++i)
+                    s[i] ^= static_cast<std::uint8_t>(mulTable(key.o[static_cast<std::size_t>(j) * v + i], x[j]));
+            }
+            EXPECT_EQ(evaluate_plain(*variant, epk, s), Bytes(variant->hash_bytes(), 0));
+            EXPECT_EQ(verifier.evaluate(s), Bytes(variant->hash_bytes(), 0));
+            for (int point = 0; point < 3; ++point) {
+                const Bytes r = random_bytes(rng, variant->n);
+                EXPECT_EQ(verifier.evaluate(r), evaluate_plain(*variant, epk, r)) << "point " << point;
+            }
+        }
+    }
+}
+
+TEST(UovScheme, FormatsOfOneSetAgree) {
+    for (const Variant* classic : classic_sets()) {
+        SCOPED_TRACE(classic->name);
+        const Variant& pkc = with_format(*classic, Format::pkc);
+        const Variant& skc = with_format(*classic, Format::pkc_skc);
+        std::mt19937_64 rng(7);
+        const Bytes sk_seed = random_bytes(rng, kSkSeedBytes);
+        const Bytes message = random_bytes(rng, 50);
+        Salt salt;
+        for (auto& b : salt) b = static_cast<std::uint8_t>(rng());
+
+        const KeyMaterial a = expand_secret_seed(*classic, sk_seed);
+        const KeyMaterial b = expand_secret_seed(pkc, sk_seed);
+        const KeyMaterial c = expand_secret_seed(skc, sk_seed);
+        const Bytes epk = public_key_bytes(a), cpk = public_key_bytes(b);
+        EXPECT_EQ(cpk, public_key_bytes(c));
+        EXPECT_EQ(expanded_public_key(pkc, cpk), epk);
+        EXPECT_EQ(expanded_public_key(*classic, epk), epk);
+        const SecretBytes esk = secret_key_bytes(a), csk = secret_key_bytes(c);
+        EXPECT_TRUE(esk == secret_key_bytes(b));
+        EXPECT_TRUE(SecretBytes(esk.begin(), esk.begin() + 32) == csk);
+        ASSERT_EQ(epk.size(), classic->public_key_bytes());
+        ASSERT_EQ(cpk.size(), pkc.public_key_bytes());
+        ASSERT_EQ(esk.size(), classic->secret_key_bytes());
+        ASSERT_EQ(csk.size(), 32u);
+
+        const auto s1 = SigningKey(*classic, esk).sign(message, salt);
+        const auto s2 = SigningKey(pkc, esk).sign(message, salt);
+        const auto s3 = SigningKey(skc, csk).sign(message, salt);
+        ASSERT_TRUE(s1 && s2 && s3);
+        EXPECT_EQ(*s1, *s2);
+        EXPECT_EQ(*s1, *s3);
+        EXPECT_TRUE(VerifyingKey(*classic, epk).verify(message, *s1));
+        EXPECT_TRUE(VerifyingKey(pkc, cpk).verify(message, *s1));
+        EXPECT_TRUE(VerifyingKey(skc, cpk).verify(message, *s1));
+    }
+}
+
+TEST(UovScheme, OneChangedByteRefutes) {
+    for (const Variant* variant : classic_sets()) {
+        SCOPED_TRACE(variant->name);
+        const Variant& pkc = with_format(*variant, Format::pkc);
+        std::mt19937_64 rng(11);
+        const Bytes sk_seed = random_bytes(rng, kSkSeedBytes);
+        const KeyMaterial key = expand_secret_seed(pkc, sk_seed);
+        const Bytes cpk = public_key_bytes(key);
+        SigningKey signer(pkc, secret_key_bytes(key));
+        VerifyingKey verifier(pkc, cpk);
+        for (std::size_t length : {0, 1, 33, 1000}) {
+            const Bytes message = random_bytes(rng, length);
+            Salt salt;
+            for (auto& b : salt) b = static_cast<std::uint8_t>(rng());
+            const Bytes signature = signer.sign(message, salt).value();
+            ASSERT_TRUE(verifier.verify(message, signature)) << "length " << length;
+            const std::size_t salt_at = variant->bytes_of(variant->n);
+            for (std::size_t at : {std::size_t{0}, salt_at - 1, salt_at, signature.size() - 1}) {
+                Bytes changed = signature;
+                changed[at] ^= 0x01;
+                EXPECT_FALSE(verifier.verify(message, changed)) << "signature byte " << at;
+            }
+            if (length > 0) {
+                Bytes changed = message;
+                changed[length / 2] ^= 0x80;
+                EXPECT_FALSE(verifier.verify(changed, signature));
+            }
+            EXPECT_FALSE(verifier.verify(message, Bytes(signature.begin(), signature.end() - 1)));
+            Bytes longer = signature;
+            longer.push_back(0);
+            EXPECT_FALSE(verifier.verify(message, longer));
+        }
+        // One changed byte of the key: in pk_seed, and in P3.
+        const Bytes message = random_bytes(rng, 20);
+        const Bytes signature = signer.sign(message, Salt{}).value();
+        for (std::size_t at : {std::size_t{3}, cpk.size() - 1}) {
+            Bytes changed = cpk;
+            changed[at] ^= 0x10;
+            EXPECT_FALSE(VerifyingKey(pkc, changed).verify(message, signature)) << "key byte " << at;
+        }
+    }
+}
+
+// A key whose systems are all singular (S zero: A is zero for every vinegar)
+// makes 256 tries and gives no signature.
+TEST(UovScheme, SingularSystemsExhaustTheTries) {
+    const Variant& variant = *variant_named("OV-Ip");
+    std::mt19937_64 rng(3);
+    const KeyMaterial key = expand_secret_seed(variant, random_bytes(rng, kSkSeedBytes));
+    SecretBytes esk = secret_key_bytes(key);
+    std::fill(esk.end() - static_cast<std::ptrdiff_t>(variant.s_bytes()), esk.end(), 0);
+    int tries = 0;
+    EXPECT_FALSE(SigningKey(variant, esk).sign(Bytes{1, 2, 3}, Salt{}, &tries).has_value());
+    EXPECT_EQ(tries, kMaxVinegarTries);
+    // One column of S zero leaves A of rank o - 1 at most: singular too.
+    SecretBytes one_column = secret_key_bytes(key);
+    const std::size_t s_at = one_column.size() - variant.s_bytes();
+    for (int i = 0; i < variant.v(); ++i)
+        std::fill_n(one_column.begin() + static_cast<std::ptrdiff_t>(s_at + (static_cast<std::size_t>(i) * variant.o() + 5) * variant.hash_bytes()),
+                    variant.hash_bytes(), 0);
+    EXPECT_FALSE(SigningKey(variant, one_column).sign(Bytes{1, 2, 3}, Salt{}, &tries).has_value());
+    EXPECT_EQ(tries, kMaxVinegarTries);
+    // A drawn key signs at its first try almost always.
+    EXPECT_TRUE(SigningKey(variant, secret_key_bytes(key)).sign(Bytes{1, 2, 3}, Salt{}, &tries).has_value());
+    EXPECT_LE(tries, 3);
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+#include "uov/scheme.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/engine.hpp"
+#include "field/basic.hpp"
+#include "mq/key_arrays.hpp"
+#include "mq/monomial_index.hpp"
+#include "mq/openssl_algorithms.hpp"
+#include "mq/seed_expander.hpp"
+#include "sign/ct_gf256.hpp"
+#include "sign/ct_solve.hpp"
+
+// Memcheck checks that no branch and no address depends on a secret; what
+// becomes public (pk_seed, the verdict "singular", the signature) is declared.
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define MQKIT_DECLASSIFY(address, bytes) VALGRIND_MAKE_MEM_DEFINED(address, bytes)
+#else
+#define MQKIT_DECLASSIFY(address, bytes) ((void)0)
+#endif
+
+namespace mqkit::uov {
+
+namespace ct = sign::ct;
+using Prepared = ct::Prepared;
+using SecretScalars = SecretVector<Prepared>;
+
+namespace {
+
+// Position of (i, j), i <= j < size, in an upper triangle stored row by row.
+std::size_t tri(int size, int i, int j) {
+    return static_cast<std::size_t>(i) * size - static_cast<std::size_t>(i) * (i - 1) / 2 + (j - i);
+}
+
+struct DigestCtx {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~DigestCtx() { EVP_MD_CTX_free(ctx); }
+};
+
+void require(bool ok) {
+    if (!ok) throw std::runtime_error("SHAKE256 is not available from OpenSSL");
+}
+
+void check_field(const Variant& variant) {
+    if (!field_built(variant))
+        throw std::invalid_argument(std::string(variant.name) + ": GF(" + std::to_string(variant.q) +
+                                    ") is not built in this version");
+}
+
+}  // namespace
+
+void shake256(std::initializer_list<ByteView> parts, std::uint8_t* out, std::size_t size) {
+    DigestCtx d;
+    require(d.ctx != nullptr && EVP_DigestInit_ex(d.ctx, mq::openssl::shake256(), nullptr) == 1);
+    for (ByteView part : parts) require(EVP_DigestUpdate(d.ctx, part.data(), part.size()) == 1);
+    require(EVP_DigestFinalXOF(d.ctx, out, size) == 1);
+}
+
+// ---- key generation ----
+
+KeyMaterial expand_secret_seed(const Variant& variant, ByteView sk_seed) {
+    check_field(variant);
+    const int v = variant.v(), o = variant.o();
+    const std::size_t mb = variant.hash_bytes();
+    KeyMaterial key;
+    key.variant = &variant;
+    key.sk_seed.assign(sk_seed.begin(), sk_seed.end());
+
+    SecretBytes buf(kPkSeedBytes + variant.o_bytes());
+    shake256({sk_seed}, buf.data(), buf.size());
+    std::copy_n(buf.begin(), kPkSeedBytes, key.pk_seed.begin());
+    MQKIT_DECLASSIFY(key.pk_seed.data(), kPkSeedBytes);
+    key.o.assign(buf.begin() + kPkSeedBytes, buf.end());
+
+    Bytes p(variant.p1_bytes() + variant.p2_bytes());
+    mq::Seed seed;
+    std::copy(key.pk_seed.begin(), key.pk_seed.end(), seed.begin());
+    mq::expand_seed(mq::Expander::aes128ctr, seed, p.data(), p.size());
+    key.p1.assign(p.begin(), p.begin() + variant.p1_bytes());
+    key.p2.assign(p.begin() + variant.p1_bytes(), p.end());
+
+    const ct::Kernels& kernels = ct::kernels();
+    // O row by row (entry (i, j) at i*o + j), prepared.
+    SecretBytes rows(static_cast<std::size_t>(v) * o);
+    for (int j = 0; j < o; ++j)
+        for (int i = 0; i < v; ++i) rows[static_cast<std::size_t>(i) * o + j] = key.o[static_cast<std::size_t>(j) * v + i];
+    SecretScalars oil(rows.size());
+    kernels.prepare(oil.data(), rows.data(), rows.size());
+
+    // C = P1 O + P2, row i: sum over k >= i of P1[i][k] times row k of O.
+    const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
+    SecretBytes c(key.p2.begin(), key.p2.end());
+    for (int i = 0; i < v; ++i)
+        kernels.product(&c[i * row_bytes], mb, &key.p1[tri(v, i, i) * mb], mb, &oil[static_cast<std::size_t>(i) * o], o,
+                        v - i, o, mb);
+
+    // S = C + P1^T O: row i gains P1[k][i] times row k of O for k <= i. P1's
+    // columns are gathered into rows first (public data).
+    Bytes columns(variant.p1_bytes());
+    for (int i = 0; i < v; ++i)
+        for (int k = 0; k <= i; ++k)
+            std::memcpy(&columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + k) * mb],
+                        &key.p1[tri(v, k, i) * mb], mb);
+    key.s.assign(c.begin(), c.end());
+    for (int i = 0; i < v; ++i)
+        kernels.product(&key.s[i * row_bytes], mb, &columns[static_cast<std::size_t>(i) * (i + 1) / 2 * mb], mb,
+                        oil.data(), o, i + 1, o, mb);
+
+    // M = O^T C, column b at a time: M[a][b] = sum over i of O[i][a] C[i][b].
+    SecretBytes mat(static_cast<std::size_t>(o) * row_bytes);
+    for (int b = 0; b < o; ++b)
+        kernels.product(&mat[b * mb], row_bytes, &c[b * mb], row_bytes, oil.data(), o, v, o, mb);
+    // P3 = Upper(M): public.
+    key.p3.assign(variant.p3_bytes(), 0);
+    for (int a = 0; a < o; ++a)
+        for (int b = a; b < o; ++b) {
+            std::uint8_t* out = &key.p3[tri(o, a, b) * mb];
+            const std::uint8_t* ab = &mat[(static_cast<std::size_t>(a) * o + b) * mb];
+            const std::uint8_t* ba = &mat[(static_cast<std::size_t>(b) * o + a) * mb];
+            for (std::size_t k = 0; k < mb; ++k) out[k] = a == b ? ab[k] : ab[k] ^ ba[k];
+        }
+    MQKIT_DECLASSIFY(key.p3.data(), key.p3.size());
+    return key;
+}
+
+Bytes public_key_bytes(const KeyMaterial& key) {
+    Bytes pk;
+    if (key.variant->format == Format::classic) {
+        pk.reserve(key.variant->expanded_public_bytes());
+        pk.insert(pk.end(), key.p1.begin(), key.p1.end());
+        pk.insert(pk.end(), key.p2.begin(), key.p2.end());
+    } else {
+        pk.reserve(key.variant->compressed_public_bytes());
+        pk.insert(pk.end(), key.pk_seed.begin(), key.pk_seed.end());
+    }
+    pk.insert(pk.end(), key.p3.begin(), key.p3.end());
+    return pk;
+}
+
+SecretBytes secret_key_bytes(const KeyMaterial& key) {
+    SecretBytes sk;
+    sk.reserve(key.variant->secret_key_bytes());
+    sk.insert(sk.end(), key.sk_seed.begin(), key.sk_seed.end());
+    if (key.variant->format == Format::pkc_skc) return sk;
+    sk.insert(sk.end(), key.o.begin(), key.o.end());
+    sk.insert(sk.end(), key.p1.begin(), key.p1.end());
+    sk.insert(sk.end(), key.s.begin(), key.s.end());
+    return sk;
+}
+
+// ---- signing ----
+
+struct SigningKey::State {
+    const Variant* variant = nullptr;
+    SecretBytes sk_seed, o, p1, s;
+};
+
+SigningKey::SigningKey(const Variant& variant, ByteView secret_key) : state_(std::make_unique<State>()) {
+    check_field(variant);
+    if (secret_key.size() != variant.secret_key_bytes())
+        throw std::invalid_argument(std::string(variant.name) + ": secret key of the wrong size");
+    State& st = *state_;
+    st.variant = &variant;
+    if (variant.format == Format::pkc_skc) {
+        KeyMaterial key = expand_secret_seed(variant, secret_key);
+        st.sk_seed = std::move(key.sk_seed);
+        st.o = std::move(key.o);
+        st.p1.assign(key.p1.begin(), key.p1.end());
+        st.s = std::move(key.s);
+        return;
+    }
+    const std::uint8_t* at = secret_key.data();
+    auto take = [&](SecretBytes& part, std::size_t size) {
+        part.assign(at, at + size);
+        at += size;
+    };
+    take(st.sk_seed, kSkSeedBytes);
+    take(st.o, variant.o_bytes());
+    take(st.p1, variant.p1_bytes());
+    take(st.s, variant.s_bytes());
+}
+
+SigningKey::~SigningKey() = default;
+SigningKey::SigningKey(SigningKey&&) noexcept = default;
+SigningKey& SigningKey::operator=(SigningKey&&) noexcept = default;
+const Variant& SigningKey::variant() const { return *state_->variant; }
+
+std::optional<Bytes> SigningKey::sign(ByteView message, const Salt& salt, int* tries) const {
+    const State& st = *state_;
+    const Variant& variant = *st.variant;
+    const int v = variant.v(), o = variant.o();
+    const std::size_t mb = variant.hash_bytes();
+    const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
+    const ct::Kernels& kernels = ct::kernels();
+    if (tries) *tries = 0;
+
+    // The message and salt are absorbed once; each try continues a copy.
+    DigestCtx prefix;
+    require(prefix.ctx != nullptr && EVP_DigestInit_ex(prefix.ctx, mq::openssl::shake256(), nullptr) == 1 &&
+            EVP_DigestUpdate(prefix.ctx, message.data(), message.size()) == 1 &&
+            EVP_DigestUpdate(prefix.ctx, salt.data(), salt.size()) == 1);
+    Bytes target(mb);
+    {
+        DigestCtx d;
+        require(d.ctx != nullptr && EVP_MD_CTX_copy_ex(d.ctx, prefix.ctx) == 1 &&
+                EVP_DigestFinalXOF(d.ctx, target.data(), mb) == 1);
+    }
+    require(EVP_DigestUpdate(prefix.ctx, st.sk_seed.data(), st.sk_seed.size()) == 1);
+
+    const std::size_t rw = ct::padded(o + 1);
+    SecretBytes vinegar(v), columns(row_bytes), sums(static_cast<std::size_t>(v) * mb), value(mb),
+        system(static_cast<std::size_t>(o) * rw), x(o);
+    SecretScalars scalars(std::max(v, o));
+    for (int ctr = 0; ctr < kMaxVinegarTries; ++ctr) {
+        if (tries) *tries = ctr + 1;
+        {
+            DigestCtx d;
+            const std::uint8_t counter = static_cast<std::uint8_t>(ctr);
+            require(d.ctx != nullptr && EVP_MD_CTX_copy_ex(d.ctx, prefix.ctx) == 1 &&
+                    EVP_DigestUpdate(d.ctx, &counter, 1) == 1 &&
+                    EVP_DigestFinalXOF(d.ctx, vinegar.data(), vinegar.size()) == 1);
+        }
+        kernels.prepare(scalars.data(), vinegar.data(), v);
+        // Column j of A: sum over i of vin_i S[i][j], all columns in one pass.
+        std::fill(columns.begin(), columns.end(), 0);
+        kernels.gather(columns.data(), st.s.data(), row_bytes, scalars.data(), v, row_bytes);
+        // P1 at the vinegar: sum over i of vin_i (sum over j >= i of vin_j P1[i][j]).
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int i = 0; i < v; ++i)
+            kernels.gather(&sums[i * mb], &st.p1[tri(v, i, i) * mb], mb, &scalars[i], v - i, mb);
+        std::copy(target.begin(), target.end(), value.begin());
+        kernels.gather(value.data(), sums.data(), mb, scalars.data(), v, mb);
+        // Rows of A | r.
+        std::fill(system.begin(), system.end(), 0);
+        for (int k = 0; k < o; ++k) {
+            std::uint8_t* row = &system[k * rw];
+            for (int j = 0; j < o; ++j) row[j] = columns[j * mb + k];
+            row[o] = value[k];
+        }
+        std::uint64_t singular = ct::solve(kernels, system.data(), o, rw, x.data());
+        // The verdict is public: a singular system means the next try.
+        MQKIT_DECLASSIFY(&singular, sizeof singular);
+        if (singular != 0) continue;
+        // s = (vin + O x, x).
+        Bytes signature(variant.signature_bytes());
+        SecretBytes s(vinegar.begin(), vinegar.end());
+        kernels.prepare(scalars.data(), x.data(), o);
+        kernels.gather(s.data(), st.o.data(), v, scalars.data(), o, v);
+        std::copy(s.begin(), s.end(), signature.begin());
+        std::copy(x.begin(), x.end(), signature.begin() + v);
+        std::copy(salt.begin(), salt.end(), signature.begin() + variant.bytes_of(variant.n));
+        MQKIT_DECLASSIFY(signature.data(), signature.size());
+        return signature;
+    }
+    return std::nullopt;
+}
+
+// ---- verification ----
+
+Bytes expanded_public_key(const Variant& variant, ByteView public_key) {
+    if (public_key.size() != variant.public_key_bytes())
+        throw std::invalid_argument(std::string(variant.name) + ": public key of the wrong size");
+    if (variant.format == Format::classic) return Bytes(public_key.begin(), public_key.end());
+    Bytes epk(variant.expanded_public_bytes());
+    mq::Seed seed;
+    std::copy_n(public_key.begin(), kPkSeedBytes, seed.begin());
+    mq::expand_seed(mq::Expander::aes128ctr, seed, epk.data(), variant.p1_bytes() + variant.p2_bytes());
+    std::copy(public_key.begin() + kPkSeedBytes, public_key.end(), epk.begin() + variant.p1_bytes() + variant.p2_bytes());
+    return epk;
+}
+
+namespace {
+
+// Calls visit(a, b, coefficient vector) for each monomial s_a s_b of epk in its stored order.
+template <class Visit>
+void for_each_monomial(const Variant& variant, const std::uint8_t* epk, Visit visit) {
+    const int v = variant.v(), o = variant.o(), n = variant.n;
+    const std::size_t mb = variant.hash_bytes();
+    for (int i = 0; i < v; ++i)
+        for (int j = i; j < v; ++j, epk += mb) visit(i, j, epk);
+    for (int i = 0; i < v; ++i)
+        for (int j = 0; j < o; ++j, epk += mb) visit(i, v + j, epk);
+    for (int i = v; i < n; ++i)
+        for (int j = i; j < n; ++j, epk += mb) visit(i, j, epk);
+}
+
+}  // namespace
+
+Bytes evaluate_plain(const Variant& variant, ByteView epk, ByteView s) {
+    Bytes y(variant.hash_bytes(), 0);
+    for_each_monomial(variant, epk.data(), [&](int a, int b, const std::uint8_t* coef) {
+        const int product = mulTable(s[a], s[b]);
+        for (std::size_t k = 0; k < y.size(); ++k) y[k] ^= static_cast<std::uint8_t>(mulTable(product, coef[k]));
+    });
+    return y;
+}
+
+struct VerifyingKey::State {
+    const Variant* variant = nullptr;
+    std::unique_ptr<engine::Evaluator> evaluator;
+};
+
+VerifyingKey::VerifyingKey(const Variant& variant, ByteView public_key) : state_(std::make_unique<State>()) {
+    check_field(variant);
+    state_->variant = &variant;
+    const Bytes epk = expanded_public_key(variant, public_key);
+    // The engine's row form: polynomial k's coefficients by monomial_index.
+    const int n = variant.n, m = variant.m;
+    const mq::Shape shape = mq::Shape::plain(n, m);
+    mq::Key key;
+    int* const* rows = key.rows(shape);
+    for_each_monomial(variant, epk.data(), [&](int a, int b, const std::uint8_t* coef) {
+        const long long at = monomial_index(a, b, n);
+        for (int k = 0; k < m; ++k) rows[k][at] = coef[k];
+    });
+    state_->evaluator = std::make_unique<engine::Evaluator>(
+        engine::pack(engine::Field::gf256, mq::Form::standard, key.arrays(), shape), engine::best_backend());
+}
+
+VerifyingKey::~VerifyingKey() = default;
+VerifyingKey::VerifyingKey(VerifyingKey&&) noexcept = default;
+VerifyingKey& VerifyingKey::operator=(VerifyingKey&&) noexcept = default;
+const Variant& VerifyingKey::variant() const { return *state_->variant; }
+const char* VerifyingKey::backend_name() const { return state_->evaluator->backend().name().data(); }
+
+Bytes VerifyingKey::evaluate(ByteView s) {
+    Bytes y(state_->variant->hash_bytes());
+    (*state_->evaluator)(s.data(), y.data());
+    return y;
+}
+
+bool VerifyingKey::verify(ByteView message, ByteView signature) {
+    const Variant& variant = *state_->variant;
+    if (signature.size() != variant.signature_bytes()) return false;
+    const std::size_t sb = variant.bytes_of(variant.n);
+    Bytes expected(variant.hash_bytes());
+    shake256({message, signature.subspan(sb)}, expected.data(), expected.size());
+    return evaluate(signature.first(sb)) == expected;
+}
+
+}  // namespace mqkit::uov
