@@ -27,6 +27,15 @@ std::size_t monomials_by_rows(std::uint8_t* mon, const std::uint8_t* x, int, con
 
 extern const Kernels portable_gf256;
 extern const Kernels portable_gf31;
+extern const Kernels portable_gf16;
+
+// GF(16) over cyclic runs and LRS multipliers (one element a byte), shared
+// by every backend: the structured representation, which the plain blocks
+// outrun at the sizes GF(16) keys have.
+void gf16_correlate(const std::uint8_t* reversed, std::size_t length, const std::uint8_t* mon, int count,
+                    std::uint8_t* out, void* work);
+void gf16_horner(const std::uint8_t* gamma, int count, const std::uint8_t* mon, std::size_t length,
+                 std::uint8_t* out, void* work);
 
 #if defined(MQKIT_ENGINE_X86)
 extern const Kernels avx2_gf256;
@@ -35,6 +44,9 @@ extern const Kernels gfni256_gf256;
 extern const Kernels gfni256_gf31;
 extern const Kernels gfni512_gf256;
 extern const Kernels gfni512_gf31;
+extern const Kernels avx2_gf16;
+extern const Kernels gfni256_gf16;
+extern const Kernels gfni512_gf16;
 #endif
 
 }  // namespace mqkit::engine::detail

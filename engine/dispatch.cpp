@@ -13,9 +13,9 @@ namespace mqkit::engine {
 namespace {
 
 #if defined(MQKIT_ENGINE_X86)
-constexpr Backend kGfni512Kernels("gfni512", &detail::gfni512_gf256, &detail::gfni512_gf31);
-constexpr Backend kGfni256Kernels("gfni256", &detail::gfni256_gf256, &detail::gfni256_gf31);
-constexpr Backend kAvx2Kernels("avx2", &detail::avx2_gf256, &detail::avx2_gf31);
+constexpr Backend kGfni512Kernels("gfni512", &detail::gfni512_gf256, &detail::gfni512_gf31, &detail::gfni512_gf16);
+constexpr Backend kGfni256Kernels("gfni256", &detail::gfni256_gf256, &detail::gfni256_gf31, &detail::gfni256_gf16);
+constexpr Backend kAvx2Kernels("avx2", &detail::avx2_gf256, &detail::avx2_gf31, &detail::avx2_gf16);
 constexpr const Backend* kGfni512 = &kGfni512Kernels;
 constexpr const Backend* kGfni256 = &kGfni256Kernels;
 constexpr const Backend* kAvx2 = &kAvx2Kernels;
@@ -24,7 +24,7 @@ constexpr const Backend* kGfni512 = nullptr;
 constexpr const Backend* kGfni256 = nullptr;
 constexpr const Backend* kAvx2 = nullptr;
 #endif
-constexpr Backend kPortable("portable", &detail::portable_gf256, &detail::portable_gf31);
+constexpr Backend kPortable("portable", &detail::portable_gf256, &detail::portable_gf31, &detail::portable_gf16);
 
 bool avx512(const Cpu& c) { return c.avx512f && c.avx512bw && c.avx512vl && c.avx512vbmi; }
 

@@ -8,7 +8,10 @@
 // side by side; for a cyclic key one region run and the oil blocks; for an LRS
 // key the gamma values and the oil blocks; for a seeded key (engine/seeded.hpp)
 // the 16-byte seed and the parts the seed does not give. Coefficients take one
-// byte each in both fields (GF(31) values are 0..30).
+// byte each in GF(256) and GF(31) (values 0..30); GF(16) plain blocks pack two
+// per byte (polynomial 2j of a monomial in the low nibble of its byte j, as
+// the standard UOV files do), while its cyclic runs and LRS multipliers keep
+// one element (0..15) per byte.
 //
 // Keys come from the raw arrays of the table core (mq/key_arrays.hpp): matrix
 // form MP[k][i][j] (i <= j, coefficient of x_i*x_j, no linear terms), row form
@@ -43,7 +46,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Field { gf256, gf31 };
+enum class Field { gf256, gf31, gf16 };
 
 const char* field_name(Field f);
 
@@ -77,7 +80,8 @@ struct Span {
 
 // Coefficients of polynomials [k0, k0+count) on the monomials of `spans`,
 // monomial after monomial, `stride` bytes per monomial (count padded so that
-// the vector backends' chunks repeat after few monomials). The monomial count
+// the vector backends' chunks repeat after few monomials; GF(16): count
+// nibbles in a multiple of 8 bytes). The monomial count
 // is padded with zero coefficients to a multiple of 16.
 // A block `from_seed` is not in the packed key: the evaluator expands it
 // from the seed, at its offset in a buffer of Layout::full_bytes.
@@ -166,8 +170,10 @@ private:
 PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape);
 
 // Bytes of a packed key of this form and shape, without building it (a
-// seeded form: its seed and what it stores).
+// seeded form: its seed and what it stores); GF(256) and GF(31) keys have the
+// same size, GF(16) ones their own.
 std::size_t packed_key_bytes(mq::Form form, const mq::Shape& shape);
+std::size_t packed_key_bytes(Field field, mq::Form form, const mq::Shape& shape);
 
 // What an evaluator evaluates:
 //   compact     the key as packed; a seeded key's seed is expanded at every
@@ -204,7 +210,8 @@ struct Kernels {
     std::size_t (*monomials)(std::uint8_t* mon, const std::uint8_t* x, int n, const Span* spans, std::size_t count,
                              void* work);
     // out[k] = sum over mu < monomials of mon[mu] * coef[mu * stride + k]
-    // (with plain_by_columns: coef[k * stride + mu], the block by columns).
+    // (with plain_by_columns: coef[k * stride + mu], the block by columns;
+    // GF(16): coefficient k is nibble k of the monomial's packed row).
     // monomials is a multiple of 16; work holds work_bytes(stride) bytes.
     void (*plain)(const std::uint8_t* coef, int stride, const std::uint8_t* mon, std::size_t monomials, int count,
                   std::uint8_t* out, void* work);
@@ -216,7 +223,7 @@ struct Kernels {
     void (*correlate)(const std::uint8_t* reversed, std::size_t length, const std::uint8_t* mon, int count,
                       std::uint8_t* out, void* work);
     // out[d] = sum over t < length of gamma[d]^t * mon[t]; mon is zero for
-    // 256 bytes from length on. GF(256) only (null in GF(31)).
+    // 256 bytes from length on. GF(256) and GF(16) (null in GF(31)).
     void (*horner)(const std::uint8_t* gamma, int count, const std::uint8_t* mon, std::size_t length,
                    std::uint8_t* out, void* work);
     // Whether plain takes its blocks by columns (the evaluator transposes
@@ -230,15 +237,19 @@ std::size_t work_bytes(int width, int n);
 
 class Backend {
 public:
-    constexpr Backend(const char* name, const detail::Kernels* gf256, const detail::Kernels* gf31)
-        : name_(name), gf256_(gf256), gf31_(gf31) {}
+    constexpr Backend(const char* name, const detail::Kernels* gf256, const detail::Kernels* gf31,
+                      const detail::Kernels* gf16)
+        : name_(name), gf256_(gf256), gf31_(gf31), gf16_(gf16) {}
     std::string_view name() const { return name_; }
-    const detail::Kernels& kernels(Field f) const { return f == Field::gf256 ? *gf256_ : *gf31_; }
+    const detail::Kernels& kernels(Field f) const {
+        return f == Field::gf256 ? *gf256_ : f == Field::gf31 ? *gf31_ : *gf16_;
+    }
 
 private:
     const char* name_;
     const detail::Kernels* gf256_;
     const detail::Kernels* gf31_;
+    const detail::Kernels* gf16_;
 };
 
 // Every backend name, best first: gfni512, gfni256, avx2, portable.

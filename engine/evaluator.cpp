@@ -175,7 +175,7 @@ void Evaluator::expand_seed() {
 namespace {
 
 void combine(Field f, std::uint8_t* y, const std::uint8_t* part, int count) {
-    if (f == Field::gf256) {
+    if (f != Field::gf31) {
         for (int d = 0; d < count; ++d) y[d] ^= part[d];
     } else {
         for (int d = 0; d < count; ++d) y[d] = static_cast<std::uint8_t>((y[d] + part[d]) % 31);

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "engine/engine.hpp"
+#include "field/gf16.hpp"
 
 namespace mqkit::engine {
 
@@ -17,7 +18,14 @@ using detail::LrsGroup;
 using detail::PlainBlock;
 using detail::Span;
 
-const char* field_name(Field f) { return f == Field::gf256 ? "gf256" : "gf31"; }
+const char* field_name(Field f) {
+    switch (f) {
+        case Field::gf256: return "gf256";
+        case Field::gf31: return "gf31";
+        case Field::gf16: return "gf16";
+    }
+    return "";
+}
 
 namespace detail {
 const char* kind_name(Kind k) {
@@ -55,7 +63,10 @@ std::size_t round_up(std::size_t x, std::size_t to) { return (x + to - 1) / to *
 // Bytes per monomial for `count` polynomials: a multiple of 4 such that a
 // 32-byte chunk pattern repeats after at most 16 chunks (and a 64-byte one
 // too); large counts round up to a multiple of 64.
-int choose_stride(int count) {
+// GF(16): the packed nibbles in whole 8-byte words, the unit of the GFNI
+// affine products.
+int choose_stride(Field field, int count) {
+    if (field == Field::gf16) return static_cast<int>(round_up(gf16::packed_bytes(count), 8));
     for (int s = static_cast<int>(round_up(count, 4)); s <= 512; s += 4)
         if (s / std::gcd(32, s) <= 16) return s;
     return static_cast<int>(round_up(count, 64));
@@ -113,7 +124,7 @@ void add_plain(Layout& L, int k0, int count, std::vector<Span> spans, bool from_
     PlainBlock b;
     b.k0 = k0;
     b.count = count;
-    b.stride = choose_stride(count);
+    b.stride = choose_stride(L.field, count);
     b.monomials = span_monomials(spans);
     b.padded = round_up(b.monomials, 16);
     b.spans = std::move(spans);
@@ -246,7 +257,15 @@ Layout plan(Field field, mq::Form key_form, const mq::Shape& shape, bool allocat
     return L;
 }
 
-std::uint8_t element(Field f, int x) { return static_cast<std::uint8_t>(f == Field::gf256 ? (x & 255) : x); }
+std::uint8_t element(Field f, int x) {
+    return static_cast<std::uint8_t>(f == Field::gf256 ? (x & 255) : f == Field::gf16 ? (x & 15) : x);
+}
+
+// Coefficient d of a plain block's monomial row: a byte, or a GF(16) nibble.
+void put(Field f, std::uint8_t* row, std::size_t d, std::uint8_t x) {
+    if (f == Field::gf16) gf16::set(row, d, x);
+    else row[d] = x;
+}
 
 // Plain block coefficients from get(k, i, j, mu): mu counts the block's
 // monomials in order, i < 0 is a linear term.
@@ -257,7 +276,8 @@ void fill_plain(Layout& L, const PlainBlock& b, Get get) {
     for (const Span& s : b.spans)
         for (int j = s.j0; j < s.j1; ++j, ++mu)
             for (int d = 0; d < b.count; ++d)
-                out[mu * static_cast<std::size_t>(b.stride) + d] = element(L.field, get(b.k0 + d, s.i, j, mu));
+                put(L.field, out + mu * static_cast<std::size_t>(b.stride), static_cast<std::size_t>(d),
+                    element(L.field, get(b.k0 + d, s.i, j, mu)));
 }
 
 void fill_plains(Layout& L, const int* const* const* MP) {
@@ -275,6 +295,11 @@ std::uint8_t gf256_product(std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>(p);
 }
 
+// The LRS multipliers' products, for as_plain.
+std::uint8_t product(Field f, std::uint8_t a, std::uint8_t b) {
+    return f == Field::gf16 ? static_cast<std::uint8_t>(gf16::product(a, b)) : gf256_product(a, b);
+}
+
 }  // namespace
 
 std::size_t packed_key_bytes(mq::Form form, const mq::Shape& shape) {
@@ -282,13 +307,18 @@ std::size_t packed_key_bytes(mq::Form form, const mq::Shape& shape) {
     return plan(f, form, shape, false).key_bytes;
 }
 
+std::size_t packed_key_bytes(Field field, mq::Form form, const mq::Shape& shape) {
+    return field == Field::gf16 ? plan(field, form, shape, false).key_bytes : packed_key_bytes(form, shape);
+}
+
 namespace detail {
 
 std::size_t plain_bytes(const Layout& key) {
     std::size_t bytes = 0;
     for (const PlainBlock& b : key.plains) bytes += b.monomials * static_cast<std::size_t>(b.stride);
-    for (const CyclicGroup& g : key.cyclics) bytes += g.length * static_cast<std::size_t>(choose_stride(g.count));
-    for (const LrsGroup& g : key.lrs) bytes += g.length * static_cast<std::size_t>(choose_stride(g.count));
+    for (const CyclicGroup& g : key.cyclics)
+        bytes += g.length * static_cast<std::size_t>(choose_stride(key.field, g.count));
+    for (const LrsGroup& g : key.lrs) bytes += g.length * static_cast<std::size_t>(choose_stride(key.field, g.count));
     return bytes;
 }
 
@@ -303,11 +333,12 @@ Layout as_plain(const Layout& key, const std::uint8_t* bytes) {
         bool run;
         const std::uint8_t* data;
         std::size_t stride;
+        bool nibbles;  // GF(16) coefficients packed as the key stores them
     };
     std::vector<Part> parts;
     // Polynomial k0+d of a cyclic group: the run rotated by d.
     for (const CyclicGroup& g : key.cyclics)
-        parts.push_back({g.k0, g.count, &g.spans, g.length, true, bytes + g.offset, 0});
+        parts.push_back({g.k0, g.count, &g.spans, g.length, true, bytes + g.offset, 0, false});
     // Polynomial k0+d of an LRS group: gamma[d]^t at monomial t, made here.
     std::vector<std::vector<std::uint8_t>> powers;
     for (const LrsGroup& g : key.lrs) {
@@ -315,14 +346,15 @@ Layout as_plain(const Layout& key, const std::uint8_t* bytes) {
         for (int d = 0; d < g.count; ++d) {
             const std::uint8_t gamma = bytes[g.offset + static_cast<std::size_t>(d)];
             std::uint8_t power = 1;
-            for (std::size_t t = 0; t < g.length; ++t, power = gf256_product(power, gamma))
+            for (std::size_t t = 0; t < g.length; ++t, power = product(key.field, power, gamma))
                 p[t * static_cast<std::size_t>(g.count) + static_cast<std::size_t>(d)] = power;
         }
-        parts.push_back({g.k0, g.count, &g.spans, g.length, false, p.data(), static_cast<std::size_t>(g.count)});
+        parts.push_back(
+            {g.k0, g.count, &g.spans, g.length, false, p.data(), static_cast<std::size_t>(g.count), false});
     }
     for (const PlainBlock& b : key.plains)
         parts.push_back({b.k0, b.count, &b.spans, b.monomials, false, bytes + b.offset,
-                         static_cast<std::size_t>(b.stride)});
+                         static_cast<std::size_t>(b.stride), key.field == Field::gf16});
 
     // Every polynomial covering the whole triangle (the matrix forms, and
     // every structured or seeded key): one block of all m polynomials, the
@@ -357,7 +389,11 @@ Layout as_plain(const Layout& key, const std::uint8_t* bytes) {
         const Part& part = parts[q];
         const PlainBlock& to = L.plains[whole ? 0 : q];
         const std::size_t stride = static_cast<std::size_t>(to.stride);
-        std::uint8_t* base = L.bytes.data() + to.offset + (whole ? static_cast<std::size_t>(part.k0) : 0);
+        const bool gf16 = key.field == Field::gf16;
+        // Where the part's polynomials start in a row: GF(16) places them by
+        // nibble instead.
+        const std::size_t first = whole ? static_cast<std::size_t>(part.k0) : 0;
+        std::uint8_t* base = L.bytes.data() + to.offset + (gf16 ? 0 : first);
         std::size_t t = 0;
         for (const Span& sp : *part.spans)
             for (int j = sp.j0; j < sp.j1; ++j, ++t) {
@@ -369,6 +405,18 @@ Layout as_plain(const Layout& key, const std::uint8_t* bytes) {
                                 static_cast<std::size_t>(j - sp.i)
                           : t;
                 std::uint8_t* out = base + row * stride;
+                if (gf16) {
+                    const std::size_t len = part.monomials;
+                    for (int d = 0; d < part.count; ++d) {
+                        const std::size_t k = static_cast<std::size_t>(d);
+                        std::uint8_t x;
+                        if (part.run) x = part.data[(t + len - k % len) % len];  // (t - d) mod length
+                        else if (part.nibbles) x = static_cast<std::uint8_t>(gf16::get(part.data + t * part.stride, k));
+                        else x = part.data[t * part.stride + k];
+                        gf16::set(out, first + k, x);
+                    }
+                    continue;
+                }
                 if (!part.run) {
                     std::memcpy(out, part.data + t * part.stride, static_cast<std::size_t>(part.count));
                     continue;
@@ -401,7 +449,8 @@ Layout pack_stored(Field field, mq::Form form, const mq::KeyArrays& key, const m
     }
     if (!L.lrs.empty()) check(key.Gamma != nullptr, "a geometric key needs its multipliers");
     for (const LrsGroup& g : L.lrs)
-        for (int d = 0; d < g.count; ++d) L.bytes[g.offset + d] = element(Field::gf256, key.Gamma[g.k0 + d]);
+        for (int d = 0; d < g.count; ++d)
+            L.bytes[g.offset + d] = element(field == Field::gf16 ? field : Field::gf256, key.Gamma[g.k0 + d]);
     return L;
 }
 

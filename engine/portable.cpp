@@ -325,9 +325,158 @@ void correlate31(const u8* reversed, std::size_t length, const u8* mon, int coun
     sums31(reversed + length, -1, mon, length, count, out, work);
 }
 
+// GF(16): elements are nibbles; a plain block's rows hold two per byte, the
+// monomials, runs and multipliers one per byte. The same masks serve both:
+// times x moves each nibble's top bit back as x + 1 and never crosses into
+// the next nibble.
+constexpr u64 kNibbleLow3 = 0x7777777777777777ULL;
+constexpr u64 kNibbleOnes = 0x1111111111111111ULL;
+
+inline u64 xtime16(u64 w) {
+    const u64 high = (w >> 3) & kNibbleOnes;
+    return ((w & kNibbleLow3) << 1) ^ high ^ (high << 1);
+}
+
+inline Word xtime16_word(Word w) {
+    const Word high = (w >> 3) & kNibbleOnes;
+    return ((w & kNibbleLow3) << 1) ^ high ^ (high << 1);
+}
+
+// m[b] is all ones where bit b of y (0..15) is set.
+inline void bit_masks16(unsigned y, Word* m) {
+#if defined(MQKIT_PORTABLE_VECTOR)
+    Lanes32 top = Lanes32{} + static_cast<std::int32_t>(y << 28);
+#if defined(__SSE2__)
+    __asm__("" : "+x"(top));
+#elif defined(__ARM_NEON)
+    __asm__("" : "+w"(top));
+#endif
+#pragma GCC unroll 4
+    for (int b = 0; b < 4; ++b) m[b] = reinterpret_cast<Word>((top << (3 - b)) >> 31);
+#else
+    for (int b = 0; b < 4; ++b) m[b] = bit_mask(y, b);
+#endif
+}
+
+// Row i of the monomials, as monomials256 makes it: x_i's bits pick the
+// point's multiples x * x^b.
+std::size_t monomials16(u8* mon, const u8* x, int n, const Span* spans, std::size_t count, void* work) {
+    const std::size_t stride = (static_cast<std::size_t>(n) + 8 + 7) / 8 * 8;
+    u8* multiples = static_cast<u8*>(work);  // 4 rows of `stride` bytes: x * x^b
+    for (std::size_t o = 0; o < stride; o += 8) {
+        u64 w = load64(x + o);
+        for (int b = 0; b < 4; ++b) {
+            store64(multiples + b * stride + o, w);
+            w = xtime16(w);
+        }
+    }
+    std::size_t c = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Span& s = spans[k];
+        const std::size_t len = static_cast<std::size_t>(s.j1 - s.j0);
+        if (s.i < 0) {
+            std::memcpy(mon + c, x + s.j0, len);
+        } else {
+            u64 m[4];
+            for (int b = 0; b < 4; ++b) m[b] = bit_mask(x[s.i], b);
+            for (std::size_t o = 0; o < len; o += 8) {
+                u64 r = 0;
+                for (int b = 0; b < 4; ++b) r ^= load64(multiples + b * stride + s.j0 + o) & m[b];
+                store64(mon + c + o, r);
+            }
+        }
+        c += len;
+    }
+    return c;
+}
+
+// acc[b][w] ^= row[w] & mask_b(y) over rows at base + step*t with
+// multipliers y = scalars[t]; then the sum over b of x^b * acc[b] into res.
+// Words past a row's end read the next row into lanes nobody keeps. WC > 0
+// fixes the word count at compile time; otherwise the sums lie after res.
+template <int WC>
+void sums16(const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows, int Wrt, Word* res) {
+    const int W = WC > 0 ? WC : Wrt;
+    Word fixed[4 * (WC > 0 ? WC : 1)] = {};
+    Word* A = fixed;
+    if (WC == 0) {
+        A = res + W;
+        for (int i = 0; i < 4 * W; ++i) A[i] = Word{};
+    }
+    for (std::size_t t = 0; t < rows; ++t) {
+        Word m[4];
+        bit_masks16(scalars[t], m);
+        const u8* row = base + static_cast<std::ptrdiff_t>(t) * step;
+#pragma GCC unroll 4
+        for (int w = 0; w < W; ++w) {
+            const Word r = load_word(row + kWordBytes * w);
+#pragma GCC unroll 4
+            for (int b = 0; b < 4; ++b) A[b * W + w] ^= r & m[b];
+        }
+    }
+    for (int w = 0; w < W; ++w) {
+        Word r = A[3 * W + w];
+        for (int b = 2; b >= 0; --b) r = xtime16_word(r) ^ A[b * W + w];
+        res[w] = r;
+    }
+}
+
+void sums16_any(const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows, int W, Word* res) {
+    switch (W) {
+        case 1: return sums16<1>(base, step, scalars, rows, W, res);
+        case 2: return sums16<2>(base, step, scalars, rows, W, res);
+        case 3: return sums16<3>(base, step, scalars, rows, W, res);
+        case 4: return sums16<4>(base, step, scalars, rows, W, res);
+        default: return sums16<0>(base, step, scalars, rows, W, res);
+    }
+}
+
+void plain16(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
+    const int W = (stride + kWordBytes - 1) / kWordBytes;
+    Word* res = static_cast<Word*>(work);
+    sums16_any(coef, stride, mon, monomials, W, res);
+    const u8* packed = reinterpret_cast<const u8*>(res);
+    for (int d = 0; d < count; ++d) out[d] = static_cast<u8>((packed[d / 2] >> (4 * (d % 2))) & 15);
+}
+
 }  // namespace
+
+// Polynomial d's coefficient of monomial t is reversed[length - t + d]: row
+// t of a block of one element per byte, read downwards from reversed + length.
+void gf16_correlate(const u8* reversed, std::size_t length, const u8* mon, int count, u8* out, void* work) {
+    Word* res = static_cast<Word*>(work);
+    const int W = (count + kWordBytes - 1) / kWordBytes;
+    sums16_any(reversed + length, -1, mon, length, W, res);
+    std::memcpy(out, res, static_cast<std::size_t>(count));
+}
+
+// Horner from the last monomial: h = h * gamma + mon[t], lane by lane, the
+// products through gamma's lane masks.
+void gf16_horner(const u8* gamma, int count, const u8* mon, std::size_t length, u8* out, void*) {
+    for (int c0 = 0; c0 < count; c0 += kWordBytes) {
+        const Word g = load_word(gamma + c0);
+        Word m[4];
+        for (int b = 0; b < 4; ++b) {
+            const Word bit = (g >> b) & kOnes;
+            m[b] = (bit << 8) - bit;
+        }
+        Word h{};
+        for (std::size_t t = length; t-- > 0;) {
+            Word a = h, r = h & m[0];
+            for (int b = 1; b < 4; ++b) {
+                a = xtime16_word(a);
+                r ^= a & m[b];
+            }
+            h = r ^ (Word{} + static_cast<u64>(mon[t]) * kOnes);
+        }
+        u8 bytes[kWordBytes];
+        store_word(bytes, h);
+        std::memcpy(out + c0, bytes, static_cast<std::size_t>(count - c0 < kWordBytes ? count - c0 : kWordBytes));
+    }
+}
 
 const Kernels portable_gf256{monomials256, plain256, correlate256, horner256, true};
 const Kernels portable_gf31{monomials_by_rows<scale31>, plain31, correlate31, nullptr};
+const Kernels portable_gf16{monomials16, plain16, gf16_correlate, gf16_horner};
 
 }  // namespace mqkit::engine::detail

@@ -5,17 +5,31 @@
 
 #include "engine/seeded.hpp"
 
+#include <vector>
+
+#include "field/gf16.hpp"
+
 namespace mqkit::engine {
 
 namespace {
 
 void expand_parts(const detail::Layout& L, std::uint8_t* full) {
-    mq::ElementStream elements(L.expander, L.seed, L.field == Field::gf256 ? 256 : 31);
+    const int modulus = L.field == Field::gf256 ? 256 : L.field == Field::gf31 ? 31 : 16;
+    mq::ElementStream elements(L.expander, L.seed, modulus);
+    std::vector<std::uint8_t> row;
     for (const detail::CyclicGroup& g : L.cyclics)
         if (g.from_seed) elements.read(full + g.offset, g.length);
     for (const detail::PlainBlock& b : L.plains) {
         if (!b.from_seed) continue;
         std::uint8_t* out = full + b.offset;
+        if (L.field == Field::gf16) {  // each monomial's elements packed into its row
+            row.resize(static_cast<std::size_t>(b.count));
+            for (std::size_t mu = 0; mu < b.monomials; ++mu) {
+                elements.read(row.data(), row.size());
+                gf16::pack(row.data(), row.size(), out + mu * static_cast<std::size_t>(b.stride));
+            }
+            continue;
+        }
         if (b.stride == b.count) {
             elements.read(out, b.monomials * static_cast<std::size_t>(b.count));
             continue;

@@ -13,12 +13,14 @@
 #include <cstdint>
 
 #include "engine/backends.hpp"
+#include "field/gf16.hpp"
 
 namespace mqkit::engine::detail {
 namespace {
 using u8 = std::uint8_t;
 #include "engine/x86_vectors.inc"
 #include "engine/x86_gf31.inc"
+#include "engine/x86_gf16.inc"
 
 using T = __m256i;
 
@@ -197,5 +199,6 @@ void horner256(const u8* gamma, int count, const u8* mon, std::size_t length, u8
 
 const Kernels avx2_gf256{monomials_by_rows<scale256>, plain256, correlate256, horner256};
 const Kernels avx2_gf31{monomials_by_rows<gf31_scale<V256>>, gf31_plain<V256>, gf31_correlate<V256>, nullptr};
+const Kernels avx2_gf16{monomials_by_rows<gf16_scale<V256>>, gf16_plain, gf16_correlate, gf16_horner};
 
 }  // namespace mqkit::engine::detail

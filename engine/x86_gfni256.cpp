@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/backends.hpp"
+#include "field/gf16.hpp"
 
 #define MQKIT_X86_GFNI
 
@@ -17,10 +18,12 @@ using u8 = std::uint8_t;
 #include "engine/x86_vectors.inc"
 #include "engine/x86_gfni.inc"
 #include "engine/x86_gf31.inc"
+#include "engine/x86_gf16.inc"
 }  // namespace
 
 const Kernels gfni256_gf256{monomials_by_rows<gfni_scale<V256>>, gfni_plain<V256>, gfni_correlate<V256>,
                             gfni_horner<V256>};
 const Kernels gfni256_gf31{monomials_by_rows<gf31_scale<V256>>, gf31_plain<V256>, gf31_correlate<V256>, nullptr};
+const Kernels gfni256_gf16{monomials_by_rows<gf16_scale<V256>>, gf16_plain, gf16_correlate, gf16_horner};
 
 }  // namespace mqkit::engine::detail

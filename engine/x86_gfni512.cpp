@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/backends.hpp"
+#include "field/gf16.hpp"
 
 #define MQKIT_X86_GFNI
 #define MQKIT_X86_512
@@ -19,6 +20,7 @@ using u8 = std::uint8_t;
 #include "engine/x86_vectors.inc"
 #include "engine/x86_gfni.inc"
 #include "engine/x86_gf31.inc"
+#include "engine/x86_gf16.inc"
 
 // Smallest multiple of 4 at least `count` whose 64-byte chunk pattern repeats
 // after at most 16 chunks, and whose coefficients of one superchunk lie in a
@@ -100,5 +102,6 @@ void correlate512(const u8* reversed, std::size_t length, const u8* mon, int cou
 
 const Kernels gfni512_gf256{monomials_by_rows<gfni_scale<V512>>, gfni_plain<V512>, correlate512, gfni_horner<V512>};
 const Kernels gfni512_gf31{monomials_by_rows<gf31_scale<V512>>, gf31_plain<V512>, gf31_correlate<V512>, nullptr};
+const Kernels gfni512_gf16{monomials_by_rows<gf16_scale<V512>>, gf16_plain, gf16_correlate, gf16_horner};
 
 }  // namespace mqkit::engine::detail

@@ -9,7 +9,9 @@
 // coefficients of the layer's polynomials side by side (first to last). This
 // is the vector engine's plain layout, so a GF(256) layer expands straight
 // into it. Field elements come from stream bytes: GF(256) takes each byte;
-// GF(31) takes b mod 31 of a byte b < 248 and skips the others (no bias).
+// GF(31) takes b mod 31 of a byte b < 248 and skips the others (no bias);
+// GF(16) takes each byte's low nibble, then its high one (the stream is the
+// packed layout of its elements).
 //
 // The cyclic-seeded form draws only each layer's one region run (that of the
 // layer's first polynomial, in run order) from the stream; the others follow
@@ -33,7 +35,8 @@ struct SeededLayer {
     int first = 0, count = 0, rows = 0, end = 0;
 };
 
-// Field elements from the stream of one seed: modulus 256 (every byte) or 31.
+// Field elements from the stream of one seed: modulus 256 (every byte), 31
+// or 16.
 class ElementStream {
 public:
     ElementStream(Expander expander, const Seed& seed, int modulus) : stream_(expander, seed), modulus_(modulus) {}
@@ -41,12 +44,24 @@ public:
     // How many elements will be read in all (GF(256): as many bytes; a hint).
     void expect(std::size_t count) {
         if (modulus_ == 256) stream_.expect(count);
+        if (modulus_ == 16) stream_.expect((count + 1) / 2);
     }
 
     // The next `count` elements.
     void read(std::uint8_t* out, std::size_t count) {
         if (modulus_ == 256) {
             stream_.read(out, count);
+            return;
+        }
+        if (modulus_ == 16) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!high_) {
+                    if (at_ == buffer_.size()) refill();
+                    byte_ = buffer_[at_++];
+                }
+                out[i] = static_cast<std::uint8_t>(high_ ? byte_ >> 4 : byte_ & 15);
+                high_ = !high_;
+            }
             return;
         }
         for (std::size_t i = 0; i < count;) {
@@ -67,6 +82,8 @@ private:
     int modulus_;
     std::vector<std::uint8_t> buffer_;
     std::size_t at_ = 0;
+    std::uint8_t byte_ = 0;  // GF(16): the byte whose high nibble comes next
+    bool high_ = false;
 };
 
 // Calls on_row(layer, r, row) for every region row of every layer, in the

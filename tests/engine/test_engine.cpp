@@ -118,36 +118,44 @@ TEST_P(EveryBackend, Gf31FormsAgreeWithTheTableCore) {
             if (!rainbow || is_structured(form)) check_form<Gf31>(*b, Field::gf31, form, rainbow);
 }
 
-// Classic sizes too: the chunk patterns of the real strides, long sums.
+TEST_P(EveryBackend, Gf16FormsAgreeWithTheTableCore) {
+    MQKIT_BACKEND_OR_SKIP(b);
+    for (Form form : {Form::standard, Form::alternative, Form::cyclic, Form::geometric})
+        for (bool rainbow : {false, true})
+            if (!rainbow || is_structured(form)) check_form<Gf16>(*b, Field::gf16, form, rainbow);
+}
+
+template <class F>
+void check_scheme_size(const engine::Backend& b, Field field, Form form, const Shape& d) {
+    engine_test::TableKey key;
+    const unsigned seed = 99u + static_cast<unsigned>(d.n);
+    engine_test::generate<F>(key, form, d, seed);
+    for (const engine::Representation representation :
+         {engine::Representation::structured, engine::Representation::plain}) {
+        engine::Evaluator eval(engine_test::pack(field, key), b, representation);
+        for (int t = 0; t < 2; ++t) {
+            std::vector<int> s(static_cast<std::size_t>(d.n));
+            for (int& x : s) x = F::random();
+            const std::vector<std::uint8_t> y = eval(std::vector<std::uint8_t>(s.begin(), s.end()));
+            ASSERT_EQ(std::vector<int>(y.begin(), y.end()), engine_test::table_values<F>(key, s))
+                << describe(b.name(), form, field, d, seed) << ", " << engine::representation_word(representation)
+                << ", point " << t;
+        }
+    }
+}
+
+// Classic sizes too: the chunk patterns of the real strides, long sums; in
+// GF(16) the standard UOV set's (96, 64) as well.
 TEST_P(EveryBackend, SchemeSizesAgreeWithTheTableCore) {
     MQKIT_BACKEND_OR_SKIP(b);
     const Shape sizes[] = {Shape::uov(56, 28), Shape::uov(68, 44), Shape::rainbow(36, 32, 32)};
-    for (const Shape& d : sizes) {
-        for (Form form : {Form::standard, Form::alternative, Form::cyclic, Form::geometric}) {
-            for (int f = 0; f < 2; ++f) {
-                const Field field = f == 0 ? Field::gf256 : Field::gf31;
-                if (field == Field::gf31 && form == Form::geometric) continue;
-                engine_test::TableKey key;
-                const unsigned seed = 99u + static_cast<unsigned>(d.n);
-                if (field == Field::gf256) engine_test::generate<Gf256>(key, form, d, seed);
-                else engine_test::generate<Gf31>(key, form, d, seed);
-                for (const engine::Representation representation :
-                     {engine::Representation::structured, engine::Representation::plain}) {
-                    engine::Evaluator eval(engine_test::pack(field, key), *b, representation);
-                    for (int t = 0; t < 2; ++t) {
-                        std::vector<int> s(static_cast<std::size_t>(d.n));
-                        for (int& x : s) x = field == Field::gf256 ? Gf256::random() : Gf31::random();
-                        const std::vector<int> expected = field == Field::gf256
-                                                              ? engine_test::table_values<Gf256>(key, s)
-                                                              : engine_test::table_values<Gf31>(key, s);
-                        const std::vector<std::uint8_t> y = eval(std::vector<std::uint8_t>(s.begin(), s.end()));
-                        ASSERT_EQ(std::vector<int>(y.begin(), y.end()), expected)
-                            << describe(b->name(), form, field, d, seed) << ", "
-                            << engine::representation_word(representation) << ", point " << t;
-                    }
-                }
-            }
+    for (Form form : {Form::standard, Form::alternative, Form::cyclic, Form::geometric}) {
+        for (const Shape& d : sizes) {
+            check_scheme_size<Gf256>(*b, Field::gf256, form, d);
+            if (form != Form::geometric) check_scheme_size<Gf31>(*b, Field::gf31, form, d);
+            check_scheme_size<Gf16>(*b, Field::gf16, form, d);
         }
+        check_scheme_size<Gf16>(*b, Field::gf16, form, Shape::uov(96, 64));
     }
 }
 

@@ -2,8 +2,8 @@
 // key expanded by mq's stream order (mq/seeded_keys.hpp), the engine expands
 // the same seed itself into its layout. Every representation (the seed
 // expanded at each evaluation, once, or into plain blocks) must give the
-// matrix verifier's values, for both expanders and both fields, on the
-// smallest keys, odd and random sizes and the scheme sizes.
+// matrix verifier's values, for both expanders and every field, on the
+// smallest keys, odd and random sizes and the scheme sizes, in every field.
 
 #include <gtest/gtest.h>
 
@@ -114,12 +114,14 @@ TEST_P(SeededBackend, SmallKeysAgreeWithTheTableCore) {
     MQKIT_SEEDED_BACKEND_OR_SKIP(b);
     check<Gf256>(b, Field::gf256, false);
     check<Gf31>(b, Field::gf31, false);
+    check<Gf16>(b, Field::gf16, false);
 }
 
 TEST_P(SeededBackend, SchemeSizesAgreeWithTheTableCore) {
     MQKIT_SEEDED_BACKEND_OR_SKIP(b);
     check<Gf256>(b, Field::gf256, true);
     check<Gf31>(b, Field::gf31, true);
+    check<Gf16>(b, Field::gf16, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, SeededBackend, ::testing::ValuesIn(engine::backend_names()),
