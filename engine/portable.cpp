@@ -27,20 +27,31 @@ inline void store64(u8* p, u64 w) { std::memcpy(p, &w, 8); }
 // Every lane times x, reduced by x^8 + x^4 + x^3 + x + 1.
 inline u64 xtime(u64 w) { return ((w & kLow7) << 1) ^ (((w >> 7) & kOnes) * 0x1b); }
 
+// GF(16) (elements are nibbles): every nibble times x, reduced by x^4 + x + 1;
+// the top bit comes back as x + 1 and never crosses into the next nibble.
+constexpr u64 kNibbleLow3 = 0x7777777777777777ULL;
+constexpr u64 kNibbleOnes = 0x1111111111111111ULL;
+
+inline u64 xtime16(u64 w) {
+    const u64 high = (w >> 3) & kNibbleOnes;
+    return ((w & kNibbleLow3) << 1) ^ high ^ (high << 1);
+}
+
 // All ones when bit b of a is set.
 inline u64 bit_mask(unsigned a, int b) { return u64{0} - ((a >> b) & 1u); }
 
 // Row i of the monomials is x_i times x[j0 ..]: from the point's multiples
 // x * x^b (made once per point, lane by lane) each row costs one mask and one
-// XOR per bit and word.
-std::size_t monomials256(u8* mon, const u8* x, int n, const Span* spans, std::size_t count, void* work) {
+// XOR per bit and word. Bits: the field's degree; Times: its product by x.
+template <int Bits, u64 (*Times)(u64)>
+std::size_t monomials_by_masks(u8* mon, const u8* x, int n, const Span* spans, std::size_t count, void* work) {
     const std::size_t stride = (static_cast<std::size_t>(n) + 8 + 7) / 8 * 8;
-    u8* multiples = static_cast<u8*>(work);  // 8 rows of `stride` bytes: x * x^b
+    u8* multiples = static_cast<u8*>(work);  // Bits rows of `stride` bytes: x * x^b
     for (std::size_t o = 0; o < stride; o += 8) {
         u64 w = load64(x + o);
-        for (int b = 0; b < 8; ++b) {
+        for (int b = 0; b < Bits; ++b) {
             store64(multiples + b * stride + o, w);
-            w = xtime(w);
+            w = Times(w);
         }
     }
     std::size_t c = 0;
@@ -50,11 +61,11 @@ std::size_t monomials256(u8* mon, const u8* x, int n, const Span* spans, std::si
         if (s.i < 0) {
             std::memcpy(mon + c, x + s.j0, len);
         } else {
-            u64 m[8];
-            for (int b = 0; b < 8; ++b) m[b] = bit_mask(x[s.i], b);
+            u64 m[Bits];
+            for (int b = 0; b < Bits; ++b) m[b] = bit_mask(x[s.i], b);
             for (std::size_t o = 0; o < len; o += 8) {
                 u64 r = 0;
-                for (int b = 0; b < 8; ++b) r ^= load64(multiples + b * stride + s.j0 + o) & m[b];
+                for (int b = 0; b < Bits; ++b) r ^= load64(multiples + b * stride + s.j0 + o) & m[b];
                 store64(mon + c + o, r);
             }
         }
@@ -326,17 +337,7 @@ void correlate31(const u8* reversed, std::size_t length, const u8* mon, int coun
 }
 
 // GF(16): elements are nibbles; a plain block's rows hold two per byte, the
-// monomials, runs and multipliers one per byte. The same masks serve both:
-// times x moves each nibble's top bit back as x + 1 and never crosses into
-// the next nibble.
-constexpr u64 kNibbleLow3 = 0x7777777777777777ULL;
-constexpr u64 kNibbleOnes = 0x1111111111111111ULL;
-
-inline u64 xtime16(u64 w) {
-    const u64 high = (w >> 3) & kNibbleOnes;
-    return ((w & kNibbleLow3) << 1) ^ high ^ (high << 1);
-}
-
+// monomials, runs and multipliers one per byte. The same masks serve both.
 inline Word xtime16_word(Word w) {
     const Word high = (w >> 3) & kNibbleOnes;
     return ((w & kNibbleLow3) << 1) ^ high ^ (high << 1);
@@ -356,38 +357,6 @@ inline void bit_masks16(unsigned y, Word* m) {
 #else
     for (int b = 0; b < 4; ++b) m[b] = bit_mask(y, b);
 #endif
-}
-
-// Row i of the monomials, as monomials256 makes it: x_i's bits pick the
-// point's multiples x * x^b.
-std::size_t monomials16(u8* mon, const u8* x, int n, const Span* spans, std::size_t count, void* work) {
-    const std::size_t stride = (static_cast<std::size_t>(n) + 8 + 7) / 8 * 8;
-    u8* multiples = static_cast<u8*>(work);  // 4 rows of `stride` bytes: x * x^b
-    for (std::size_t o = 0; o < stride; o += 8) {
-        u64 w = load64(x + o);
-        for (int b = 0; b < 4; ++b) {
-            store64(multiples + b * stride + o, w);
-            w = xtime16(w);
-        }
-    }
-    std::size_t c = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const Span& s = spans[k];
-        const std::size_t len = static_cast<std::size_t>(s.j1 - s.j0);
-        if (s.i < 0) {
-            std::memcpy(mon + c, x + s.j0, len);
-        } else {
-            u64 m[4];
-            for (int b = 0; b < 4; ++b) m[b] = bit_mask(x[s.i], b);
-            for (std::size_t o = 0; o < len; o += 8) {
-                u64 r = 0;
-                for (int b = 0; b < 4; ++b) r ^= load64(multiples + b * stride + s.j0 + o) & m[b];
-                store64(mon + c + o, r);
-            }
-        }
-        c += len;
-    }
-    return c;
 }
 
 // acc[b][w] ^= row[w] & mask_b(y) over rows at base + step*t with
@@ -475,8 +444,8 @@ void gf16_horner(const u8* gamma, int count, const u8* mon, std::size_t length, 
     }
 }
 
-const Kernels portable_gf256{monomials256, plain256, correlate256, horner256, true};
+const Kernels portable_gf256{monomials_by_masks<8, xtime>, plain256, correlate256, horner256, true};
 const Kernels portable_gf31{monomials_by_rows<scale31>, plain31, correlate31, nullptr};
-const Kernels portable_gf16{monomials16, plain16, gf16_correlate, gf16_horner};
+const Kernels portable_gf16{monomials_by_masks<4, xtime16>, plain16, gf16_correlate, gf16_horner};
 
 }  // namespace mqkit::engine::detail
