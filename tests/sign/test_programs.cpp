@@ -74,16 +74,26 @@ TEST(SignPrograms, EveryStructureEndToEnd) {
 
         spit(base + "/a.msg", "first message\n");
         spit(base + "/b.msg", std::string("second\0message", 14));
-        for (const char* m : {"a", "b"}) {
-            const ProgramResult sign = run(MQSIGN, {"--key", base + "/keys/private_key.txt", "--message",
-                                                    base + "/" + m + ".msg", "--out", base + "/" + m});
+        // The signatures whose changes are refused below come from a seed:
+        // at m = 1 a changed signature keeps its hash value with probability
+        // 1/256, so with vinegar values from the system the refusals would
+        // pass or fail by chance; from a seed, each is the same every run.
+        // The system's vinegar values sign a as well ("fresh"), which must verify.
+        for (const char* m : {"a", "b", "fresh"}) {
+            const bool fresh = std::string(m) == "fresh";
+            std::vector<std::string> sign_args = {"--key", base + "/keys/private_key.txt", "--message",
+                                                  base + "/" + (fresh ? "a" : m) + ".msg", "--out", base + "/" + m};
+            if (!fresh) sign_args.insert(sign_args.end(), {"--seed", std::to_string(seed + 500)});
+            const ProgramResult sign = run(MQSIGN, sign_args);
             ASSERT_EQ(sign.status, 0) << label << sign.err;
         }
         const std::string key = base + "/keys/public_key.txt";
         const std::string sig_a = base + "/a/signature_and_hash.txt";
-        const ProgramResult ok = run(c.verifier, {key, sig_a}, base);
-        EXPECT_EQ(ok.status, 0) << label << ok.out << ok.err;
-        EXPECT_EQ(ok.out, "Signature Authenticated\n") << label;
+        for (const std::string& signature : {sig_a, base + "/fresh/signature_and_hash.txt"}) {
+            const ProgramResult ok = run(c.verifier, {key, signature}, base);
+            EXPECT_EQ(ok.status, 0) << label << signature << ok.out << ok.err;
+            EXPECT_EQ(ok.out, "Signature Authenticated\n") << label << signature;
+        }
 
         const std::string a = slurp(sig_a), b = slurp(base + "/b/signature_and_hash.txt");
         // Another message's hash values with this signature.
@@ -104,9 +114,11 @@ TEST(SignPrograms, EveryStructureEndToEnd) {
         const auto verify = [&](const std::string& public_key, const char* message, const std::string& signature) {
             return run(MQVERIFY, {"--key", public_key, "--message", base + "/" + message, "--signature", signature});
         };
-        const ProgramResult valid = verify(key, "a.msg", sig_a);
-        EXPECT_EQ(valid.status, 0) << label << valid.out << valid.err;
-        EXPECT_NE(valid.out.find("valid"), std::string::npos) << label;
+        for (const std::string& signature : {sig_a, base + "/fresh/signature_and_hash.txt"}) {
+            const ProgramResult valid = verify(key, "a.msg", signature);
+            EXPECT_EQ(valid.status, 0) << label << signature << valid.out << valid.err;
+            EXPECT_NE(valid.out.find("valid"), std::string::npos) << label << signature;
+        }
         EXPECT_EQ(verify(key, "b.msg", sig_a).status, 1) << label;             // another message
         // b's hash values beside a's signature: only the message's own hash counts.
         EXPECT_EQ(verify(key, "a.msg", base + "/mixed.txt").status, 0) << label;
@@ -162,9 +174,12 @@ TEST(SignPrograms, SeededKeysSignVerifyAndRefuseAChangedByte) {
         EXPECT_NE(keygen.out.find(c.told), std::string::npos) << keygen.out;
         const std::string key = base + "/keys/public_key.txt", private_key = base + "/keys/private_key.txt";
         spit(base + "/msg", "seeded message\n");
+        // Signatures from a seed: whether a signature of a key of one or two
+        // polynomials misses the changed seed's coefficients is then the
+        // same every run, not a chance of 1/256 each time.
         const auto sign = [&](const std::string& public_key, const std::string& out) {
             return run(MQSIGN, {"--key", private_key, "--public-key", public_key, "--message", base + "/msg", "--out",
-                                base + "/" + out});
+                                base + "/" + out, "--seed", "3"});
         };
         const auto verify = [&](const std::string& public_key) {
             return run(MQVERIFY, {"--key", public_key, "--message", base + "/msg", "--signature",
@@ -280,7 +295,9 @@ TEST(SignPrograms, MqsignRefusesASignatureItsPublicKeyDoesNotVerify) {
     fs::copy_file(good, base + "/alone/private_key.txt");
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--message", base + "/msg", "--out", base + "/sig"});
+        // From a seed: another pair's public key takes a signature with
+        // probability 256^-4 a run otherwise.
+        args.insert(args.end(), {"--message", base + "/msg", "--out", base + "/sig", "--seed", "1"});
         const ProgramResult r = run(MQSIGN, args);
         EXPECT_EQ(r.status, 1) << c.what << r.err;
         EXPECT_EQ(r.err.rfind("mqsign: ", 0), 0u) << c.what << r.err;
