@@ -60,14 +60,10 @@ struct Which {
 // The key form table's names: row form "standard", matrix form "alternative",
 // "lrs"; seeded forms with their expander.
 std::string which_name(const Which& w) {
-    if (w.form == mq::Form::geometric) return "lrs";
-    std::string name = mq::form_word(w.form);
+    std::string name = mq::form_row(w.form)->bench_name;
     if (mq::is_seeded(w.form)) name += std::string("-") + mq::expander_word(w.expander);
     return name;
 }
-
-// The table core's form that verifies the key's arrays.
-mq::Form table_form(const Which& w) { return mq::is_seeded(w.form) ? mq::Form::alternative : w.form; }
 
 // Iterations and median ticks of every run of each benchmark, for the
 // closing table.
@@ -126,7 +122,7 @@ void timed(benchmark::State& state, const std::string& name, double key_bytes, E
 template <class F>
 void generate(mq::Key& key, const Which& which, const mq::Shape& shape, mq::Seed& seed) {
     std::srand(1);
-    const mq::KeyForm& form = mq::key_form<F>(table_form(which));
+    const mq::KeyForm& form = mq::key_form<F>(which.form);
     key.allocate(form.layout, shape);
     if (!mq::is_seeded(which.form)) {
         form.generate(key.arrays(), shape);
@@ -138,7 +134,7 @@ void generate(mq::Key& key, const Which& which, const mq::Shape& shape, mq::Seed
 
 template <class F>
 void run_table(benchmark::State& state, const std::string& name, mq::Shape shape, Which which) {
-    const mq::KeyForm& form = mq::key_form<F>(table_form(which));
+    const mq::KeyForm& form = mq::key_form<F>(which.form);
     mq::Key key;
     mq::Seed seed{};
     generate<F>(key, which, shape, seed);
@@ -194,30 +190,33 @@ void run_engine(benchmark::State& state, const std::string& name, mq::Shape shap
     state.SetLabel(engine::representation_word(evaluate.representation()));
 }
 
-// The representations a form is also measured in, beside automatic.
+// The representations a form is also measured in, beside automatic: a
+// seeded key expanded at every evaluation, a key with repeating parts with
+// and without them.
 std::vector<engine::Representation> forced(mq::Form form) {
     using engine::Representation;
-    switch (form) {
-        case mq::Form::cyclic:
-        case mq::Form::geometric: return {Representation::structured, Representation::plain};
-        case mq::Form::seeded: return {Representation::compact};
-        case mq::Form::cyclic_seeded: return {Representation::compact, Representation::structured, Representation::plain};
-        default: return {};
-    }
+    const mq::FormRow& row = *mq::form_row(form);
+    std::vector<Representation> list;
+    if (row.seeded()) list.push_back(Representation::compact);
+    if (row.repeats()) list.insert(list.end(), {Representation::structured, Representation::plain});
+    return list;
 }
 
 template <class F>
 void register_field(const char* field, const std::vector<Size>& sizes, bool sweep) {
-    std::vector<Which> forms = {{mq::Form::alternative}, {mq::Form::standard}, {mq::Form::cyclic},
-                                {mq::Form::geometric}};
+    // The matrix form first (the sweep's reference), the other forms of the
+    // table, then the seeded ones once per expander (the sweep AES only).
+    std::vector<Which> forms = {{mq::Form::alternative}};
+    for (const mq::FormRow& row : mq::forms())
+        if (!row.seeded() && row.form != mq::Form::alternative) forms.push_back({row.form});
     for (mq::Expander e : {mq::Expander::aes128ctr, mq::Expander::shake256}) {
         if (sweep && e != mq::Expander::aes128ctr) continue;
-        forms.push_back({mq::Form::seeded, e});
-        forms.push_back({mq::Form::cyclic_seeded, e});
+        for (const mq::FormRow& row : mq::forms())
+            if (row.seeded()) forms.push_back({row.form, e});
     }
     for (const Size& size : sizes) {
         for (const Which& which : forms) {
-            if (which.form == mq::Form::geometric && F::order != 256) continue;
+            if (!mq::form_row(which.form)->offered_in(F::order)) continue;
             if (sweep && which.form == mq::Form::standard) continue;
             const std::string form_part = std::string(sweep ? "sweep/" : "") + field + "/" + size.label + "/" +
                                           which_name(which);

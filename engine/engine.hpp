@@ -137,6 +137,9 @@ Layout as_plain(const Layout& key, const std::uint8_t* bytes);
 std::size_t plain_bytes(const Layout& key);
 // The layout of `form` with its stored parts filled from `key`; the parts
 // from a seed are planned, not filled.
+// The packed layout of a form for a shape's scheme; an Error for a form
+// without a packer.
+Kind kind_of(mq::Form form, const mq::Shape& shape);
 Layout pack_stored(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape);
 
 }  // namespace detail

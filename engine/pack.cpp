@@ -90,18 +90,44 @@ void check(bool ok, const std::string& what) {
     if (!ok) throw Error("engine: " + what);
 }
 
+// The packers: each form's layout for UOV and for Rainbow keys, and whether
+// its cyclic groups' runs come from the seed. A form without a row here has
+// no packed layout.
+struct Packer {
+    mq::Form form;
+    Kind uov, rainbow;
+    bool runs_from_seed;
+};
+constexpr Packer kPackers[] = {
+    {mq::Form::standard, Kind::row, Kind::row, false},
+    {mq::Form::alternative, Kind::matrix, Kind::matrix, false},
+    {mq::Form::cyclic, Kind::cyclic, Kind::rainbow_cyclic, false},
+    {mq::Form::geometric, Kind::lrs, Kind::rainbow_lrs, false},
+    {mq::Form::seeded, Kind::seeded, Kind::rainbow_seeded, false},
+    {mq::Form::cyclic_seeded, Kind::cyclic, Kind::rainbow_cyclic, true},
+};
+
+const Packer& packer_of(mq::Form form) {
+    for (const Packer& packer : kPackers)
+        if (packer.form == form) return packer;
+    const std::string word = mq::form_word(form);
+    throw Error("engine: " + (word.empty() ? "form " + std::to_string(static_cast<int>(form)) : "the " + word + " form") +
+                " has no packed layout");
+}
+
+}  // namespace
+
+namespace detail {
 // The one place where a shape becomes the sizes and layout a plan needs.
 Kind kind_of(mq::Form form, const mq::Shape& p) {
-    switch (form) {
-        case mq::Form::standard: return Kind::row;
-        case mq::Form::alternative: return Kind::matrix;
-        case mq::Form::cyclic:
-        case mq::Form::cyclic_seeded: return p.is_rainbow() ? Kind::rainbow_cyclic : Kind::cyclic;
-        case mq::Form::geometric: return p.is_rainbow() ? Kind::rainbow_lrs : Kind::lrs;
-        case mq::Form::seeded: return p.is_rainbow() ? Kind::rainbow_seeded : Kind::seeded;
-    }
-    return Kind::row;
+    const Packer& packer = packer_of(form);
+    return p.is_rainbow() ? packer.rainbow : packer.uov;
 }
+}  // namespace detail
+
+namespace {
+
+using detail::kind_of;
 
 Dims dims_of(const mq::Shape& p) { return Dims{p.n, p.m, p.v, p.o1, p.o2}; }
 
@@ -250,7 +276,7 @@ Layout plan(Field field, mq::Form key_form, const mq::Shape& shape, bool allocat
             break;
         }
     }
-    if (key_form == mq::Form::cyclic_seeded)
+    if (packer_of(key_form).runs_from_seed)
         for (CyclicGroup& g : L.cyclics) g.from_seed = true;
     const std::size_t stored = place(L);
     if (allocate) L.bytes.assign(stored + kSlack, 0);
@@ -303,7 +329,9 @@ std::uint8_t product(Field f, std::uint8_t a, std::uint8_t b) {
 }  // namespace
 
 std::size_t packed_key_bytes(mq::Form form, const mq::Shape& shape) {
-    const Field f = form == mq::Form::geometric ? Field::gf256 : Field::gf31;
+    // A field that offers the form (the layout is the same in each).
+    const mq::FormRow* row = mq::form_row(form);
+    const Field f = row != nullptr && !row->offered_in(31) ? Field::gf256 : Field::gf31;
     return plan(f, form, shape, false).key_bytes;
 }
 
@@ -433,7 +461,7 @@ Layout as_plain(const Layout& key, const std::uint8_t* bytes) {
 
 Layout pack_stored(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape) {
     Layout L = plan(field, form, shape);
-    if (form == mq::Form::standard) {
+    if (L.kind == Kind::row) {
         check(key.MPK != nullptr, "a standard key needs its rows");
         fill_plain(L, L.plains[0], [&](int k, int, int, std::size_t mu) { return key.MPK[k][mu]; });
         return L;

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "mq/forms.hpp"
@@ -335,10 +337,11 @@ void verify_rblrs(int** const* MP, const Shape& p, const int* Gamma, const int* 
 
 struct KeyForm {
     Form form;
-    const char* name;             // in the dialogue: "standard", "alternative", "cyclic", "LRS"
-    std::array<int, 2> fields;    // orders of the fields that offer it (0: none)
-    bool structured;              // needs v >= 1 and every layer >= 1
-    Layout layout;                // the key arrays it fills
+    const char* name;           // in the dialogue: "standard", "alternative", "cyclic", "LRS" (FormRow::title)
+    FieldOrders fields;         // the fields that offer it (FormRow::fields)
+    bool structured;            // needs v >= 1 and every layer >= 1 (FormRow::structured)
+    int menu;                   // number in the benchmark dialogue's menu, 0: none (FormRow::menu)
+    Layout layout;              // the key arrays it fills
     // Fills the arrays of `layout` (allocated by the caller), the LRS
     // multipliers first; the scheme of the shape picks UOV or Rainbow.
     void (*generate)(const KeyArrays& key, const Shape& p);
@@ -352,7 +355,7 @@ struct KeyForm {
 
     // On command lines and in results (mq/forms.hpp).
     const char* word() const { return form_word(form); }
-    bool offered_in(int order) const { return fields[0] == order || fields[1] == order; }
+    bool offered_in(int order) const { return offers(fields, order); }
     // Ints of the key's arrays for p.
     std::int64_t key_ints(const Shape& p) const {
         const std::int64_t m = p.m, n = p.n;
@@ -360,6 +363,17 @@ struct KeyForm {
         return m * n * n + (layout == Layout::matrices_and_multipliers ? m : 0);
     }
 };
+
+// A row of key_forms<F>(): the form's words and checks from its row of
+// mq::kForms, beside the functions of the table core.
+inline KeyForm key_form_row(Form form, Layout layout, void (*generate)(const KeyArrays&, const Shape&),
+                            void (*verify)(const KeyArrays&, const Shape&, const int*, int*, int*),
+                            std::int64_t (*workspace_ints)(const Shape&), std::int64_t (*operations)(const Shape&)) {
+    const FormRow* row = form_row(form);
+    if (row == nullptr) throw std::logic_error("mq: key_forms() names a form without a row in mq::kForms");
+    return {form,   row->title, row->fields, row->structured, row->menu, layout, generate, verify, workspace_ints,
+            operations};
+}
 
 namespace operation_counts {
 
@@ -423,27 +437,36 @@ struct FormFunctions {
     static std::int64_t carried_work(const Shape& p) { return 2 * std::int64_t{p.n}; }
 };
 
-// Every form, in menu order. LRS keys belong to the GF(256) benchmark only;
+// The table core's forms, each with its generator and verifier. The seeded
+// forms have no row: their keys' arrays are evaluated by the row their
+// FormRow::evaluated_as names. LRS keys belong to the GF(256) benchmark only;
 // their verifiers are exact over any field.
 template <class F>
 const std::array<KeyForm, 4>& key_forms() {
     using K = FormFunctions<F>;
     static const std::array<KeyForm, 4> forms = {{
-        {Form::standard, "standard", {256, 31}, false, Layout::rows, K::generate_standard, K::verify_standard,
-         K::row_work, operation_counts::standard},
-        {Form::alternative, "alternative", {256, 31}, false, Layout::matrices, K::generate_alternative,
-         K::verify_alternative, K::column_work, operation_counts::alternative},
-        {Form::cyclic, "cyclic", {256, 31}, true, Layout::matrices, K::generate_cyclic, K::verify_cyclic_form,
-         K::carried_work, operation_counts::cyclic},
-        {Form::geometric, "LRS", {256, 0}, true, Layout::matrices_and_multipliers, K::generate_lrs, K::verify_lrs_form,
-         K::carried_work, operation_counts::lrs},
+        key_form_row(Form::standard, Layout::rows, K::generate_standard, K::verify_standard, K::row_work,
+                     operation_counts::standard),
+        key_form_row(Form::alternative, Layout::matrices, K::generate_alternative, K::verify_alternative,
+                     K::column_work, operation_counts::alternative),
+        key_form_row(Form::cyclic, Layout::matrices, K::generate_cyclic, K::verify_cyclic_form, K::carried_work,
+                     operation_counts::cyclic),
+        key_form_row(Form::geometric, Layout::matrices_and_multipliers, K::generate_lrs, K::verify_lrs_form,
+                     K::carried_work, operation_counts::lrs),
     }};
     return forms;
 }
 
+// The row that evaluates keys of `form` (for a seeded form the matrix form's
+// row); std::invalid_argument for a form without one.
 template <class F>
 const KeyForm& key_form(Form form) {
-    return key_forms<F>()[static_cast<int>(form) - 1];
+    const FormRow* row = form_row(form);
+    if (row != nullptr)
+        for (const KeyForm& k : key_forms<F>())
+            if (k.form == row->evaluated_as) return k;
+    throw std::invalid_argument("mq: form " + std::to_string(static_cast<int>(form)) +
+                                " has no verifier in the table core");
 }
 
 // Working memory of one verification, sized once and reused by every call.

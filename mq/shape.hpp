@@ -28,7 +28,7 @@ struct Shape {
     // matters (v = n - m may be negative).
     static constexpr Shape plain(int n, int m) { return uov(n - m, m); }
 
-    bool is_rainbow() const { return scheme == Scheme::rainbow; }
+    constexpr bool is_rainbow() const { return scheme == Scheme::rainbow; }
 
     // Row length over n variables, in 64 bits.
     static constexpr long long row_length(long long n) { return quadratic_monomials(n) + n; }

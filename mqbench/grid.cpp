@@ -6,7 +6,16 @@ namespace mqkit::mqbench {
 
 namespace {
 
-bool structured(mq::Form form) { return mq::structure_of(form) != mq::Structure::plain || mq::is_seeded(form); }
+// "GF(256)", "GF(256) and GF(31)": the fields that offer a form.
+std::string fields_text(const mq::FormRow& row) {
+    std::string text;
+    for (const int f : row.fields) {
+        if (f == 0) continue;
+        if (!text.empty()) text += " and ";
+        text += "GF(" + std::to_string(f) + ")";
+    }
+    return text;
+}
 
 // The shape of (v, o) or (v1, o1, o2) once n and the row length are known to
 // fit an int.
@@ -46,6 +55,7 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
                 for (const VerifyEngine& engine : options.engines) {
                     const bool mine = shard.takes(group);
                     for (const mq::Form form : options.forms) {
+                        const mq::FormRow& row = *mq::form_row(form);
                         const std::vector<mq::Expander> expanders =
                             mq::is_seeded(form) ? options.expanders : std::vector<mq::Expander>{mq::Expander::aes128ctr};
                         for (const mq::Expander expander : expanders) {
@@ -54,13 +64,13 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
                             const bool empty_layer = shape.v == 0 || shape.m == 0 ||
                                                      (shape.is_rainbow() && (shape.o1 == 0 || shape.o2 == 0));
                             std::string why;
-                            if (form == mq::Form::geometric && field != Field::gf256)
-                                why = "the LRS form exists only in GF(256)";
+                            if (!row.offered_in(order(field)))
+                                why = std::string("the ") + row.title + " form exists only in " + fields_text(row);
                             else if (engine.backend && (shape.m == 0 || shape.n == 0))
                                 why = "the vector engine needs at least 1 polynomial";
-                            else if (structured(form) && empty_layer)
-                                why = std::string("the ") +
-                                      (form == mq::Form::geometric ? "LRS" : std::string(name(form))) + " form needs at least 1 vinegar variable and 1 polynomial per layer";
+                            else if (row.structured && empty_layer)
+                                why = std::string("the ") + row.title +
+                                      " form needs at least 1 vinegar variable and 1 polynomial per layer";
                             if (!why.empty()) {
                                 if (mine) grid.skipped.push_back("skipped " + where + ": " + why);
                                 continue;

@@ -22,7 +22,7 @@ namespace mqkit::mqbench {
 struct VerifyOptions {
     std::vector<Field> fields{Field::gf256};
     std::vector<Scheme> schemes{Scheme::uov};
-    std::vector<mq::Form> forms{mq::Form::standard, mq::Form::alternative, mq::Form::cyclic, mq::Form::geometric};
+    std::vector<mq::Form> forms = default_verify_forms();
     Sizes sizes;
     std::vector<VerifyEngine> engines{VerifyEngine{}};
     std::vector<mq::Expander> expanders{mq::Expander::aes128ctr};  // of the seeded forms, each its own configuration
@@ -65,7 +65,7 @@ QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const s
 
 struct SignOptions {
     std::vector<Scheme> schemes{Scheme::uov};
-    std::vector<SignStructure> structures{{sign::Structure::plain}, {sign::Structure::cyclic}, {sign::Structure::recurrence}};
+    std::vector<SignStructure> structures = default_sign_structures();
     Sizes sizes;
 };
 

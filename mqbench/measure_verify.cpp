@@ -25,12 +25,6 @@ auto with_field(Field field, Body&& body) {
 constexpr int kSignatures = 64;
 constexpr long long kSetups = 15;  // set-ups measured per seeded configuration
 
-// The table core's form that evaluates a key of `form`: a seeded key's
-// expanded matrices go through the matrix form's verifier (a cyclic-seeded
-// Rainbow key's second run does not continue the first layer's rotation, which
-// the cyclic verifier assumes).
-mq::Form table_form(mq::Form form) { return mq::is_seeded(form) ? mq::Form::alternative : form; }
-
 template <class F>
 std::vector<std::vector<int>> draw_signatures(int count, int n) {
     std::vector<std::vector<int>> signatures(static_cast<std::size_t>(count), std::vector<int>(n));
@@ -55,7 +49,7 @@ template <class F>
 class Bench {
 public:
     Bench(const VerifyConfig& config, std::uint64_t seed, int count)
-        : form_(mq::key_form<F>(table_form(config.form))), p_(config.shape), work_(form_, p_),
+        : form_(mq::key_form<F>(config.form)), p_(config.shape), work_(form_, p_),
           hash_(static_cast<std::size_t>(p_.m) + 1), bytes_(static_cast<std::size_t>(p_.m) + 1) {
         std::srand(static_cast<unsigned>(seed));
         key_.allocate(form_.layout, p_);
@@ -69,7 +63,7 @@ public:
             form_.generate(key_.arrays(), p_);
             signatures_ = draw_signatures<F>(count, p_.n);
             if (!config.engine.backend) return;
-            packed_ = engine::pack(field(), form_.form, key_.arrays(), p_);
+            packed_ = engine::pack(field(), config.form, key_.arrays(), p_);
         }
         evaluator_ = std::make_unique<engine::Evaluator>(packed_, *config.engine.backend);
         for (const auto& s : signatures_) packed_signatures_.emplace_back(s.begin(), s.end());
@@ -128,36 +122,13 @@ private:
 }  // namespace
 
 std::uint64_t stored_key_bytes(mq::Form form, const mq::Shape& p) {
-    const std::uint64_t m = static_cast<std::uint64_t>(p.m), n = static_cast<std::uint64_t>(p.n),
-                        v = static_cast<std::uint64_t>(p.v), v2 = static_cast<std::uint64_t>(p.v2),
-                        o1 = static_cast<std::uint64_t>(p.o1), o2 = static_cast<std::uint64_t>(p.o2);
-    const std::uint64_t triangle = n * (n + 1) / 2;
-    const auto run = [](std::uint64_t rows, std::uint64_t end) {
-        return static_cast<std::uint64_t>(mq::region_run_length(static_cast<long long>(rows), static_cast<long long>(end)));
-    };
-    if (m == 0) return 0;
-    switch (form) {
-        case mq::Form::standard:
-            return m * static_cast<std::uint64_t>(p.D);
-        case mq::Form::alternative:
-            return m * triangle;
-        case mq::Form::cyclic:  // polynomial 0 whole; the others without their rotated region
-            if (!p.is_rainbow()) return m * triangle - (m - 1) * run(v, n);
-            return m * triangle - o1 * run(v, v2) - (o2 - 1) * run(v2, n);
-        case mq::Form::geometric:  // per polynomial its g instead of its region
-            if (!p.is_rainbow()) return m + m * (triangle - run(v, n));
-            return m + o1 * (triangle - run(v, v2)) + o2 * (triangle - run(v2, n));
-        case mq::Form::seeded:  // the seed instead of every region
-        case mq::Form::cyclic_seeded:
-            if (!p.is_rainbow()) return mq::kSeedBytes + m * (triangle - run(v, n));
-            return mq::kSeedBytes + o1 * (triangle - run(v, v2)) + o2 * (triangle - run(v2, n));
-    }
-    return 0;
+    const mq::FormRow* row = mq::form_row(form);
+    return row != nullptr ? row->stored_bytes_of(p) : 0;
 }
 
 std::uint64_t verify_bytes(const VerifyConfig& config) {
     return with_field(config.field, [&]<class F>() {
-        const mq::KeyForm& form = mq::key_form<F>(table_form(config.form));
+        const mq::KeyForm& form = mq::key_form<F>(config.form);
         const mq::Shape& p = config.shape;
         const std::uint64_t pointers = static_cast<std::uint64_t>(p.m) * (p.n + 1) * sizeof(int*);
         return static_cast<std::uint64_t>(form.key_ints(p) + form.workspace_ints(p)) * sizeof(int) + pointers;

@@ -8,66 +8,102 @@ namespace {
 
 template <class T>
 struct Word {
-    std::string_view word;
+    std::string word;
     T value;
 };
 
-constexpr Word<Field> kFields[] = {{"256", Field::gf256}, {"31", Field::gf31}};
-constexpr Word<Scheme> kSchemes[] = {{"uov", Scheme::uov}, {"rainbow", Scheme::rainbow}};
-// The key forms' words come from mq/forms.hpp, the one vocabulary: verify's and
-// eval's --form take the table core's forms, sign's --structure the signer's
-// structures. The first word of a value is the one written back; "lrs" stays
-// accepted with the meaning each subcommand has always given it.
-constexpr Word<mq::Form> kForms[] = {{mq::form_word(mq::Form::standard), mq::Form::standard},
-                                     {mq::form_word(mq::Form::alternative), mq::Form::alternative},
-                                     {mq::form_word(mq::Form::cyclic), mq::Form::cyclic},
-                                     {mq::form_word(mq::Form::geometric), mq::Form::geometric},
-                                     {"lrs", mq::Form::geometric}};
-// verify --form also takes the seeded forms (written back by mq's words).
-constexpr Word<mq::Form> kVerifyForms[] = {{mq::form_word(mq::Form::standard), mq::Form::standard},
-                                           {mq::form_word(mq::Form::alternative), mq::Form::alternative},
-                                           {mq::form_word(mq::Form::cyclic), mq::Form::cyclic},
-                                           {mq::form_word(mq::Form::geometric), mq::Form::geometric},
-                                           {"lrs", mq::Form::geometric},
-                                           {mq::form_word(mq::Form::seeded), mq::Form::seeded},
-                                           {mq::form_word(mq::Form::cyclic_seeded), mq::Form::cyclic_seeded}};
-constexpr Word<mq::Expander> kExpanders[] = {{mq::expander_word(mq::Expander::aes128ctr), mq::Expander::aes128ctr},
-                                             {mq::expander_word(mq::Expander::shake256), mq::Expander::shake256}};
-constexpr Word<sign::Structure> kStructures[] = {
-    {mq::structure_word(sign::Structure::plain), sign::Structure::plain},
-    {mq::structure_word(sign::Structure::cyclic), sign::Structure::cyclic},
-    {mq::structure_word(sign::Structure::recurrence), sign::Structure::recurrence},
-    {"lrs", sign::Structure::recurrence}};
-// The seeded structures' words name their expander too, the first of each
-// pair being the one written back; alone they take AES-128-CTR, as mqkeygen does.
-constexpr SignStructure kAes(sign::Structure s) { return {s, mq::Expander::aes128ctr}; }
-constexpr SignStructure kShake(sign::Structure s) { return {s, mq::Expander::shake256}; }
-constexpr Word<SignStructure> kSignStructures[] = {
-    {mq::structure_word(sign::Structure::plain), {sign::Structure::plain}},
-    {mq::structure_word(sign::Structure::cyclic), {sign::Structure::cyclic}},
-    {mq::structure_word(sign::Structure::recurrence), {sign::Structure::recurrence}},
-    {"seeded-aes128ctr", kAes(sign::Structure::seeded)},
-    {"seeded-shake256", kShake(sign::Structure::seeded)},
-    {"cyclic-seeded-aes128ctr", kAes(sign::Structure::cyclic_seeded)},
-    {"cyclic-seeded-shake256", kShake(sign::Structure::cyclic_seeded)},
-    {"lrs", {sign::Structure::recurrence}},
-    {mq::structure_word(sign::Structure::seeded), kAes(sign::Structure::seeded)},
-    {mq::structure_word(sign::Structure::cyclic_seeded), kAes(sign::Structure::cyclic_seeded)}};
+constexpr mq::Expander kExpanderValues[] = {mq::Expander::aes128ctr, mq::Expander::shake256};
+
+// The key forms' and structures' words come from their tables (mq/forms.hpp),
+// the one vocabulary: verify's and eval's --form take the table core's forms,
+// sign's --structure the signer's structures. The first word of a value is
+// the one written back; each alias ("lrs") stays accepted with the meaning
+// each subcommand has always given it, right after its word.
+std::vector<Word<mq::Form>> form_words(bool with_seeded) {
+    std::vector<Word<mq::Form>> list;
+    for (const mq::FormRow& row : mq::forms()) {
+        if (row.seeded() && !with_seeded) continue;
+        list.push_back({row.word, row.form});
+        if (row.alias != nullptr) list.push_back({row.alias, row.form});
+    }
+    return list;
+}
+
+// The signer's structures without a seed, then their aliases.
+std::vector<Word<sign::Structure>> structure_words() {
+    std::vector<Word<sign::Structure>> list;
+    for (const mq::StructureRow& row : mq::structures())
+        if (row.signer && !row.seeded) list.push_back({row.word, row.structure});
+    for (const mq::StructureRow& row : mq::structures())
+        if (row.signer && !row.seeded && row.alias != nullptr) list.push_back({row.alias, row.structure});
+    return list;
+}
+
+// The seeded structures' words name their expander too ("seeded-shake256"),
+// the first of each being the one written back; then the aliases, and the
+// seeded structures' words alone, which take AES-128-CTR as mqkeygen does.
+std::vector<Word<SignStructure>> sign_structure_words() {
+    std::vector<Word<SignStructure>> list;
+    for (const mq::StructureRow& row : mq::structures()) {
+        if (!row.signer) continue;
+        if (!row.seeded) {
+            list.push_back({row.word, {row.structure}});
+            continue;
+        }
+        for (const mq::Expander e : kExpanderValues)
+            list.push_back({std::string(row.word) + "-" + mq::expander_word(e), {row.structure, e}});
+    }
+    for (const mq::StructureRow& row : mq::structures())
+        if (row.signer && row.alias != nullptr) list.push_back({row.alias, {row.structure}});
+    for (const mq::StructureRow& row : mq::structures())
+        if (row.signer && row.seeded) list.push_back({row.word, {row.structure, mq::Expander::aes128ctr}});
+    return list;
+}
+
+std::vector<Word<mq::Expander>> expander_words() {
+    std::vector<Word<mq::Expander>> list;
+    for (const mq::Expander e : kExpanderValues) list.push_back({mq::expander_word(e), e});
+    return list;
+}
 
 template <class T>
-constexpr std::span<const Word<T>> words();
+const std::vector<Word<T>>& words();
 template <>
-constexpr std::span<const Word<Field>> words() { return kFields; }
+const std::vector<Word<Field>>& words() {
+    static const std::vector<Word<Field>> list = {{"256", Field::gf256}, {"31", Field::gf31}};
+    return list;
+}
 template <>
-constexpr std::span<const Word<Scheme>> words() { return kSchemes; }
+const std::vector<Word<Scheme>>& words() {
+    static const std::vector<Word<Scheme>> list = {{"uov", Scheme::uov}, {"rainbow", Scheme::rainbow}};
+    return list;
+}
 template <>
-constexpr std::span<const Word<mq::Form>> words() { return kForms; }
+const std::vector<Word<mq::Form>>& words() {
+    static const std::vector<Word<mq::Form>> list = form_words(false);
+    return list;
+}
 template <>
-constexpr std::span<const Word<sign::Structure>> words() { return kStructures; }
+const std::vector<Word<sign::Structure>>& words() {
+    static const std::vector<Word<sign::Structure>> list = structure_words();
+    return list;
+}
 template <>
-constexpr std::span<const Word<SignStructure>> words() { return kSignStructures; }
+const std::vector<Word<SignStructure>>& words() {
+    static const std::vector<Word<SignStructure>> list = sign_structure_words();
+    return list;
+}
 template <>
-constexpr std::span<const Word<mq::Expander>> words() { return kExpanders; }
+const std::vector<Word<mq::Expander>>& words() {
+    static const std::vector<Word<mq::Expander>> list = expander_words();
+    return list;
+}
+
+// verify --form also takes the seeded forms (written back by mq's words).
+const std::vector<Word<mq::Form>>& verify_form_words() {
+    static const std::vector<Word<mq::Form>> list = form_words(true);
+    return list;
+}
 
 template <class T>
 std::string_view word_of(T value) {
@@ -89,7 +125,10 @@ constexpr SizeOption kSizeOptions[] = {
 
 std::string_view name(Field field) { return word_of(field); }
 std::string_view name(Scheme scheme) { return word_of(scheme); }
-std::string_view name(mq::Form form) { return mq::is_seeded(form) ? mq::form_word(form) : word_of(form); }
+std::string_view name(mq::Form form) {
+    const mq::FormRow* row = mq::form_row(form);
+    return row != nullptr ? std::string_view(row->word) : "?";
+}
 std::string_view name(mq::Expander expander) { return word_of(expander); }
 
 std::string form_label(mq::Form form, mq::Expander expander) {
@@ -102,7 +141,7 @@ std::string_view name(SignStructure structure) { return word_of(structure); }
 
 namespace {
 template <class T>
-std::vector<T> parse_words(std::string_view option, std::string_view text, std::span<const Word<T>> list) {
+std::vector<T> parse_words(std::string_view option, std::string_view text, const std::vector<Word<T>>& list) {
     std::vector<std::string> allowed;
     for (const Word<T>& w : list) allowed.emplace_back(w.word);
     std::vector<T> values;
@@ -118,8 +157,22 @@ std::vector<T> parse_names(std::string_view option, std::string_view text) {
     return parse_words<T>(option, text, words<T>());
 }
 
+std::vector<mq::Form> default_verify_forms() {
+    std::vector<mq::Form> list;
+    for (const mq::FormRow& row : mq::forms())
+        if (row.verify_default) list.push_back(row.form);
+    return list;
+}
+
+std::vector<SignStructure> default_sign_structures() {
+    std::vector<SignStructure> list;
+    for (const mq::StructureRow& row : mq::structures())
+        if (row.signer && row.sign_default) list.push_back({row.structure});
+    return list;
+}
+
 std::vector<mq::Form> parse_verify_forms(std::string_view option, std::string_view text) {
-    return parse_words<mq::Form>(option, text, kVerifyForms);
+    return parse_words<mq::Form>(option, text, verify_form_words());
 }
 
 template std::vector<Field> parse_names(std::string_view, std::string_view);

@@ -28,9 +28,7 @@ struct SignStructure {
     bool operator==(const SignStructure&) const = default;
 };
 inline SignStructure sign_structure(const sign::Parameters& p) {
-    return {p.structure, p.structure == sign::Structure::seeded || p.structure == sign::Structure::cyclic_seeded
-                             ? p.expander
-                             : mq::Expander::aes128ctr};
+    return {p.structure, mq::is_seeded(p.structure) ? p.expander : mq::Expander::aes128ctr};
 }
 
 // The words of each kind, in the order the refusals list them:
@@ -46,6 +44,11 @@ std::string_view name(mq::Form form);
 std::string_view name(sign::Structure structure);
 std::string_view name(SignStructure structure);
 std::string_view name(mq::Expander expander);  // aes128ctr, shake256
+
+// What verify measures without --form, and sign without --structure (the
+// tables' defaults, mq/forms.hpp).
+std::vector<mq::Form> default_verify_forms();
+std::vector<SignStructure> default_sign_structures();
 
 // verify --form: the forms of parse_names<mq::Form> and the seeded ones
 // (seeded, cyclic-seeded), whose keys are measured once per expander.

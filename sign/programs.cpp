@@ -161,10 +161,10 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     app.add_option("--scheme", scheme_text)->required()->check(CLI::IsMember({"uov", "rainbow"}));
     // The signer's structures by their words, "lrs" as the recurrence.
     std::vector<std::string> structure_words;
-    for (const Structure s : {Structure::plain, Structure::cyclic, Structure::recurrence, Structure::seeded,
-                              Structure::cyclic_seeded})
-        structure_words.emplace_back(structure_name(s));
-    structure_words.emplace_back("lrs");
+    for (const mq::StructureRow& row : mq::structures())
+        if (row.signer) structure_words.emplace_back(row.word);
+    for (const mq::StructureRow& row : mq::structures())
+        if (row.signer && row.alias != nullptr) structure_words.emplace_back(row.alias);
     app.add_option("--structure", structure_text)->check(CLI::IsMember(structure_words));
     std::optional<std::string> expander_text;
     app.add_option("--expander", expander_text)
@@ -192,7 +192,7 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         return kUsageError;
     const Scheme scheme = scheme_text == "uov" ? Scheme::uov : Scheme::rainbow;
     const Structure structure = *mq::structure_named(structure_text);
-    if (expander_text && structure != Structure::seeded && structure != Structure::cyclic_seeded) {
+    if (expander_text && !mq::is_seeded(structure)) {
         err << "mqkeygen: --expander is for the structures seeded and cyclic-seeded\n";
         return kUsageError;
     }
@@ -231,7 +231,7 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         return kFileError;
     }
     out << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure);
-    if (structure == Structure::seeded || structure == Structure::cyclic_seeded)
+    if (mq::is_seeded(structure))
         out << " (" << mq::expander_word(params.expander) << ")";
     out << " key pair, n = " << params.n()
         << ", m = " << params.m() << ": " << dir << "/" << kPrivateKeyFile << ", " << dir << "/" << kPublicKeyFile

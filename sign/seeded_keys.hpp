@@ -21,7 +21,7 @@
 
 namespace mqkit::sign {
 
-constexpr bool is_seeded(Structure s) { return s == Structure::seeded || s == Structure::cyclic_seeded; }
+using mq::is_seeded;
 
 // Polynomial k's entries that the seed gives (directly or by rotation): rows
 // [0, rows), columns from the row up to end - 1.

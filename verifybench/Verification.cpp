@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "verifybench/module.hpp"
 
@@ -24,7 +25,9 @@ std::ostream* console = &std::cout;
 // Gamma of the program state, where the program has one.
 void publish_multipliers(int* multipliers);
 
-const mq::KeyForm& form_of(mq::Form form) { return mq::key_form<Field>(form); }
+// The table core's row of the form with this word: the functions below are
+// the program's fixed entry points, each of one form.
+const mq::KeyForm& form_of(std::string_view word) { return mq::key_form<Field>(*mq::form_named(word)); }
 
 // One verification with its own `hash` and working arrays, both allocated on
 // entry and released on return. The values are dropped; the empty asm tells
@@ -52,13 +55,15 @@ void generate_MP() {
 }
 
 void verifyMPK(int* sign) {
-    evaluate_and_drop(form_of(mq::Form::standard), [&](const mq::Shape& p, int* hash, int* work) {
+    static const mq::KeyForm& form = form_of("standard");
+    evaluate_and_drop(form, [&](const mq::Shape& p, int* hash, int* work) {
         mq::verify_mpk<Field>(MPK, p, sign, hash, work);
     });
 }
 
 void verify(int* sign) {
-    evaluate_and_drop(form_of(mq::Form::alternative), [&](const mq::Shape& p, int* hash, int* work) {
+    static const mq::KeyForm& form = form_of("alternative");
+    evaluate_and_drop(form, [&](const mq::Shape& p, int* hash, int* work) {
         mq::verify_mp<Field>(MP, p, sign, hash, work);
     });
 }
@@ -74,13 +79,15 @@ void generate_MPRbcyclic() {
 }
 
 void verifycyclic(int* sign) {
-    evaluate_and_drop(form_of(mq::Form::cyclic), [&](const mq::Shape& p, int* hash, int* work) {
+    static const mq::KeyForm& form = form_of("cyclic");
+    evaluate_and_drop(form, [&](const mq::Shape& p, int* hash, int* work) {
         mq::verify_cyclic<Field>(MP, p, sign, hash, work);
     });
 }
 
 void verifyRbcyclic(int* sign) {
-    evaluate_and_drop(form_of(mq::Form::cyclic), [&](const mq::Shape& p, int* hash, int* work) {
+    static const mq::KeyForm& form = form_of("cyclic");
+    evaluate_and_drop(form, [&](const mq::Shape& p, int* hash, int* work) {
         mq::verify_rbcyclic<Field>(MP, p, sign, hash, work);
     });
 }
@@ -109,13 +116,15 @@ void generate_MPRbLRS() {
 }
 
 void verifyLRS(int* sign) {
-    evaluate_and_drop(form_of(mq::Form::geometric), [&](const mq::Shape& p, int* hash, int* work) {
+    static const mq::KeyForm& form = form_of("lrs-geometric");
+    evaluate_and_drop(form, [&](const mq::Shape& p, int* hash, int* work) {
         mq::verify_lrs<Field>(MP, p, Gamma, sign, hash, work);
     });
 }
 
 void verifyRbLRS(int* sign) {
-    evaluate_and_drop(form_of(mq::Form::geometric), [&](const mq::Shape& p, int* hash, int* work) {
+    static const mq::KeyForm& form = form_of("lrs-geometric");
+    evaluate_and_drop(form, [&](const mq::Shape& p, int* hash, int* work) {
         mq::verify_rblrs<Field>(MP, p, Gamma, sign, hash, work);
     });
 }

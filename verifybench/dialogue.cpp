@@ -84,7 +84,7 @@ std::vector<int> signature;
 // The form with menu number `choice`, if the field offers it.
 const mq::KeyForm* offered_form(long long choice) {
     for (const mq::KeyForm& form : mq::key_forms<Field>())
-        if (static_cast<long long>(form.form) == choice && form.offered_in(Field::order)) return &form;
+        if (form.menu != 0 && form.menu == choice && form.offered_in(Field::order)) return &form;
     return nullptr;
 }
 
@@ -92,7 +92,7 @@ const mq::KeyForm* offered_form(long long choice) {
 std::string offered_list() {
     std::vector<std::string> numbers;
     for (const mq::KeyForm& form : mq::key_forms<Field>())
-        if (form.offered_in(Field::order)) numbers.push_back(std::to_string(static_cast<int>(form.form)));
+        if (form.menu != 0 && form.offered_in(Field::order)) numbers.push_back(std::to_string(form.menu));
     std::string list;
     for (std::size_t i = 0; i < numbers.size(); ++i)
         list += (i == 0 ? "" : i + 1 == numbers.size() ? " or " : ", ") + numbers[i];
