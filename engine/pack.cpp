@@ -105,6 +105,9 @@ constexpr Packer kPackers[] = {
     {mq::Form::geometric, Kind::lrs, Kind::rainbow_lrs, false},
     {mq::Form::seeded, Kind::seeded, Kind::rainbow_seeded, false},
     {mq::Form::cyclic_seeded, Kind::cyclic, Kind::rainbow_cyclic, true},
+#ifdef MQKIT_TEST_FORMS
+    {mq::Form::cyclic_copy, Kind::cyclic, Kind::rainbow_cyclic, false},
+#endif
 };
 
 const Packer& packer_of(mq::Form form) {

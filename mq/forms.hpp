@@ -40,7 +40,21 @@ enum class Structure { plain, cyclic, geometric, recurrence, seeded, cyclic_seed
 // form and the cyclic form with each layer's region drawn from a seed
 // (mq/seeded.hpp); the expander that draws it is named apart (mq::Expander).
 // The numbers are the forms' identities, not menu numbers (FormRow::menu).
-enum class Form { standard = 1, alternative = 2, cyclic = 3, geometric = 4, seeded = 5, cyclic_seeded = 6 };
+enum class Form {
+    standard = 1,
+    alternative = 2,
+    cyclic = 3,
+    geometric = 4,
+    seeded = 5,
+    cyclic_seeded = 6,
+#ifdef MQKIT_TEST_FORMS
+    // Built only into tests/engine/test_added_form.cpp, which shows what a new
+    // form takes: a copy of the cyclic form under its own name, and a form
+    // with a row here alone (no verifier, no packer).
+    cyclic_copy = 100,
+    unpacked = 101,
+#endif
+};
 
 // Orders of the fields that offer a form or a parameter set; 0 fills.
 using FieldOrders = std::array<int, 3>;
@@ -188,6 +202,12 @@ inline constexpr FormRow kForms[] = {
      Form::alternative, stored_bytes::from_seed},
     {Form::cyclic_seeded, "cyclic-seeded", nullptr, "cyclic-seeded", "cyclic-seeded", 0, {256, 31},
      Structure::cyclic_seeded, true, false, Form::alternative, stored_bytes::from_seed},
+#ifdef MQKIT_TEST_FORMS
+    {Form::cyclic_copy, "cyclic-copy", nullptr, "cyclic-copy", "cyclic copy", 0, {256, 31}, Structure::cyclic, true,
+     false, Form::cyclic_copy, stored_bytes::rotated},
+    {Form::unpacked, "unpacked", nullptr, "unpacked", "unpacked", 0, {256}, Structure::cyclic, true, false,
+     Form::unpacked, stored_bytes::rotated},
+#endif
 };
 
 constexpr std::span<const FormRow> forms() { return kForms; }

@@ -442,9 +442,9 @@ struct FormFunctions {
 // FormRow::evaluated_as names. LRS keys belong to the GF(256) benchmark only;
 // their verifiers are exact over any field.
 template <class F>
-const std::array<KeyForm, 4>& key_forms() {
+const auto& key_forms() {
     using K = FormFunctions<F>;
-    static const std::array<KeyForm, 4> forms = {{
+    static const auto forms = std::to_array<KeyForm>({
         key_form_row(Form::standard, Layout::rows, K::generate_standard, K::verify_standard, K::row_work,
                      operation_counts::standard),
         key_form_row(Form::alternative, Layout::matrices, K::generate_alternative, K::verify_alternative,
@@ -453,7 +453,11 @@ const std::array<KeyForm, 4>& key_forms() {
                      operation_counts::cyclic),
         key_form_row(Form::geometric, Layout::matrices_and_multipliers, K::generate_lrs, K::verify_lrs_form,
                      K::carried_work, operation_counts::lrs),
-    }};
+#ifdef MQKIT_TEST_FORMS
+        key_form_row(Form::cyclic_copy, Layout::matrices, K::generate_cyclic, K::verify_cyclic_form, K::carried_work,
+                     operation_counts::cyclic),
+#endif
+    });
     return forms;
 }
 

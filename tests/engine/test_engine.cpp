@@ -304,6 +304,24 @@ TEST(Packing, RefusesWhatAFormCannotHave) {
     EXPECT_THROW(eval(std::vector<std::uint8_t>(4)), engine::Error);
 }
 
+// Every form of the table has a packed layout; a value that is no form is an
+// Error, not the row layout.
+TEST(Packing, EveryFormHasALayoutAndNoOtherValueDoes) {
+    for (const mq::FormRow& row : mq::forms()) {
+        EXPECT_NO_THROW(engine::detail::kind_of(row.form, Shape::uov(4, 3))) << row.word;
+        EXPECT_NO_THROW(engine::detail::kind_of(row.form, Shape::rainbow(2, 3, 4))) << row.word;
+    }
+    for (const int value : {0, 7, 99}) {
+        try {
+            engine::detail::kind_of(static_cast<Form>(value), Shape::uov(4, 3));
+            ADD_FAILURE() << "form " << value << " was given a layout";
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(std::string(e.what()), "engine: form " + std::to_string(value) + " has no packed layout");
+        }
+        EXPECT_THROW(engine::packed_key_bytes(static_cast<Form>(value), Shape::uov(4, 3)), engine::Error);
+    }
+}
+
 // The representation an evaluator reports: a plain key has no other; a
 // structured key is expanded while its plain blocks fit its structure's
 // automatic limit and kept as stored beyond it.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,25 @@ void check_operation_counts() {
             ASSERT_EQ(key_forms<F>()[f].operations(p), C::ops) << describe(form, p, F::order);
         }
     }
+}
+
+// key_form of every form is the row that evaluates its keys (a seeded one's:
+// the matrix form's); of a value that is no form, an error.
+template <class F>
+void check_every_form_has_its_row() {
+    for (const FormRow& row : forms()) {
+        const KeyForm& form = key_form<F>(row.form);
+        EXPECT_EQ(form.form, row.evaluated_as) << row.word;
+        if (!row.seeded()) {
+            EXPECT_EQ(form.form, row.form) << row.word;
+        }
+    }
+    for (const int value : {0, 7, 99, -1}) EXPECT_THROW(key_form<F>(static_cast<Form>(value)), std::invalid_argument);
+}
+
+TEST(KeyFormTable, EveryFormHasItsRowAndNoOtherValueDoes) {
+    check_every_form_has_its_row<Gf256>();
+    check_every_form_has_its_row<Gf31>();
 }
 
 TEST(KeyFormTable, OperationCountsMatchTheVerifiers) {
