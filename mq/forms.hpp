@@ -64,6 +64,23 @@ constexpr bool offers(const FieldOrders& fields, int order) {
     return false;
 }
 
+// The row with this word, else the one with this alias; nullptr for neither.
+template <class Row>
+constexpr const Row* row_named(std::span<const Row> rows, std::string_view word) {
+    for (const Row& row : rows)
+        if (word == row.word) return &row;
+    for (const Row& row : rows)
+        if (row.alias != nullptr && word == row.alias) return &row;
+    return nullptr;
+}
+
+// The word an alias stands for; nullptr for a word that is no row's alias.
+template <class Row>
+constexpr const char* alias_for(std::span<const Row> rows, std::string_view word) {
+    const Row* row = row_named(rows, word);
+    return row != nullptr && word != row->word ? row->word : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Structures
 
@@ -110,19 +127,8 @@ constexpr bool is_seeded(Structure structure) {
 
 // Structures by word or alias; "lrs" is the recurrence, as the signer has always read it.
 constexpr std::optional<Structure> structure_named(std::string_view word) {
-    for (const StructureRow& row : kStructures)
-        if (word == row.word) return row.structure;
-    for (const StructureRow& row : kStructures)
-        if (row.alias != nullptr && word == row.alias) return row.structure;
-    return std::nullopt;
-}
-
-// The word an alias stands for ("lrs" -> "lrs-recurrence"); nullptr for a
-// word that is no structure's alias.
-constexpr const char* structure_alias_of(std::string_view word) {
-    for (const StructureRow& row : kStructures)
-        if (row.alias != nullptr && word == row.alias) return row.word;
-    return nullptr;
+    const StructureRow* row = row_named(structures(), word);
+    return row != nullptr ? std::optional<Structure>(row->structure) : std::nullopt;
 }
 
 // ---------------------------------------------------------------------------
@@ -237,18 +243,8 @@ constexpr const char* form_word(Form form) {
 
 // Forms by word or alias; "lrs" is the geometric form.
 constexpr std::optional<Form> form_named(std::string_view word) {
-    for (const FormRow& row : kForms)
-        if (word == row.word) return row.form;
-    for (const FormRow& row : kForms)
-        if (row.alias != nullptr && word == row.alias) return row.form;
-    return std::nullopt;
-}
-
-// The word an alias stands for ("lrs" -> "lrs-geometric"); nullptr otherwise.
-constexpr const char* form_alias_of(std::string_view word) {
-    for (const FormRow& row : kForms)
-        if (row.alias != nullptr && word == row.alias) return row.word;
-    return nullptr;
+    const FormRow* row = row_named(forms(), word);
+    return row != nullptr ? std::optional<Form>(row->form) : std::nullopt;
 }
 
 }  // namespace mqkit::mq
