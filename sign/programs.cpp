@@ -38,6 +38,13 @@ const std::string kKeygenHelp =
     "file (the seed and the rest of the key) for the seeded structures; mqverify\n"
     "reads them all. DIR, when made here, is owner-only.\n"
     "\n"
+    "Keys below the sizes for real use are for tests: a hash of fewer than 128\n"
+    "bits (m < 16: a signature of any message is found by trying about 2^(8m)\n"
+    "vectors) or, for UOV, v <= o (Kipnis and Shamir's attack then finds the oil\n"
+    "space). mqkeygen makes them and says so once on standard error. Rainbow keys\n"
+    "serve historical comparison only: Rainbow was broken in 2022 (a key\n"
+    "recovery of its level-I parameters in about 53 hours on a laptop).\n"
+    "\n"
     "  --expander E  how the seeded structures expand their seed: aes128ctr\n"
     "                (AES-128 in counter mode, the default) or shake256\n"
     "  --seed N  deterministic keys from N (0 to 18446744073709551615), for tests\n"
@@ -146,6 +153,16 @@ private:
 // otherwise write the key to disk.
 void keep_out_of_core_dumps() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
+// Below the sizes the help calls real: why, or "" (the text's rule).
+std::string test_size_reasons(const Parameters& p) {
+    constexpr int kRealHashBits = 128;
+    std::string reasons;
+    if (8 * p.m() < kRealHashBits)
+        reasons = "a hash of " + std::to_string(8 * p.m()) + " bits, fewer than " + std::to_string(kRealHashBits);
+    if (p.scheme() == Scheme::uov && p.v1() <= p.o1()) reasons += (reasons.empty() ? "" : "; ") + std::string("v <= o");
+    return reasons;
+}
+
 std::string key_sizes(const mq::PolynomialSet<std::uint8_t>& p) {
     return "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.count);
 }
@@ -216,6 +233,8 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         err << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure) << ": " << problem << "\n";
         return kUsageError;
     }
+    if (const std::string reasons = test_size_reasons(params); !reasons.empty())
+        err << "mqkeygen: warning: a key for tests only (" << reasons << "); see mqkeygen --help\n";
     if (const std::string present = force ? "" : key_pair_present(dir); !present.empty()) {
         err << "mqkeygen: " << present << "\n";
         return kFileError;

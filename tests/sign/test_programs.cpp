@@ -208,6 +208,35 @@ TEST(SignPrograms, SeededKeysSignVerifyAndRefuseAChangedByte) {
     }
 }
 
+// Keys below the sizes for real use are made, with one warning that says why.
+TEST(SignPrograms, MqkeygenWarnsOnceOfSizesForTests) {
+    const struct {
+        std::vector<std::string> sizes;
+        const char* reasons;  // "" for no warning
+    } cases[] = {
+        {{"--scheme", "uov", "--v", "1", "--o", "1"}, "a hash of 8 bits, fewer than 128; v <= o"},
+        {{"--scheme", "uov", "--v", "16", "--o", "16"}, "v <= o"},
+        {{"--scheme", "uov", "--structure", "cyclic", "--v", "40", "--o", "15"}, "a hash of 120 bits, fewer than 128"},
+        {{"--scheme", "uov", "--v", "17", "--o", "16"}, ""},
+        {{"--scheme", "rainbow", "--v1", "5", "--o1", "3", "--o2", "4"}, "a hash of 56 bits, fewer than 128"},
+        {{"--scheme", "rainbow", "--v1", "4", "--o1", "8", "--o2", "8"}, ""},
+    };
+    const std::string base = mqkit::testing::make_temp_dir();
+    int dir = 0;
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.sizes;
+        args.insert(args.end(), {"--out", base + "/" + std::to_string(dir++)});
+        const ProgramResult r = run(MQKEYGEN, args);
+        EXPECT_EQ(r.status, 0) << args[2] << r.err;
+        const std::string warning = std::string("mqkeygen: warning: a key for tests only (") + c.reasons +
+                                    "); see mqkeygen --help\n";
+        EXPECT_EQ(r.err, *c.reasons ? warning : "") << args[2];
+    }
+    const ProgramResult help = run(MQKEYGEN, {"--help"});
+    EXPECT_NE(help.out.find("Keys below the sizes for real use are for tests"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Rainbow keys\nserve historical comparison only"), std::string::npos) << help.out;
+}
+
 TEST(SignPrograms, BadInputIsToldAndNothingIsWritten) {
     const std::string base = mqkit::testing::make_temp_dir();
     struct Bad {
