@@ -323,5 +323,149 @@ TEST(SignFiles, StreamingHashIsTheMessageHash) {
     }
 }
 
+// The files of mqkeygen and mqsign, each as written and with one change that
+// the drivers' lenient rules would take: refused with the line and what was
+// expected there. A private key's message names no value of it.
+struct WrittenFile {
+    std::string label;
+    std::string path;
+    std::string list_key;  // the key line before the list line changed
+    bool secret;
+    std::string (*read)(const std::string& path);
+};
+
+std::string private_problem(const std::string& path) {
+    std::string problem;
+    read_private_key_file(path, problem);
+    return problem;
+}
+
+std::string public_problem(const std::string& path) {
+    std::string problem;
+    read_public_key_file(path, problem);
+    return problem;
+}
+
+std::string signature_problem(const std::string& path) {
+    std::string problem;
+    read_signature_file(path, 4, 7, problem);  // UOV (3, 4): m = 4, n = 7
+    return problem;
+}
+
+std::vector<WrittenFile> written_files(const std::string& base) {
+    std::vector<WrittenFile> files;
+    const struct {
+        const char* label;
+        Parameters params;
+        const char* public_list;
+    } pairs[] = {
+        {"uov plain", Parameters::uov(Structure::plain, 3, 4), "MPK"},
+        {"uov lrs", Parameters::uov(Structure::recurrence, 6, 4), "pk"},
+        {"rainbow plain", Parameters::rainbow(Structure::plain, 2, 2, 2), "MPK"},
+        {"rainbow cyclic", Parameters::rainbow(Structure::cyclic, 4, 2, 3), "pk"},
+        {"uov seeded", Parameters::uov(Structure::seeded, 5, 3), "stored"},
+    };
+    std::uint64_t seed = 40;
+    for (const auto& pair : pairs) {
+        SeededRandom random(seed++);
+        const KeyPair keys = generate_key_pair(pair.params, random);
+        const std::string dir = base + "/" + std::to_string(seed);
+        std::string problem;
+        EXPECT_TRUE(write_key_files(dir, keys, false, problem)) << problem;
+        const bool uov = pair.params.scheme() == Scheme::uov;
+        if (pair.params.structure == Structure::plain)
+            files.push_back({std::string(pair.label) + " private key", dir + "/" + kPrivateKeyFile, uov ? "MF" : "linear",
+                             true, private_problem});
+        files.push_back({std::string(pair.label) + " public key", dir + "/" + kPublicKeyFile, pair.public_list, false,
+                         public_problem});
+    }
+    std::string problem;
+    EXPECT_TRUE(write_signature_file(base + "/signature", {1, 2, 3, 4}, {5, 6, 7, 8, 9, 10, 11}, problem)) << problem;
+    files.push_back({"signature file", base + "/signature/" + kSignatureFile, "Signature", false, signature_problem});
+    return files;
+}
+
+TEST(SignFiles, FilesAreReadExactlyAsWritten) {
+    for (const WrittenFile& file : written_files(testing::make_temp_dir())) {
+        const std::string good = slurp(file.path);
+        ASSERT_EQ(file.read(file.path), "") << file.label;
+        const std::size_t key = line_of(good, file.list_key);
+        ASSERT_NE(key, std::string::npos) << file.label;
+        const std::string list = line_at(good, key + 1);
+        const std::string at = "line " + std::to_string(key + 2) + ": ";
+        const std::string lines = std::to_string(std::count(good.begin(), good.end(), '\n'));
+        const auto value_refused = [&](const std::string& value, const char* why) {
+            return at + (file.secret ? std::string("value 1 ") + why
+                                     : (std::string(why) == "has a leading zero" ? value : "\"" + value + "\"") + " " + why);
+        };
+        const struct {
+            const char* what;
+            std::string text;
+            std::string problem;
+        } cases[] = {
+            {"sign and letters", replace_line(good, key + 1, first_value(list, "+0155xyz")),
+             value_refused("+0155xyz", "is not a whole number")},
+            {"junk after a value", replace_line(good, key + 1, first_value(list, "30abc")),
+             value_refused("30abc", "is not a whole number")},
+            {"minus zero", replace_line(good, key + 1, first_value(list, "-0")), value_refused("-0", "is not a whole number")},
+            {"leading zero", replace_line(good, key + 1, first_value(list, "07")), value_refused("07", "has a leading zero")},
+            {"two spaces", replace_line(good, key + 1, first_value(list, "7 ")),
+             at + "expected values separated by single spaces"},
+            {"a trailing space", replace_line(good, key + 1, list + " "), at + "expected values separated by single spaces"},
+            {"a line after the end", good + "7\n",
+             "line " + std::to_string(std::stoi(lines) + 1) + ": a line after the end of the last section"},
+            {"a trailing section", good + "Signature\n1 2 3\n",
+             "line " + std::to_string(std::stoi(lines) + 1) + ": a line after the end of the last section"},
+            {"no line break at the end", good.substr(0, good.size() - 1), "line " + lines + ": the last line has no line break"},
+        };
+        for (const auto& c : cases) {
+            const std::string path = file.path + ".changed";
+            std::ofstream(path, std::ios::trunc) << c.text;
+            EXPECT_EQ(file.read(path), path + ": " + c.problem) << file.label << ": " << c.what;
+        }
+    }
+}
+
+// A private key damaged late (a section's key line deleted, a letter in a t
+// line, its last line cut short) is refused with the line and what was
+// expected, never with the values found there.
+TEST(SignFiles, PrivateKeyMessagesNameNoValue) {
+    for (const Scheme scheme : {Scheme::uov, Scheme::rainbow}) {
+        const Parameters p = scheme == Scheme::uov ? Parameters::uov(Structure::plain, 24, 12)
+                                                   : Parameters::rainbow(Structure::plain, 12, 10, 8);
+        SeededRandom random(6);
+        const std::string dir = testing::make_temp_dir();
+        ASSERT_TRUE(write_keys(dir, generate_key_pair(p, random)));
+        const std::string path = dir + "/" + kPrivateKeyFile, bad = dir + "/bad.txt";
+        const std::string good = slurp(path);
+        const char* deleted = scheme == Scheme::uov ? "d" : "linear";
+        const std::size_t d = line_of(good, deleted), t = line_of(good, "t");
+        const std::size_t last = static_cast<std::size_t>(std::count(good.begin(), good.end(), '\n')) - 1;
+        std::string cut = line_at(good, last);
+        cut.erase(cut.rfind(' '));
+        const int n = p.n();
+        const struct {
+            const char* what;
+            std::string text;
+            std::string problem;
+        } cases[] = {
+            {"a key line deleted", replace_line(good, d, line_at(good, d + 1)),
+             "line " + std::to_string(d + 1) + ": the key line \"" + deleted + "\" is missing"},
+            {"a letter in a t line", replace_line(good, t + 3, first_value(line_at(good, t + 3), "1x")),
+             "line " + std::to_string(t + 4) + ": value 1 is not a whole number"},
+            {"the last line cut short", replace_line(good, last, cut),
+             "line " + std::to_string(last + 1) + ": expected " + std::to_string(n) + " values, found " +
+                 std::to_string(n - 1)},
+        };
+        for (const auto& c : cases) {
+            std::ofstream(bad, std::ios::trunc) << c.text;
+            std::string problem;
+            const PrivateKey key = read_private_key_file(bad, problem);
+            EXPECT_EQ(problem, bad + ": " + c.problem) << scheme_name(scheme) << ": " << c.what;
+            EXPECT_TRUE(key.f.entries.empty() && key.t.empty() && key.c.empty()) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mqkit::sign
