@@ -36,6 +36,8 @@ void MeasureText::declare(CLI::App* app, const std::string& reps_help, const std
     app->add_option("--csv", csv, "write the rows as CSV")->type_name("FILE");
     app->add_option("--json", json, "write the rows, options and machine as JSON")->type_name("FILE");
     app->add_option("--plot", plot, "draw the rows (FILE.svg or FILE.png; python3-matplotlib)")->type_name("FILE");
+    app->add_flag("--force", force, "replace output files that exist (an existing file is refused otherwise)");
+    app->add_flag("--append", append, "add the rows to an existing --csv file of the same columns");
 }
 
 long long MeasureText::measured_runs(long long fallback) const {

@@ -28,6 +28,7 @@ public:
         app_->add_option("--seed", seed_, "seed of the key and the points (default: from the clock)")->type_name("S");
         app_->add_option("--points", points_, "random signatures (default 4)")->type_name("K");
         app_->add_option("--key-out", key_out_, "write the key as full coefficient rows")->type_name("FILE");
+        app_->add_flag("--force", force_, "replace the --key-out file if it exists");
     }
 
     int run(const Arguments&, std::ostream& out, std::ostream& err) override {
@@ -51,7 +52,8 @@ public:
             MemoryBudget::of_this_machine().problem("a key with its working memory", verify_bytes(config));
         if (!problem.empty()) throw UsageError(size_option_names(scheme) + ": " + problem);
         std::unique_ptr<OutputFile> key_file;
-        if (!key_out_.empty()) key_file = std::make_unique<OutputFile>("--key-out", key_out_);
+        if (!key_out_.empty()) 
+            key_file = std::make_unique<OutputFile>("--key-out", key_out_, force_ ? Existing::replace : Existing::refuse);
 
         const Evaluation evaluation = evaluate_points(config, seed, points, key_file != nullptr);
         for (const std::string& line : evaluation.lines) out << line << "\n";
@@ -72,6 +74,7 @@ public:
 private:
     std::string field_ = "256", scheme_ = "uov", form_ = "alternative", engine_ = "table", seed_, points_ = "4",
                 key_out_;
+    bool force_ = false;
     SizeText sizes_;
 };
 

@@ -52,7 +52,7 @@ public:
                 throw UsageError("--n/--L: n=" + std::to_string(config.n) + " L=" + std::to_string(config.L) + ": " +
                                  problem);
         }
-        Outputs outputs(measure_.csv, measure_.json, measure_.plot);
+        Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append});
         const GridStamp stamp{grid.total, "quad n=" + join(n) + " L=" + join(L) + " engine=" + join_names(engines) +
                                               " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup)};
         return measure_all(

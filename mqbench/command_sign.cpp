@@ -57,7 +57,7 @@ public:
             throw UsageError("--kernels " + kernels_ + ": not a kernel set this processor runs (" + sets + ")");
         }
         const SignGrid grid = sign_grid(options, shard);
-        Outputs outputs(measure_.csv, measure_.json, measure_.plot);
+        Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append});
         for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
 
         const GridStamp stamp{grid.total, "sign scheme=" + join_names(options.schemes) +

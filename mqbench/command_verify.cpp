@@ -58,7 +58,7 @@ public:
                 throw UsageError(size_option_names(scheme_of(config.shape)) + ": " + shape_label(config.shape) + ": " +
                                  problem);
         }
-        Outputs outputs(measure_.csv, measure_.json, measure_.plot);
+        Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append});
         for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
 
         const GridStamp stamp{grid.total, "verify field=" + join_names(options.fields) +

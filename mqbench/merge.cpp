@@ -152,10 +152,10 @@ private:
 
 // Joins shard files: same header, same grid, every configuration once.
 int run_merge(const std::vector<std::string>& files, const std::string& csv_path, const std::string& plot_path,
-              std::ostream& out, std::ostream& err) {
+              bool force, std::ostream& out, std::ostream& err) {
     if (files.empty()) throw UsageError("merge: name the CSV files to join");
     if (csv_path.empty()) throw UsageError("--csv: required (the merged file)");
-    Outputs outputs(csv_path, "", plot_path);
+    Outputs outputs(csv_path, "", plot_path, {force, false});
 
     Parts parts(csv_header());
     std::string text;
@@ -181,15 +181,17 @@ public:
         app_->add_option("files", files_, "CSV files written by mqbench (shards)")->type_name("FILES...");
         app_->add_option("--csv", csv_, "the merged file")->type_name("OUT");
         app_->add_option("--plot", plot_, "draw the merged rows (.svg or .png)")->type_name("FILE");
+        app_->add_flag("--force", force_, "replace output files that exist");
     }
 
     int run(const Arguments&, std::ostream& out, std::ostream& err) override {
-        return run_merge(files_, csv_, plot_, out, err);
+        return run_merge(files_, csv_, plot_, force_, out, err);
     }
 
 private:
     std::vector<std::string> files_;
     std::string csv_, plot_;
+    bool force_ = false;
 };
 
 }  // namespace

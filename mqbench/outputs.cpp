@@ -1,11 +1,15 @@
 #include "mqbench/outputs.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -64,16 +68,29 @@ std::string plot_script() {
 
 std::string python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
-// Runs the plot script with `arguments`; whether it ran and exited 0.
-bool run_plot_script(std::vector<std::string> arguments, std::string& problem) {
+// A descriptor >= 10 (never one the child's dup2 targets) on the same file.
+int high_copy(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 10); }
+
+// Runs the plot script with `arguments`, descriptors 3 and 4 of the child
+// being `image` and `data` (-1: none); whether it ran and exited 0.
+bool run_plot_script(std::vector<std::string> arguments, std::string& problem, int image = -1, int data = -1) {
     const std::string interpreter = python(), script = plot_script();
     std::vector<std::string> words = {interpreter, script};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const int copies[2] = {image >= 0 ? high_copy(image) : -1, data >= 0 ? high_copy(data) : -1};
+    for (int i = 0; i < 2; ++i)
+        if (copies[i] >= 0) posix_spawn_file_actions_adddup2(&actions, copies[i], 3 + i);
     pid_t child = 0;
-    if (::posix_spawnp(&child, interpreter.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    const int started = ::posix_spawnp(&child, interpreter.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    for (const int copy : copies)
+        if (copy >= 0) ::close(copy);
+    if (started != 0) {
         problem = "--plot: cannot start " + interpreter;
         return false;
     }
@@ -85,10 +102,25 @@ bool run_plot_script(std::vector<std::string> arguments, std::string& problem) {
     return true;
 }
 
-// Runs the plot script on `csv`, writing `image`; "" or what went wrong.
-std::string run_plot(const std::string& csv, const std::string& image) {
+// Draws `csv_content` into `image` (through its descriptor, so nothing is
+// opened by name); "" or what went wrong.
+std::string run_plot(const std::string& csv_content, const OutputFile& image) {
+    const int data = ::memfd_create("mqbench-plot-data", MFD_CLOEXEC);
+    if (data < 0) return std::string("--plot: cannot hold the plot's rows: ") + std::strerror(errno);
+    std::size_t done = 0;
+    while (done < csv_content.size()) {
+        const ssize_t wrote = ::write(data, csv_content.data() + done, csv_content.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
     std::string problem;
-    run_plot_script({csv, image}, problem);
+    if (done == csv_content.size()) {
+        const std::string format = std::filesystem::path(image.path()).extension().string().substr(1);
+        run_plot_script({"/dev/fd/4", "/dev/fd/3", format}, problem, image.descriptor(), data);
+    } else {
+        problem = std::string("--plot: cannot hold the plot's rows: ") + std::strerror(errno);
+    }
+    ::close(data);
     return problem;
 }
 
@@ -111,7 +143,8 @@ bool fail(std::ostream& err, const std::string& error) {
 // ---------------------------------------------------------------------------
 // Files
 
-Outputs::Outputs(const std::string& csv_path, const std::string& json_path, const std::string& plot_path) {
+Outputs::Outputs(const std::string& csv_path, const std::string& json_path, const std::string& plot_path,
+                 Replacing replacing) {
     // One file named twice would keep only the last written.
     const std::pair<const char*, const std::string*> named[] = {
         {"--csv", &csv_path}, {"--json", &json_path}, {"--plot", &plot_path}};
@@ -120,13 +153,18 @@ Outputs::Outputs(const std::string& csv_path, const std::string& json_path, cons
             if (!named[i].second->empty() && same_file(*named[i].second, *named[j].second))
                 throw UsageError(std::string(named[i].first) + ": \"" + *named[i].second + "\" is also the " +
                                  named[j].first + " file");
-    if (!csv_path.empty()) csv_ = std::make_unique<OutputFile>("--csv", csv_path);
-    if (!json_path.empty()) json_ = std::make_unique<OutputFile>("--json", json_path);
+    if (replacing.append && !replacing.force && csv_path.empty())
+        throw UsageError("--append: adds rows to a --csv file; name one");
+    const Existing existing = replacing.force ? Existing::replace : Existing::refuse;
+    if (!csv_path.empty())
+        csv_ = std::make_unique<OutputFile>("--csv", csv_path, replacing.append ? Existing::append : existing,
+                                            csv_line(csv_header()));
+    if (!json_path.empty()) json_ = std::make_unique<OutputFile>("--json", json_path, existing);
     if (!plot_path.empty()) {
         const std::string extension = std::filesystem::path(plot_path).extension().string();
         if (extension != ".svg" && extension != ".png")
             throw UsageError("--plot: \"" + plot_path + "\" must end in .svg or .png");
-        plot_ = std::make_unique<OutputFile>("--plot", plot_path);
+        plot_ = std::make_unique<OutputFile>("--plot", plot_path, existing);
         // Before anything is measured: a plot that cannot be drawn would
         // be known only at the end of the grid.
         std::string problem;
@@ -134,28 +172,29 @@ Outputs::Outputs(const std::string& csv_path, const std::string& json_path, cons
     }
 }
 
-bool Outputs::record(const std::string& csv_lines) {
+bool Outputs::record(const std::string& csv_lines, std::string& error) {
     if (!csv_) return true;
     csv_->keep_when_interrupted();
-    return csv_->append(csv_lines);
+    return csv_->append(csv_lines, error);
 }
 
+std::string Outputs::keep_rows() { return csv_ && csv_->keep_rows() ? csv_->interrupted_path() : ""; }
+
 bool Outputs::write(const std::string& csv_content, const std::string& json_content, std::ostream& err) {
+    // Each file on its own: one that fails leaves the others written.
+    bool written = true;
     std::string error;
-    if (csv_ && !csv_->commit(csv_content, error)) return fail(err, error);
-    if (json_ && !json_->commit(json_content, error)) return fail(err, error);
-    if (plot_) {
-        std::string data = csv_ ? csv_->path() : "";
-        if (!csv_) {
-            plot_data_ = std::make_unique<OutputFile>("--plot", plot_->path() + ".csv");
-            std::ofstream(plot_data_->temporary(), std::ios::binary) << csv_content;
-            data = plot_data_->temporary();
-        }
-        error = run_plot(data, plot_->temporary());
-        if (!error.empty()) return fail(err, error);
-        if (!plot_->commit_written(error)) return fail(err, error);
+    if (csv_ && !csv_->commit(csv_content, error)) {
+        const std::string kept = csv_->interrupted_path();
+        written = fail(err, error + (std::filesystem::exists(kept) ? "; the rows measured are in " + kept : ""));
     }
-    return true;
+    if (json_ && !json_->commit(json_content, error)) written = fail(err, error);
+    if (plot_) {
+        error = run_plot(csv_content, *plot_);
+        if (error.empty() && !plot_->commit_written(error)) error = error.empty() ? "--plot: failed" : error;
+        if (!error.empty()) written = fail(err, error);
+    }
+    return written;
 }
 
 // ---------------------------------------------------------------------------
@@ -170,13 +209,9 @@ int measure_all(std::size_t count, const std::function<std::vector<Row>(std::siz
     const std::string shard_text = std::to_string(shard.index) + "/" + std::to_string(shard.count);
     std::vector<Row> rows;
     Progress progress(err, count);
-    const auto record = [&](const std::string& lines) {
-        const bool written = outputs.record(lines);
-        if (!written) fail(err, "--csv: writing the rows to the partial file failed");
-        return written;
-    };
-    if (!record(csv_line(csv_header()))) return 1;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::string error;
+    bool recorded = outputs.record(csv_line(csv_header()), error);
+    for (std::size_t i = 0; recorded && i < count; ++i) {
         std::string lines;  // without speed-ups, which need the whole group
         for (Row& row : measure(i)) {
             row.configs = stamp.total;
@@ -185,13 +220,20 @@ int measure_all(std::size_t count, const std::function<std::vector<Row>(std::siz
             lines += csv_line(csv_fields(row, machine));
             rows.push_back(std::move(row));
         }
-        if (!record(lines)) return 1;
+        recorded = outputs.record(lines, error);
         progress.done(i + 1);
     }
     fill_speedups(rows);
+    // What was measured is shown also when a file failed.
     print_table(out, rows, stamp.grid.substr(0, stamp.grid.find(' ')));
     out << "seed " << seed << "\n";
     out.flush();
+    if (!recorded) {
+        const std::string kept = outputs.keep_rows();
+        fail(err, error + "; the run stopped after " + std::to_string(rows.size()) + " rows" +
+                      (kept.empty() ? "" : "; the rows written before are in " + kept));
+        return 1;
+    }
     return outputs.write(csv_text(rows, machine), json_text(rows, machine, args, seed), err) ? 0 : 1;
 }
 

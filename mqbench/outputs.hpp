@@ -17,25 +17,32 @@
 
 namespace mqkit::mqbench {
 
+// What the options say of files that exist: --force replaces them, --append
+// adds a CSV's rows to those of an existing one with the same columns.
+struct Replacing {
+    bool force = false, append = false;
+};
+
 // The output files of a run: "" for a file not wanted.
 class Outputs {
 public:
-    // Throws UsageError naming the option of a file that cannot be made, or
-    // of a plot that is neither .svg nor .png.
-    Outputs(const std::string& csv_path, const std::string& json_path, const std::string& plot_path);
+    // Throws UsageError naming the option of a file that cannot be made (see
+    // OutputFile), or of a plot that is neither .svg nor .png.
+    Outputs(const std::string& csv_path, const std::string& json_path, const std::string& plot_path,
+            Replacing replacing = {});
 
-    // The CSV file's rows as they are measured, so that a run ended by
-    // SIGINT or SIGTERM keeps them (see OutputFile); false when writing fails.
-    bool record(const std::string& csv_lines);
-    // Where those rows go when the run is interrupted ("" without --csv).
-    std::string interrupted_path() const { return csv_ ? csv_->interrupted_path() : ""; }
+    // The CSV file's rows as they are measured, so that a run ended by a
+    // signal keeps them (see OutputFile); false with `error` when writing fails.
+    bool record(const std::string& csv_lines, std::string& error);
+    // Keeps the rows recorded under interrupted_path(); the path, or "".
+    std::string keep_rows();
 
-    // Writes every file and draws the plot; false after a message on `err`.
+    // Writes every file and draws the plot; false after a message on `err`
+    // for each file that failed.
     bool write(const std::string& csv_content, const std::string& json_content, std::ostream& err);
 
 private:
     std::unique_ptr<OutputFile> csv_, json_, plot_;
-    std::unique_ptr<OutputFile> plot_data_;  // the CSV the plot reads when --csv is not given
 };
 
 // What every row of a run records of its grid.

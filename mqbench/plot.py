@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Draws a CSV file written by mqbench (verify, quad, sign or merge) as an SVG or PNG.
 
-    plot.py RESULTS.csv OUT.svg
+    plot.py RESULTS.csv OUT.svg [FORMAT]
+
+FORMAT (svg or png) is taken from OUT's extension when not given.
 
 verify rows: median ticks per verification against the number of variables
 n, one line per field, scheme, form and engine, and a second panel with each
@@ -163,8 +165,8 @@ def draw(axis, lines, xlabel, ylabel, title, key, log=False):
 def main(argv):
     if argv[1:] == ["--check"]:  # mqbench asks before it measures: matplotlib is imported above
         return 0
-    if len(argv) != 3:
-        sys.stderr.write("usage: plot.py RESULTS.csv OUT.svg|OUT.png\n")
+    if len(argv) not in (3, 4):
+        sys.stderr.write("usage: plot.py RESULTS.csv OUT.svg|OUT.png [svg|png]\n")
         return 2
     with open(argv[1], newline="") as handle:
         rows = [row for row in csv.DictReader(handle) if row.get("command") != "command"]
@@ -219,7 +221,8 @@ def main(argv):
              "Public key", structure_of, log=True)
     if not engines:
         figure.tight_layout()
-    figure.savefig(argv[2], format=argv[2].rsplit(".", 1)[-1].lower(), bbox_inches="tight")
+    image_format = argv[3] if len(argv) == 4 else argv[2].rsplit(".", 1)[-1].lower()
+    figure.savefig(argv[2], format=image_format, bbox_inches="tight")
     return 0
 
 

@@ -1,9 +1,7 @@
 #pragma once
 // The rows of a measuring run and their three outputs: the table on standard
 // output, CSV (one header line, then rows; files of shards concatenate) and
-// JSON. Files are written under a temporary name in the same directory and
-// renamed when complete, so an interrupted run leaves nothing that looks
-// finished.
+// JSON (written as file_guard.hpp says).
 
 #include <cstdint>
 #include <optional>
@@ -69,39 +67,5 @@ std::vector<std::string> parse_csv_line(const std::string& line);
 std::string csv_text(const std::vector<Row>& rows, const Machine& machine);
 std::string json_text(const std::vector<Row>& rows, const Machine& machine, const std::vector<std::string>& arguments,
                       std::uint64_t seed);
-
-// A file written whole at the end: the constructor takes the path's lock
-// (a second run writing the same file is refused) and makes the temporary
-// file at once (so an unwritable path is refused before any measurement);
-// commit() writes and renames. A file never committed is removed, also when
-// SIGINT or SIGTERM ends the run.
-class OutputFile {
-public:
-    // Throws UsageError naming `option` when the file cannot be created or
-    // another run is writing it.
-    OutputFile(std::string option, std::string path);
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
-
-    const std::string& path() const { return path_; }
-    const std::string& temporary() const { return temporary_; }
-    // Adds `text` to the temporary file at once; false when writing fails.
-    bool append(const std::string& text);
-    // From now on a SIGINT or SIGTERM keeps what was appended, renamed to
-    // interrupted_path(), instead of removing it.
-    void keep_when_interrupted();
-    const std::string& interrupted_path() const { return interrupted_; }
-    // false (with `error` set) when writing or renaming fails.
-    bool commit(const std::string& content, std::string& error);
-    // The temporary file was filled by someone else (the plot script).
-    bool commit_written(std::string& error);
-
-private:
-    std::string option_, path_;
-    FileLock lock_;
-    std::string temporary_, interrupted_, interrupted_message_;
-    bool committed_ = false, kept_ = false;
-};
 
 }  // namespace mqkit::mqbench

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "field/fields.hpp"
 #include "mq/key_forms.hpp"
 #include "mqbench/engines.hpp"
+#include "mqbench/file_guard.hpp"
 #include "mqbench/grid.hpp"
 #include "mqbench/measure.hpp"
 #include "mqbench/lists.hpp"
@@ -809,24 +811,30 @@ std::vector<std::string> long_run(const std::string& csv) {
             "--seed", "1", "--csv", csv, "--json", csv + ".json"};
 }
 
-// SIGINT or SIGTERM: the partial files and the lock go, the rows measured
-// so far stay under a name of their own, the process ends by the signal.
+// The hidden file a run writes its rows to as they are measured.
+std::string partial_of(const std::string& dir, const std::string& name, pid_t pid) {
+    return dir + "/." + name + ".partial-" + std::to_string(pid) + fs::path(name).extension().string();
+}
+
+// SIGINT, SIGTERM or SIGHUP: the partial files and the lock go, the rows
+// measured so far stay under a name of their own (one no result glob such as
+// r*.csv takes in), the process ends by the signal.
 TEST(Interrupted, RowsAreKeptAndPartialsRemoved) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         const std::string dir = make_temp_dir();
         const std::string csv = dir + "/r.csv";
         Background run(long_run(csv));
         ASSERT_GT(run.pid(), 0);
         const std::string pid = std::to_string(run.pid());
-        const std::string partial = csv + ".partial-" + pid + ".csv";
+        const std::string partial = partial_of(dir, "r.csv", run.pid());
         ASSERT_TRUE(wait_for_lines(partial, 2)) << "no row in " << partial;
         EXPECT_TRUE(fs::exists(csv + ".lock"));
         const int status = run.end_with(signal);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string>{"r.csv.interrupted-" + pid + ".csv"}) << "signal " << signal;
-        const auto rows = read_csv(csv + ".interrupted-" + pid + ".csv");
+        EXPECT_EQ(left, std::vector<std::string>{"r.csv.interrupted-" + pid}) << "signal " << signal;
+        const auto rows = read_csv(csv + ".interrupted-" + pid);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].at("v"), "2");
         EXPECT_EQ(rows[0].at("configs"), "2");
@@ -839,7 +847,7 @@ TEST(Interrupted, TwoRunsCannotWriteOneFile) {
     const std::string dir = make_temp_dir();
     const std::string csv = dir + "/r.csv";
     Background first(long_run(csv));
-    const std::string partial = csv + ".partial-" + std::to_string(first.pid()) + ".csv";
+    const std::string partial = partial_of(dir, "r.csv", first.pid());
     ASSERT_TRUE(wait_for_lines(partial, 1));
     for (const std::vector<std::string>& second :
          {std::vector<std::string>{"verify", "--v", "2", "--o", "2", "--csv", csv},
@@ -851,6 +859,7 @@ TEST(Interrupted, TwoRunsCannotWriteOneFile) {
                                   ")"),
                   std::string::npos)
             << result.err;
+        EXPECT_NE(result.err.find(") on host " + host_name() + ";"), std::string::npos) << result.err;
         EXPECT_TRUE(fs::exists(partial));
         EXPECT_TRUE(fs::exists(csv + ".lock"));
         EXPECT_FALSE(fs::exists(dir + "/x.json"));
@@ -860,6 +869,238 @@ TEST(Interrupted, TwoRunsCannotWriteOneFile) {
     ASSERT_EQ(mqbench({"verify", "--v", "2", "--o", "2", "--reps", "2", "--csv", csv}).status, 0);
     EXPECT_EQ(read_csv(csv).size(), 4u);
     EXPECT_FALSE(fs::exists(csv + ".lock"));
+}
+
+// ---------------------------------------------------------------------------
+// Output files: links, devices, existing results, a full disk
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode;
+}
+
+std::vector<std::string> tiny_run(const std::vector<std::string>& outputs) {
+    std::vector<std::string> words = {"verify", "--v", "2", "--o", "2", "--form", "standard", "--reps", "2", "--seed", "1"};
+    words.insert(words.end(), outputs.begin(), outputs.end());
+    return words;
+}
+
+// A link planted where a run would write (the lock beside the file, or the
+// file itself) is refused before anything is measured; the link's target and
+// the link stay as they were.
+TEST(OutputFiles, PlantedLinksAreNeverFollowed) {
+    const struct {
+        std::vector<std::string> arguments;  // FILE stands for the path planted
+        std::string file;
+    } cases[] = {
+        {tiny_run({"--csv", "FILE"}), "out.csv"},
+        {tiny_run({"--json", "FILE"}), "out.json"},
+        {tiny_run({"--plot", "FILE"}), "out.svg"},
+        {{"eval", "--v", "2", "--o", "2", "--seed", "1", "--key-out", "FILE"}, "key.txt"},
+        {{"merge", "PART", "--csv", "FILE"}, "merged.csv"},
+    };
+    for (const auto& c : cases) {
+        for (const bool lock : {true, false}) {
+            const std::string dir = make_temp_dir(), other = make_temp_dir();
+            const std::string victim = other + "/victim", part = other + "/part.csv";
+            std::ofstream(victim) << "victim\n";
+            ASSERT_EQ(mqbench(tiny_run({"--csv", part})).status, 0);
+            const std::string file = dir + "/" + c.file, planted = lock ? file + ".lock" : file;
+            ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+            std::vector<std::string> arguments = c.arguments;
+            for (std::string& word : arguments) word = word == "FILE" ? file : word == "PART" ? part : word;
+            const auto result = mqbench(arguments);
+            EXPECT_EQ(result.status, 2) << c.file << " " << lock << ": " << result.err;
+            EXPECT_NE(result.err.find(lock ? "is not a lock file of mqbench" : "is a symbolic link"), std::string::npos)
+                << result.err;
+            EXPECT_EQ(read_file(victim), "victim\n") << c.file << " " << lock;
+            EXPECT_TRUE(S_ISLNK(mode_of(planted)));
+            EXPECT_EQ(names_in(dir), std::vector<std::string>{fs::path(planted).filename().string()});
+        }
+    }
+}
+
+// The temporary file replaced between its creation and the first write, by
+// a link or by a file of another user's: the rows go only into the file
+// created for them, nothing is placed, and the stand-in is removed.
+struct Planted {
+    std::string target;  // of the link
+    bool link = true;    // else a world-writable file
+};
+Planted planted;
+
+void plant(const std::string& temporary) {
+    ::unlink(temporary.c_str());
+    if (planted.link) {
+        ASSERT_EQ(::symlink(planted.target.c_str(), temporary.c_str()), 0);
+    } else {
+        std::ofstream(temporary) << "planted\n";
+        ::chmod(temporary.c_str(), 0666);
+    }
+}
+
+TEST(OutputFiles, AReplacedTemporaryFileNeverReceivesTheRows) {
+    for (const bool link : {true, false}) {
+        for (const bool rows : {true, false}) {
+            const std::string dir = make_temp_dir(), other = make_temp_dir();
+            planted = {other + "/victim", link};
+            std::ofstream(planted.target) << "victim\n";
+            ::chmod(planted.target.c_str(), 0644);
+            hooks::set_after_create_hook(plant);
+            std::string error;
+            bool committed = false;
+            {
+                OutputFile file("--csv", dir + "/r.csv");
+                if (rows) {
+                    ASSERT_TRUE(file.append("header\n", error)) << error;
+                    ASSERT_TRUE(file.append("row\n", error)) << error;
+                }
+                committed = file.commit("header\nrow\n", error);
+            }
+            hooks::set_after_create_hook(nullptr);
+            EXPECT_FALSE(committed);
+            EXPECT_NE(error.find("--csv: cannot write \"" + dir + "/r.csv\": its temporary file was replaced"),
+                      std::string::npos)
+                << error;
+            EXPECT_EQ(read_file(planted.target), "victim\n");
+            EXPECT_EQ(mode_of(planted.target) & 0777, 0644u);
+            EXPECT_EQ(names_in(dir), std::vector<std::string>{}) << link << rows;
+        }
+    }
+}
+
+// Standard output, a device and a FIFO are written straight through and stay
+// what they are; no file named "-" appears.
+TEST(OutputFiles, StandardOutputDevicesAndFifosAreWrittenThrough) {
+    const auto to_stdout = mqbench(tiny_run({"--csv", "-"}));
+    ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+    const std::size_t seed = to_stdout.out.find("seed 1\n");
+    ASSERT_NE(seed, std::string::npos);
+    EXPECT_EQ(to_stdout.out.substr(seed + 7, csv_line(csv_header()).size()), csv_line(csv_header()));
+    EXPECT_FALSE(fs::exists("-"));
+
+    const auto to_null = mqbench(tiny_run({"--csv", "/dev/null", "--json", "/dev/null"}));
+    EXPECT_EQ(to_null.status, 2) << to_null.err;  // one file named twice
+    const auto to_device = mqbench(tiny_run({"--json", "/dev/null"}));
+    EXPECT_EQ(to_device.status, 0) << to_device.err;
+    EXPECT_TRUE(S_ISCHR(mode_of("/dev/null")));
+
+    const std::string dir = make_temp_dir();
+    const std::string fifo = dir + "/rows.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = read_file(fifo); });
+    const auto to_fifo = mqbench(tiny_run({"--csv", fifo}));
+    reader.join();
+    EXPECT_EQ(to_fifo.status, 0) << to_fifo.err;
+    EXPECT_EQ(received.rfind(csv_line(csv_header()), 0), 0u) << received;
+    EXPECT_EQ(std::count(received.begin(), received.end(), '\n'), 2);
+    EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"rows.csv"});
+}
+
+// An existing result is refused unless --force replaces it (keeping its
+// permissions) or --append adds the rows to a CSV of the same columns; a
+// read-only file is kept in every case.
+TEST(OutputFiles, ExistingResultsAreNotReplacedWithoutAWord) {
+    const std::string dir = make_temp_dir();
+    const std::string csv = dir + "/r.csv", json = dir + "/r.json", key = dir + "/k.txt";
+    ASSERT_EQ(mqbench(tiny_run({"--csv", csv, "--json", json})).status, 0);
+    ASSERT_EQ(mqbench({"eval", "--v", "2", "--o", "2", "--seed", "1", "--key-out", key}).status, 0);
+    const std::string first = read_file(csv), first_json = read_file(json), first_key = read_file(key);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } refused[] = {
+        {tiny_run({"--csv", csv}), "--csv: \"" + csv + "\" already exists; not replaced without --force (or --append"},
+        {tiny_run({"--json", json}), "--json: \"" + json + "\" already exists; not replaced without --force"},
+        {tiny_run({"--append", "--csv", dir + "/new.csv", "--json", json}), "--json: \"" + json + "\" already exists"},
+        {tiny_run({"--append"}), "--append: adds rows to a --csv file"},
+        {{"eval", "--v", "2", "--o", "2", "--seed", "2", "--key-out", key}, "--key-out: \"" + key + "\" already exists"},
+        {{"merge", csv, "--csv", csv}, "--csv: \"" + csv + "\" already exists"},
+        {tiny_run({"--append", "--csv", key}), "has other columns than this mqbench writes"},
+    };
+    for (const auto& c : refused) {
+        const auto result = mqbench(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(read_file(csv), first);
+    EXPECT_EQ(read_file(json), first_json);
+    EXPECT_EQ(read_file(key), first_key);
+
+    ASSERT_EQ(::chmod(csv.c_str(), 0600), 0);
+    const auto forced = mqbench({"verify", "--v", "3", "--o", "2", "--form", "standard", "--reps", "2", "--seed", "1",
+                                 "--csv", csv, "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(read_csv(csv).at(0).at("v"), "3");
+    EXPECT_EQ(mode_of(csv) & 07777, 0600u);
+
+    const auto appended = mqbench(tiny_run({"--csv", csv, "--append"}));
+    ASSERT_EQ(appended.status, 0) << appended.err;
+    const auto rows = read_csv(csv);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("v"), "3");
+    EXPECT_EQ(rows[1].at("v"), "2");
+    EXPECT_EQ(mode_of(csv) & 07777, 0600u);
+
+    ASSERT_EQ(::chmod(csv.c_str(), 0444), 0);
+    const std::string kept = read_file(csv);
+    for (const char* flag : {"--force", "--append"}) {
+        const auto result = mqbench(tiny_run({"--csv", csv, flag}));
+        EXPECT_EQ(result.status, 2) << flag;
+        EXPECT_NE(result.err.find("--csv: \"" + csv + "\" is read-only; it is kept as it is"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(read_file(csv), kept);
+        EXPECT_EQ(mode_of(csv) & 07777, 0444u);
+    }
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"k.txt", "r.csv", "r.json"}));
+}
+
+// A file that cannot take its rows (a file size limit, as a full disk
+// would): the table of what was measured is printed, the message names the
+// file and the reason, and the rows written before stay whole under a name
+// of their own. A device that is full fails only its own file.
+TEST(OutputFiles, AFullDiskKeepsTheTableAndTheRowsWritten) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+    const std::string dir = make_temp_dir();
+    const std::string csv = dir + "/r.csv";
+    // The header and one row (about 1,500 bytes) fit, the second row does not.
+    std::vector<std::string> arguments = {"--fsize=2000", MQBENCH, "verify", "--v", "2,3,4", "--o", "2", "--form",
+                                          "standard", "--reps", "2", "--seed", "1", "--csv", csv};
+    const auto result = run_program("/usr/bin/prlimit", "", {}, arguments);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.out.find("UOV(2,2)"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("UOV(3,2)"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("seed 1\n"), std::string::npos) << result.out;
+    const std::vector<std::string> left = names_in(dir);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("r.csv.interrupted-", 0), 0u) << left[0];
+    EXPECT_NE(result.err.find("mqbench: --csv: writing the rows of \"" + csv + "\" failed: File too large; the run "
+                              "stopped after 2 rows; the rows written before are in " + dir + "/" + left[0] + "\n"),
+              std::string::npos)
+        << result.err;
+    const auto rows = read_csv(dir + "/" + left[0]);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("v"), "2");
+
+    const std::string whole = dir + "/whole.csv";
+    const auto full = mqbench(tiny_run({"--json", "/dev/full", "--csv", whole}));
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.out.find("seed 1\n"), std::string::npos);
+    EXPECT_NE(full.err.find("mqbench: --json: writing \"/dev/full\" failed: No space left on device"), std::string::npos)
+        << full.err;
+    EXPECT_EQ(read_csv(whole).size(), 1u);
+    EXPECT_TRUE(S_ISCHR(mode_of("/dev/full")));
 }
 
 // A plot that cannot be drawn (here: a plot script whose import fails) is
