@@ -104,25 +104,37 @@ std::string private_key_problem(const PrivateKey& key) {
     if (key.f.count != p.m() || key.f.n != n || key.t.size() != static_cast<std::size_t>(n) * n ||
         key.c.size() != static_cast<std::size_t>(n))
         return "the arrays do not have the sizes of the parameters";
+    // Which entries must be 0 (or 1) depends on the sizes alone; the entries
+    // are gathered without a branch on them, and only the verdict is public.
+    const auto fixed_t = [&](int i, int j) { return block_of(p, j) <= block_of(p, i); };
+    const auto allowed_f = [&](int k, int r, int c) {
+        if (c < r) return false;
+        if (p.scheme() == Scheme::rainbow && k < p.o1()) return (r < p.v1() && c < p.v2()) || (c == n && (r < p.v2() || r == n));
+        return r < p.vinegar_of(k) || c == n;
+    };
+    unsigned wrong = 0;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            if (block_of(p, j) <= block_of(p, i) && key.t[static_cast<std::size_t>(i) * n + j] != (i == j ? 1 : 0))
-                return "t is not block-unitriangular (entry " + std::to_string(i) + ", " + std::to_string(j) + ")";
-    for (int k = 0; k < p.m(); ++k) {
-        const int rows = p.vinegar_of(k);
-        const bool first_layer = p.scheme() == Scheme::rainbow && k < p.o1();
+            if (fixed_t(i, j)) wrong |= key.t[static_cast<std::size_t>(i) * n + j] ^ (i == j ? 1u : 0u);
+    for (int k = 0; k < p.m(); ++k)
         for (int r = 0; r <= n; ++r)
-            for (int c = 0; c <= n; ++c) {
-                bool allowed;
-                if (c < r) allowed = false;
-                else if (first_layer) allowed = (r < p.v1() && c < p.v2()) || (c == n && (r < p.v2() || r == n));
-                else allowed = r < rows || c == n;
-                if (!allowed && key.f.at(k, r, c) != 0)
+            for (int c = 0; c <= n; ++c)
+                if (!allowed_f(k, r, c)) wrong |= key.f.at(k, r, c);
+    bool refused = wrong != 0;
+    MQKIT_DECLASSIFY(&refused, sizeof refused);
+    if (!refused) return {};
+    // A refused key: where, for the message.
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (fixed_t(i, j) && key.t[static_cast<std::size_t>(i) * n + j] != (i == j ? 1 : 0))
+                return "t is not block-unitriangular (entry " + std::to_string(i) + ", " + std::to_string(j) + ")";
+    for (int k = 0; k < p.m(); ++k)
+        for (int r = 0; r <= n; ++r)
+            for (int c = 0; c <= n; ++c)
+                if (!allowed_f(k, r, c) && key.f.at(k, r, c) != 0)
                     return "polynomial " + std::to_string(k) + " of the central map has a term its layer does not allow (" +
                            std::to_string(r) + ", " + std::to_string(c) + ")";
-            }
-    }
-    return {};
+    return "the key is refused";
 }
 
 std::vector<std::uint8_t> message_hash(const std::vector<std::uint8_t>& message, int m) {

@@ -8,15 +8,32 @@
 // Each kernel set the processor runs is checked; the signatures are verified
 // (after the public key and the signature are declared public) so that a run
 // that checks nothing cannot pass.
+//
+// The private key files too: a key written by write_key_files is read back
+// with every row of values marked secret as the reader gets it, then checked
+// and used to sign; and files that fail late (tests/sign/damaged_keys.hpp)
+// are read the same way. So nothing after a row is read (the key's assembly,
+// its checks, the signer, and every way out of a failed reading, wipes and
+// messages included) branches on or indexes by a value of the key. The text
+// itself is parsed and written by branches on its characters: a decimal
+// file's lengths show its values' sizes anyway.
 
 #include <valgrind/memcheck.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "keyfiles/line_reader.hpp"
 #include "sign/ct_gf256.hpp"
+#include "sign/key_files.hpp"
 #include "sign/scheme.hpp"
+#include "tests/sign/damaged_keys.hpp"
 
 namespace {
 
@@ -56,6 +73,49 @@ bool check(const Parameters& p, std::uint64_t seed, const char* set) {
     return true;
 }
 
+void mark_secret(const void* values, std::size_t bytes) { VALGRIND_MAKE_MEM_UNDEFINED(values, bytes); }
+
+// Writes a key pair (public: the text is written by branches), reads its
+// private key with the values marked secret, signs with it; then reads each
+// damaged file, which must be refused.
+bool check_files(const Parameters& p, std::uint64_t seed, const std::string& dir) {
+    SeededRandom random(seed);
+    const KeyPair pair = generate_key_pair(p, random);
+    std::string problem;
+    if (!write_key_files(dir, pair, true, problem)) {
+        std::printf("FAILED %s: %s\n", structure_name(p.structure), problem.c_str());
+        return false;
+    }
+    const std::string path = dir + "/" + kPrivateKeyFile, bad = dir + "/bad.txt";
+    mqkit::keyfiles::hooks::set_secret_values_hook(mark_secret);
+    bool ok = true;
+    {
+        const PrivateKey key = read_private_key_file(path, problem);
+        SecretRandom secret_random(seed);
+        const std::vector<std::uint8_t> hash = message_hash({'f', 'i', 'l', 'e'}, p.m());
+        std::vector<std::uint8_t> s = problem.empty() ? Signer(key).sign(hash, secret_random) : std::vector<std::uint8_t>{};
+        VALGRIND_MAKE_MEM_DEFINED(s.data(), s.size());
+        if (!problem.empty() || !verify(pair.public_key, s, hash)) {
+            std::printf("FAILED %s v1=%d o1=%d o2=%d: the key read back does not sign (%s)\n", structure_name(p.structure),
+                        p.v1(), p.o1(), p.o2(), problem.c_str());
+            ok = false;
+        }
+    }
+    std::ifstream in(path);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const char* section = p.scheme() == Scheme::uov ? "d" : "linear";
+    for (const mqkit::testing::DamagedKey& d : mqkit::testing::late_failures(good, section)) {
+        std::ofstream(bad, std::ios::trunc) << d.text;
+        { const PrivateKey key = read_private_key_file(bad, problem); }
+        if (problem.empty()) {
+            std::printf("FAILED v1=%d o1=%d o2=%d: a file with %s was read\n", p.v1(), p.o1(), p.o2(), d.what);
+            ok = false;
+        }
+    }
+    mqkit::keyfiles::hooks::set_secret_values_hook(nullptr);
+    return ok;
+}
+
 }  // namespace
 
 int main() {
@@ -76,5 +136,10 @@ int main() {
         std::printf("set %s: key generation and signing checked\n", backend.name);
         ++checked;
     }
+    const std::string dir = std::filesystem::temp_directory_path() / ("mqkit_constant_time_" + std::to_string(getpid()));
+    for (const Parameters& p : {Parameters::uov(Structure::plain, 24, 12), Parameters::rainbow(Structure::plain, 6, 5, 4)})
+        ok = check_files(p, 77, dir) && ok;
+    std::filesystem::remove_all(dir);
+    std::printf("private key files read and refused with their values secret\n");
     return ok && checked > 0 ? 0 : 1;
 }

@@ -26,6 +26,7 @@
 
 #include "field/gf256_rule.hpp"
 #include "sign/key_files.hpp"
+#include "tests/sign/damaged_keys.hpp"
 #include "sign/programs.hpp"
 #include "sign/scheme.hpp"
 
@@ -250,26 +251,6 @@ TEST(SignSecretMemory, KeyWriteAndLoadReleaseNoSecret) {
 // A private key file that fails late, after most of its secrets were read:
 // every way out of the readers wipes what they held, and no message copies
 // the file's text.
-std::string line_replaced(const std::string& text, std::size_t index, const std::string& with) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < index; ++i) start = text.find('\n', start) + 1;
-    return std::string(text).replace(start, text.find('\n', start) - start, with);
-}
-
-std::string line_at(const std::string& text, std::size_t index) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < index; ++i) start = text.find('\n', start) + 1;
-    return text.substr(start, text.find('\n', start) - start);
-}
-
-std::size_t index_of_line(const std::string& text, const std::string& line) {
-    std::istringstream in(text);
-    std::size_t i = 0;
-    for (std::string l; std::getline(in, l); ++i)
-        if (l == line) return i;
-    return std::string::npos;
-}
-
 TEST(SignSecretMemory, FailedKeyLoadsReleaseNoSecret) {
     const std::string dir = std::filesystem::temp_directory_path() / ("mqkit_secret_failures_" + std::to_string(getpid()));
     const std::string path = dir + "/" + kPrivateKeyFile, bad = dir + "/bad.txt";
@@ -281,25 +262,7 @@ TEST(SignSecretMemory, FailedKeyLoadsReleaseNoSecret) {
         std::ifstream in(path);
         const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const bool uov = c.params.scheme() == Scheme::uov;
-        const std::size_t lines = static_cast<std::size_t>(std::count(good.begin(), good.end(), '\n'));
-        const std::size_t t = index_of_line(good, "t"), section = index_of_line(good, uov ? "d" : "linear");
-        ASSERT_NE(t, std::string::npos);
-        ASSERT_NE(section, std::string::npos);
-        const std::string t_row = line_at(good, t + 2), last = line_at(good, lines - 1);
-        std::string without_section = good;
-        const std::size_t from = good.find("\n" + std::string(uov ? "d" : "linear") + "\n") + 1;
-        without_section.erase(from, good.find('\n', from) + 1 - from);
-        const struct {
-            const char* what;
-            std::string text;
-        } damaged[] = {
-            {"its last line cut short", line_replaced(good, lines - 1, last.substr(0, last.rfind(' ')))},
-            {"a letter in a t line", line_replaced(good, t + 2, "1x" + t_row.substr(t_row.find(' ')))},
-            {"a section's key line deleted", without_section},
-            {"a line after the end", good + "0\n"},
-            {"no line break at the end", good.substr(0, good.size() - 1)},
-        };
-        for (const auto& d : damaged) {
+        for (const mqkit::testing::DamagedKey& d : mqkit::testing::late_failures(good, uov ? "d" : "linear")) {
             std::ofstream(bad, std::ios::trunc) << d.text;
             watching = true;
             {
