@@ -1,4 +1,5 @@
-// Key generation, signing and verification at the sizes of the README table,
+// Key generation, signing and verification at the signer's sizes of the
+// parameter set table (mq/parameter_sets.hpp; --param NAME[,NAME] for others),
 // per structure. Each operation is timed on its own with the processor's
 // time-stamp counter; the counter `median_ticks` is the median over the run
 // (robust against the rare operation that the scheduler interrupts), and
@@ -20,8 +21,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "benchmarks/parameter_option.hpp"
 #include "engine/engine.hpp"
+#include "measurement/process_memory.hpp"
 #include "measurement/statistics.hpp"
+#include "mq/parameter_sets.hpp"
 #include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
 
@@ -30,21 +34,25 @@ namespace {
 using namespace mqkit::sign;
 
 struct Size {
-    const char* label;
+    std::string label;
     Parameters params;
 };
 
-const std::vector<Size>& sizes() {
-    static const std::vector<Size> list = {
-        {"uov_56_28_plain", Parameters::uov(Structure::plain, 56, 28)},
-        {"uov_56_28_cyclic", Parameters::uov(Structure::cyclic, 56, 28)},
-        {"uov_56_28_lrs", Parameters::uov(Structure::recurrence, 56, 28)},
-        {"uov_68_44_plain", Parameters::uov(Structure::plain, 68, 44)},
-        {"uov_68_44_cyclic", Parameters::uov(Structure::cyclic, 68, 44)},
-        {"uov_68_44_lrs", Parameters::uov(Structure::recurrence, 68, 44)},
-        {"rainbow_36_32_32_plain", Parameters::rainbow(Structure::plain, 36, 32, 32)},
-        {"rainbow_36_32_32_cyclic", Parameters::rainbow(Structure::cyclic, 36, 32, 32)},
-    };
+Parameters parameters_of(const mqkit::mq::ParameterSet& set, Structure structure) {
+    const mqkit::mq::Shape& p = set.shape;
+    return p.is_rainbow() ? Parameters::rainbow(structure, p.v, p.o1, p.o2) : Parameters::uov(structure, p.v, p.m);
+}
+
+// Every set with the structures mqbench sign measures by default, those the
+// sizes admit; named "<set>_<structure>".
+std::vector<Size> sizes(const std::vector<const mqkit::mq::ParameterSet*>& sets) {
+    std::vector<Size> list;
+    for (const mqkit::mq::ParameterSet* set : sets)
+        for (const mqkit::mq::StructureRow& row : mqkit::mq::structures()) {
+            if (!row.signer || !row.sign_default) continue;
+            const Parameters p = parameters_of(*set, row.structure);
+            if (parameters_problem(p).empty()) list.push_back({std::string(set->name) + "_" + row.bench_name, p});
+        }
     return list;
 }
 
@@ -108,18 +116,18 @@ void on_set(benchmark::State& state, const char* set, Body&& body) {
     ct::use(chosen);
 }
 
-// The sizes timed on every kernel set and every engine backend.
-const std::vector<Size>& per_backend_sizes() {
-    static const std::vector<Size> list = {
-        {"uov_56_28_plain", Parameters::uov(Structure::plain, 56, 28)},
-        {"uov_68_44_plain", Parameters::uov(Structure::plain, 68, 44)},
-        {"rainbow_36_32_32_plain", Parameters::rainbow(Structure::plain, 36, 32, 32)},
-    };
+// The sizes timed on every kernel set and every engine backend: the plain keys.
+std::vector<Size> per_backend_sizes(const std::vector<const mqkit::mq::ParameterSet*>& sets) {
+    std::vector<Size> list;
+    for (const mqkit::mq::ParameterSet* set : sets) {
+        const Parameters p = parameters_of(*set, *mqkit::mq::structure_named("plain"));
+        if (parameters_problem(p).empty()) list.push_back({std::string(set->name) + "_plain", p});
+    }
     return list;
 }
 
-const bool registered = [] {
-    for (const Size& size : per_backend_sizes()) {
+void register_benchmarks(const std::vector<const mqkit::mq::ParameterSet*>& sets) {
+    for (const Size& size : per_backend_sizes(sets)) {
         const Parameters p = size.params;
         for (const ct::Backend& backend : ct::backends()) {
             if (!backend.runs_here()) continue;
@@ -143,7 +151,7 @@ const bool registered = [] {
                 ->Unit(benchmark::kMicrosecond);
         }
     }
-    for (const Size& size : sizes()) {
+    for (const Size& size : sizes(sets)) {
         benchmark::RegisterBenchmark((std::string("keygen/") + size.label).c_str(), keygen, size.params)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("sign/") + size.label).c_str(), sign, size.params)
@@ -155,8 +163,19 @@ const bool registered = [] {
                                      size.params, std::cref(mqkit::engine::best_backend()), true)
             ->Unit(benchmark::kMicrosecond);
     }
-    return true;
-}();
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    mqkit::keep_freed_memory();
+    const std::vector<const mqkit::mq::ParameterSet*> named =
+        mqkit::benchmarks::take_param_option(argc, argv, "sign_benchmarks");
+    register_benchmarks(named.empty() ? mqkit::mq::parameter_sets_in(mqkit::mq::kSignerSizes) : named);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 

@@ -23,7 +23,11 @@
 // speed-ups (table / backend; structured / plain key on the same backend in
 // the sweep) goes to standard error.
 //
+// The sizes are the parameter set table's (mq/parameter_sets.hpp); --param
+// NAME[,NAME] measures the named sets alone, in both fields, without the sweep.
+//
 //   ./verifier_benchmarks --benchmark_filter='^gf256/uov_68_44/' [--benchmark_format=csv]
+//   ./verifier_benchmarks --param uov_68_44 --benchmark_filter='/table$'
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +43,9 @@
 #include "field/fields.hpp"
 #include "measurement/process_memory.hpp"
 #include "measurement/statistics.hpp"
+#include "benchmarks/parameter_option.hpp"
 #include "mq/key_forms.hpp"
+#include "mq/parameter_sets.hpp"
 #include "mq/seeded_keys.hpp"
 
 namespace mqkit::engine_bench {
@@ -217,7 +223,8 @@ void register_field(const char* field, const std::vector<Size>& sizes, bool swee
     for (const Size& size : sizes) {
         for (const Which& which : forms) {
             if (!mq::form_row(which.form)->offered_in(F::order)) continue;
-            if (sweep && which.form == mq::Form::standard) continue;
+            // The row form (rows with the linear terms) is not swept.
+            if (sweep && mq::key_form<F>(which.form).layout == mq::Layout::rows) continue;
             const std::string form_part = std::string(sweep ? "sweep/" : "") + field + "/" + size.label + "/" +
                                           which_name(which);
             const mq::Shape shape = size.shape;
@@ -248,18 +255,20 @@ std::string stem(const std::string& name) { return name.substr(0, name.rfind('/'
 
 }  // namespace
 
-void register_engine_benchmarks() {
-    const std::vector<Size> classic = {{"uov_56_28", mq::Shape::uov(56, 28)},
-                                       {"uov_68_44", mq::Shape::uov(68, 44)},
-                                       {"rainbow_17_13_13", mq::Shape::rainbow(17, 13, 13)},
-                                       {"rainbow_36_32_32", mq::Shape::rainbow(36, 32, 32)}};
+std::vector<Size> sizes_of(const std::vector<const mq::ParameterSet*>& sets) {
+    std::vector<Size> sizes;
+    for (const mq::ParameterSet* set : sets) sizes.push_back({set->name, set->shape});
+    return sizes;
+}
+
+// The classic sizes and the sweep of the parameter set table, or the sets of
+// --param alone (not swept).
+void register_engine_benchmarks(const std::vector<const mq::ParameterSet*>& named) {
+    const std::vector<Size> classic = sizes_of(named.empty() ? mq::parameter_sets_in(mq::kClassicSizes) : named);
     register_field<Gf256>("gf256", classic, false);
     register_field<Gf31>("gf31", classic, false);
-    // Plain keys of 0.1, 1.7, 6.9, 18.4 MiB.
-    const std::vector<Size> sweep = {{"uov_56_28", mq::Shape::uov(56, 28)},
-                                     {"uov_140_70", mq::Shape::uov(140, 70)},
-                                     {"uov_220_110", mq::Shape::uov(220, 110)},
-                                     {"uov_320_160", mq::Shape::uov(320, 160)}};
+    if (!named.empty()) return;
+    const std::vector<Size> sweep = sizes_of(mq::parameter_sets_in(mq::kSweepSizes));
     register_field<Gf256>("gf256", sweep, true);
     register_field<Gf31>("gf31", sweep, true);
 }
@@ -295,7 +304,8 @@ void print_engine_summary(std::FILE* out) {
 
 int main(int argc, char** argv) {
     mqkit::keep_freed_memory();
-    mqkit::engine_bench::register_engine_benchmarks();
+    mqkit::engine_bench::register_engine_benchmarks(
+        mqkit::benchmarks::take_param_option(argc, argv, "verifier_benchmarks"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

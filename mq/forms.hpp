@@ -88,6 +88,7 @@ struct StructureRow {
     Structure structure;
     const char* word;   // on command lines and in results
     const char* alias;  // also read where a structure is named (nullptr: none)
+    const char* bench_name;  // its part of sign_benchmarks' names
     bool signer;        // the signer makes keys of it (mqkeygen, mqbench sign)
     bool seeded;        // its regions come from a public seed (it takes --expander)
     bool repeats;       // parts of a key follow others by its rule (rotated runs, geometric runs, recurrences)
@@ -96,13 +97,13 @@ struct StructureRow {
 
 // In the order the signer's lists name them.
 inline constexpr StructureRow kStructures[] = {
-    //                                       signer seeded repeats sign_default
-    {Structure::plain, "plain", nullptr, true, false, false, true},
-    {Structure::cyclic, "cyclic", nullptr, true, false, true, true},
-    {Structure::geometric, "lrs-geometric", nullptr, false, false, true, false},
-    {Structure::recurrence, "lrs-recurrence", "lrs", true, false, true, true},
-    {Structure::seeded, "seeded", nullptr, true, true, false, false},
-    {Structure::cyclic_seeded, "cyclic-seeded", nullptr, true, true, true, false},
+    //                                                         signer seeded repeats sign_default
+    {Structure::plain, "plain", nullptr, "plain", true, false, false, true},
+    {Structure::cyclic, "cyclic", nullptr, "cyclic", true, false, true, true},
+    {Structure::geometric, "lrs-geometric", nullptr, "lrs-geometric", false, false, true, false},
+    {Structure::recurrence, "lrs-recurrence", "lrs", "lrs", true, false, true, true},
+    {Structure::seeded, "seeded", nullptr, "seeded", true, true, false, false},
+    {Structure::cyclic_seeded, "cyclic-seeded", nullptr, "cyclic-seeded", true, true, true, false},
 };
 
 constexpr std::span<const StructureRow> structures() { return kStructures; }
