@@ -7,6 +7,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -32,26 +33,43 @@ std::string reason(int error) { return std::strerror(error); }
 
 std::string joined(const std::string& dir, const char* name) { return (fs::path(dir) / name).string(); }
 
-// Makes `dir` and its parents; `dir` itself gets exactly `mode` when made
-// here (the umask could otherwise open or close it). An existing directory is
-// taken as it is.
-bool make_directory(const std::string& dir, mode_t mode, bool exact_mode, std::string& problem) {
+// Makes `dir` and every missing parent owner-only, whatever the umask;
+// existing folders are taken as they are. A note in `notes` when `dir`
+// exists and others may write into it.
+bool make_directory(const std::string& dir, std::vector<std::string>* notes, std::string& problem) {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    std::error_code ec;
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if ((st.st_mode & S_IWOTH) != 0 && notes)
+            notes->push_back("the folder " + dir + " is writable by others: they can replace or remove what is in it");
+        return true;
+    }
+    // A missing parent is made first; one that is there but no folder lets
+    // mkdir below say so for `dir`.
     const fs::path parent = fs::path(dir).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-    if (::mkdir(dir.c_str(), mode) != 0) {
+    if (!parent.empty() && parent != fs::path(dir) && ::stat(parent.c_str(), &st) != 0 && errno == ENOENT &&
+        !make_directory(parent.string(), nullptr, problem))
+        return false;
+    if (::mkdir(dir.c_str(), 0700) != 0) {
         const int error = errno;
         if (error == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
         problem = "cannot create the folder " + dir + ": " + reason(error);
         return false;
     }
-    if (exact_mode && ::chmod(dir.c_str(), mode) != 0) {
+    if (::chmod(dir.c_str(), 0700) != 0) {
         problem = "cannot make the folder " + dir + " owner-only: " + reason(errno);
         return false;
     }
     return true;
+}
+
+// Where a replaced file of the pair waits until its successor is placed.
+std::string aside_path(const std::string& dir, const char* name, long pid) {
+    return joined(dir, "") + "." + name + ".old-" + std::to_string(pid);
+}
+
+void (*step_hook)(int) = nullptr;
+void step(int number) {
+    if (step_hook) step_hook(number);
 }
 
 // An output stream's buffer on a descriptor: nothing is reopened by name.
@@ -246,6 +264,7 @@ void write_private_key(std::ostream& file, const PrivateKey& key) {
 
 namespace hooks {
 void set_after_create_hook(void (*hook)(const std::string&)) { after_create_hook = hook; }
+void set_step_hook(void (*hook)(int step)) { step_hook = hook; }
 }  // namespace hooks
 
 std::string key_pair_present(const std::string& dir) {
@@ -256,29 +275,153 @@ std::string key_pair_present(const std::string& dir) {
     return "";
 }
 
-bool write_key_files(const std::string& dir, const KeyPair& pair, bool replace, std::string& problem) {
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Places a new pair over an old one as a unit: the old files are moved aside
+// (public first), the new ones renamed in (private first), the old ones
+// removed (private first). Whenever the process stops, the folder holds the
+// old pair, the new pair, or one file without its partner (never a public key
+// beside another pair's private key), and tidy_key_folder restores the old
+// pair from what was set aside.
+bool replace_pair(const std::string& dir, StagedFile& private_file, StagedFile& public_file, std::string& problem) {
+    const long pid = ::getpid();
+    const std::string private_final = joined(dir, kPrivateKeyFile), public_final = joined(dir, kPublicKeyFile);
+    const std::string private_aside = aside_path(dir, kPrivateKeyFile, pid);
+    const std::string public_aside = aside_path(dir, kPublicKeyFile, pid);
+    const auto set_aside = [&](const std::string& from, const std::string& to) {
+        if (::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT) return true;
+        problem = "cannot replace " + from + ": " + reason(errno);
+        return false;
+    };
+    const auto restore = [&] {
+        if (exists(private_aside)) {
+            ::unlink(private_final.c_str());
+            ::rename(private_aside.c_str(), private_final.c_str());
+        }
+        if (exists(public_aside)) {
+            ::unlink(public_final.c_str());
+            ::rename(public_aside.c_str(), public_final.c_str());
+        }
+    };
+    if (!set_aside(public_final, public_aside)) return false;
+    step(1);
+    if (!set_aside(private_final, private_aside)) {
+        restore();
+        return false;
+    }
+    step(2);
+    if (!private_file.place(true, problem)) {
+        restore();
+        return false;
+    }
+    step(3);
+    if (!public_file.place(true, problem)) {
+        restore();
+        return false;
+    }
+    step(4);
+    ::unlink(private_aside.c_str());
+    step(5);
+    ::unlink(public_aside.c_str());
+    return true;
+}
+
+// The process id in a hidden name ".NAME.partial-PID-N" or ".NAME.old-PID"
+// of the pair's files; 0 when it is none.
+long hidden_pid(const std::string& file, const char* name, const char* kind) {
+    // Appended, not "." + name: GCC 12 warns falsely on a literal plus a string.
+    const std::string prefix = std::string(1, '.').append(name).append(kind);
+    if (file.rfind(prefix, 0) != 0) return 0;
+    const std::string rest = file.substr(prefix.size());
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 9) return 0;
+    return std::stol(rest.substr(0, digits));
+}
+
+bool dead(long pid) { return pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+std::vector<std::string> tidy_key_folder(const std::string& dir) {
+    std::vector<std::string> notes;
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) names.push_back(entry.path().filename().string());
+    std::vector<long> interrupted;
+    for (const std::string& file : names)
+        for (const char* name : {kPrivateKeyFile, kPublicKeyFile, kSignatureFile}) {
+            if (const long pid = hidden_pid(file, name, ".partial-"); pid > 0 && dead(pid)) {
+                if (::unlink(joined(dir, file.c_str()).c_str()) == 0)
+                    notes.push_back("removed " + joined(dir, file.c_str()) + ", left by an interrupted run (process " +
+                                    std::to_string(pid) + ")");
+            }
+            if (const long pid = hidden_pid(file, name, ".old-"); pid > 0 && dead(pid) &&
+                std::find(interrupted.begin(), interrupted.end(), pid) == interrupted.end())
+                interrupted.push_back(pid);
+        }
+    const std::string private_final = joined(dir, kPrivateKeyFile), public_final = joined(dir, kPublicKeyFile);
+    for (const long pid : interrupted) {
+        const std::string private_aside = aside_path(dir, kPrivateKeyFile, pid);
+        const std::string public_aside = aside_path(dir, kPublicKeyFile, pid);
+        const std::string who = "an interrupted run (process " + std::to_string(pid) + ")";
+        if (exists(private_aside)) {
+            // Stopped between setting the old pair aside and removing it: the old pair comes back.
+            ::unlink(private_final.c_str());
+            ::unlink(public_final.c_str());
+            ::rename(private_aside.c_str(), private_final.c_str());
+            if (exists(public_aside)) ::rename(public_aside.c_str(), public_final.c_str());
+            notes.push_back("restored the key pair in " + dir + " that " + who + " was replacing");
+        } else if (exists(public_aside) && !exists(public_final)) {
+            ::rename(public_aside.c_str(), public_final.c_str());  // stopped before the private key moved
+            notes.push_back("restored " + public_final + ", set aside by " + who);
+        } else if (exists(public_aside)) {
+            ::unlink(public_aside.c_str());  // the new pair was in place
+            notes.push_back("removed " + public_aside + ", the old public key of a pair " + who + " replaced");
+        }
+    }
+    if (!notes.empty()) sync_directory(dir);
+    return notes;
+}
+
+bool write_key_files(const std::string& dir, const KeyPair& pair, bool replace, std::string& problem,
+                     std::vector<std::string>* notes) {
     problem.clear();
     const QuietSignals quiet;
     StagedFile private_file(dir, kPrivateKeyFile), public_file(dir, kPublicKeyFile);
+    if (!make_directory(dir, notes, problem)) return false;
+    for (std::string& note : tidy_key_folder(dir))
+        if (notes) notes->push_back(std::move(note));
     if (!replace && !(problem = key_pair_present(dir)).empty()) return false;
-    if (!make_directory(dir, 0700, true, problem)) return false;
     if (!private_file.write(0600, [&](std::ostream& out) { write_private_key(out, pair.private_key); }, problem) ||
-        !public_file.write(0644, [&](std::ostream& out) { write_public_key(out, pair.public_key); }, problem) ||
-        !public_file.place(replace, problem))
+        !public_file.write(0644, [&](std::ostream& out) { write_public_key(out, pair.public_key); }, problem))
         return false;
-    if (!private_file.place(replace, problem)) {
-        ::unlink(public_file.final_path().c_str());
-        return false;
+    step(0);
+    if (replace) {
+        if (!replace_pair(dir, private_file, public_file, problem)) return false;
+    } else {
+        if (!public_file.place(false, problem)) return false;
+        if (!private_file.place(false, problem)) {
+            ::unlink(public_file.final_path().c_str());
+            return false;
+        }
     }
     sync_directory(dir);
     return true;
 }
 
 bool write_signature_file(const std::string& dir, const std::vector<std::uint8_t>& hash,
-                          const std::vector<std::uint8_t>& signature, std::string& problem) {
+                          const std::vector<std::uint8_t>& signature, std::string& problem,
+                          std::vector<std::string>* notes) {
     problem.clear();
     const QuietSignals quiet;
-    if (!make_directory(dir, 0777, false, problem)) return false;
+    if (!make_directory(dir, notes, problem)) return false;
+    tidy_key_folder(dir);
     const keyfiles::SignatureAndHash values{std::vector<int>(hash.begin(), hash.end()),
                                             std::vector<int>(signature.begin(), signature.end())};
     StagedFile file(dir, kSignatureFile);

@@ -25,15 +25,25 @@ inline constexpr long long kMaxPrivateKeyBytes = 32LL << 20;
 inline constexpr long long kMaxPublicKeyBytes = 192LL << 20;
 inline constexpr long long kMaxSignatureBytes = 1LL << 20;
 
-// Writes DIR/private_key.txt (owner-only) and DIR/public_key.txt. DIR, when
-// made here, is owner-only whatever the umask. Each file is created under a
-// fresh temporary name with O_EXCL, written through that descriptor, synced
-// and renamed into place; a temporary file replaced meanwhile is refused.
-// Interrupting signals wait until the files are placed or removed, and a
-// file size limit is a failure, not a signal. Without `replace` an existing
-// key pair (either file) is kept and refused. False with the reason in
-// `problem`; nothing of the pair is left then.
-bool write_key_files(const std::string& dir, const KeyPair& pair, bool replace, std::string& problem);
+// Writes DIR/private_key.txt (owner-only) and DIR/public_key.txt. DIR and
+// its parents, when made here, are owner-only whatever the umask; an
+// existing DIR that others may write into is told in `notes`. Each file is
+// created under a fresh temporary name with O_EXCL, written through that
+// descriptor, synced and renamed into place; a temporary file replaced
+// meanwhile is refused. With `replace` an existing pair is replaced as a
+// unit (see tidy_key_folder); without, an existing key pair (either file) is
+// kept and refused. Interrupting signals wait until the files are placed or
+// removed, and a file size limit is a failure, not a signal. False with the
+// reason in `problem`; nothing of the new pair is left then.
+bool write_key_files(const std::string& dir, const KeyPair& pair, bool replace, std::string& problem,
+                     std::vector<std::string>* notes = nullptr);
+
+// What a run stopped midway (SIGKILL, power loss) left in DIR, put right:
+// hidden partial files of processes that no longer run are removed, and a
+// pair such a run was replacing is restored from the old files it had set
+// aside. One note for each thing done. write_key_files and
+// write_signature_file call it first.
+std::vector<std::string> tidy_key_folder(const std::string& dir);
 
 // "" when DIR holds neither file of a key pair, else the first one's
 // refusal ("DIR/private_key.txt already exists; ...").
@@ -41,7 +51,8 @@ std::string key_pair_present(const std::string& dir);
 
 // Writes DIR/signature_and_hash.txt the same way (replacing an old one).
 bool write_signature_file(const std::string& dir, const std::vector<std::uint8_t>& hash,
-                          const std::vector<std::uint8_t>& signature, std::string& problem);
+                          const std::vector<std::uint8_t>& signature, std::string& problem,
+                          std::vector<std::string>* notes = nullptr);
 
 // Reads a private key file of either scheme; "" in `problem` when usable.
 PrivateKey read_private_key_file(const std::string& path, std::string& problem);
@@ -58,6 +69,11 @@ namespace hooks {
 // Called with the temporary file's path right after it is created, before
 // anything is written; for tests that replace the file at that moment.
 void set_after_create_hook(void (*hook)(const std::string& temporary_path));
+// Called at each step of placing a key pair: 0 both files written under
+// their temporary names; replacing, 1 and 2 the old public and private key
+// set aside, 3 and 4 the new private and public key placed, 5 the old
+// private key removed. For tests that stop the process there.
+void set_step_hook(void (*hook)(int step));
 }  // namespace hooks
 
 }  // namespace mqkit::sign

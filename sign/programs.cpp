@@ -235,6 +235,10 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     }
     if (const std::string reasons = test_size_reasons(params); !reasons.empty())
         err << "mqkeygen: warning: a key for tests only (" << reasons << "); see mqkeygen --help\n";
+    const auto tell = [&](const std::vector<std::string>& notes) {
+        for (const std::string& note : notes) err << "mqkeygen: " << note << "\n";
+    };
+    tell(tidy_key_folder(dir));
     if (const std::string present = force ? "" : key_pair_present(dir); !present.empty()) {
         err << "mqkeygen: " << present << "\n";
         return kFileError;
@@ -245,10 +249,15 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         err << "mqkeygen: no random bytes could be had\n";
         return kFileError;
     }
-    if (std::string problem; !write_key_files(dir, pair, force, problem)) {
-        err << "mqkeygen: " << problem << "\n";
-        return kFileError;
-    }
+    std::vector<std::string> notes;
+    const bool written = [&] {
+        std::string problem;
+        if (write_key_files(dir, pair, force, problem, &notes)) return true;
+        notes.push_back(problem);
+        return false;
+    }();
+    tell(notes);
+    if (!written) return kFileError;
     out << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure);
     if (mq::is_seeded(structure))
         out << " (" << mq::expander_word(params.expander) << ")";
@@ -313,10 +322,11 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
             << ": the private key is damaged or not that key's pair; nothing written\n";
         return kFileError;
     }
-    if (!write_signature_file(dir, hash, signature, problem)) {
-        err << "mqsign: " << problem << "\n";
-        return kFileError;
-    }
+    std::vector<std::string> notes;
+    const bool written = write_signature_file(dir, hash, signature, problem, &notes);
+    if (!written) notes.push_back(problem);
+    for (const std::string& note : notes) err << "mqsign: " << note << "\n";
+    if (!written) return kFileError;
     out << "mqsign: " << dir << "/" << kSignatureFile << "\n";
     return 0;
 }

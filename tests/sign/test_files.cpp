@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -465,6 +467,86 @@ TEST(SignFiles, PrivateKeyMessagesNameNoValue) {
             EXPECT_TRUE(key.f.entries.empty() && key.t.empty() && key.c.empty()) << c.what;
         }
     }
+}
+
+// --force replaces a pair as a unit: a process stopped at any step leaves no
+// public key beside another pair's private key, and the next run puts the
+// folder right (the old pair back from what was set aside, or the new pair
+// kept) and removes the hidden files.
+int stop_at = -1;
+void stop_here(int step) {
+    if (step == stop_at) ::_exit(9);
+}
+
+std::string text_or_none(const std::string& path) { return fs::exists(path) ? slurp(path) : "(none)"; }
+
+TEST(SignFiles, AReplacementStoppedAtAnyStepLeavesOnePair) {
+    SeededRandom first(21), second(22);
+    const KeyPair old_pair = generate_key_pair(Parameters::uov(Structure::plain, 5, 3), first);
+    const KeyPair new_pair = generate_key_pair(Parameters::uov(Structure::plain, 5, 3), second);
+    const std::string texts = testing::make_temp_dir();
+    ASSERT_TRUE(write_keys(texts + "/old", old_pair));
+    ASSERT_TRUE(write_keys(texts + "/new", new_pair));
+    const std::string old_private = slurp(texts + "/old/" + kPrivateKeyFile), old_public = slurp(texts + "/old/" + kPublicKeyFile);
+    const std::string new_private = slurp(texts + "/new/" + kPrivateKeyFile), new_public = slurp(texts + "/new/" + kPublicKeyFile);
+    for (int at = 0; at <= 5; ++at) {
+        const std::string dir = testing::make_temp_dir() + "/keys";
+        ASSERT_TRUE(write_keys(dir, old_pair));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            stop_at = at;
+            hooks::set_step_hook(stop_here);
+            std::string problem;
+            write_key_files(dir, new_pair, true, problem);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "step " << at;
+        const auto pair_now = [&] {
+            return std::pair{text_or_none(dir + "/" + kPrivateKeyFile), text_or_none(dir + "/" + kPublicKeyFile)};
+        };
+        const auto [private_text, public_text] = pair_now();
+        EXPECT_FALSE(private_text == old_private && public_text == new_public) << "step " << at;
+        EXPECT_FALSE(private_text == new_private && public_text == old_public) << "step " << at;
+
+        EXPECT_FALSE(tidy_key_folder(dir).empty()) << "step " << at;
+        const auto [private_after, public_after] = pair_now();
+        EXPECT_TRUE((private_after == old_private && public_after == old_public) ||
+                    (private_after == new_private && public_after == new_public))
+            << "step " << at;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{kPrivateKeyFile, kPublicKeyFile})) << "step " << at;
+        EXPECT_TRUE(tidy_key_folder(dir).empty()) << "step " << at;
+    }
+}
+
+// Folders made for keys and signatures are owner-only under any umask, the
+// parents of --out included; an existing folder others may write into is told.
+TEST(SignFiles, FoldersMadeAreOwnerOnlyWhateverTheUmask) {
+    SeededRandom random(23);
+    const KeyPair pair = generate_key_pair(Parameters::uov(Structure::plain, 3, 2), random);
+    const std::string base = testing::make_temp_dir();
+    const mode_t umask_before = ::umask(0);
+    std::string problem;
+    const bool keys = write_key_files(base + "/a/b/keys", pair, false, problem);
+    const bool signature = write_signature_file(base + "/s/t", {1}, {2, 3, 4, 5, 6}, problem);
+    ::umask(umask_before);
+    ASSERT_TRUE(keys && signature) << problem;
+    for (const char* folder : {"/a", "/a/b", "/a/b/keys", "/s", "/s/t"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((base + folder).c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+    fs::create_directory(base + "/open");
+    ::chmod((base + "/open").c_str(), 0777);
+    std::vector<std::string> notes;
+    ASSERT_TRUE(write_key_files(base + "/open", pair, false, problem, &notes)) << problem;
+    EXPECT_EQ(notes, std::vector<std::string>{"the folder " + base +
+                                              "/open is writable by others: they can replace or remove what is in it"});
 }
 
 }  // namespace
