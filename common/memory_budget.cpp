@@ -1,5 +1,9 @@
 #include "common/memory_budget.hpp"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <cstdio>
 #include <fstream>
 
@@ -28,6 +32,12 @@ std::uint64_t usable_memory_bytes() {
     if (memory == 0) memory = UINT64_MAX;
     const std::uint64_t group = cgroup_limit();
     if (group < memory) memory = group;
+#ifndef _WIN32
+    struct rlimit address_space {};
+    if (::getrlimit(RLIMIT_AS, &address_space) == 0 && address_space.rlim_cur != RLIM_INFINITY &&
+        address_space.rlim_cur < memory)
+        memory = address_space.rlim_cur;
+#endif
     return memory == UINT64_MAX ? 0 : memory;
 }
 

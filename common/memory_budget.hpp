@@ -1,7 +1,8 @@
 #pragma once
 // How much memory one run of a program may take, and the one message that
 // refuses a larger one. The budget is half of the memory this process may use
-// (the machine's physical memory, or the control group's limit when lower):
+// (the machine's physical memory, or the control group's or the address-space
+// limit, RLIMIT_AS, when lower):
 // a run nearing the whole memory would be killed by the kernel at the first
 // page that is not there, possibly hours in, instead of being refused at once.
 
@@ -11,8 +12,8 @@
 
 namespace mqkit {
 
-// Physical memory, or the control group's limit when lower; 0 when neither
-// can be told.
+// Physical memory, or the control group's or the address-space limit when
+// lower; 0 when none can be told.
 std::uint64_t usable_memory_bytes();
 
 class MemoryBudget {

@@ -28,6 +28,36 @@ mq::Shape checked_shape(bool rainbow, int v, int o1, int o2, const std::string& 
     return rainbow ? mq::Shape::rainbow(v, o1, o2) : mq::Shape::uov(v, o1);
 }
 
+// Configurations one grid may have: a larger one is refused before it is
+// built (its list alone would take gigabytes, its run years).
+constexpr std::uint64_t kMaxConfigurations = 1'000'000;
+
+std::uint64_t times(std::uint64_t a, std::uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+// Configurations of every size the lists of `scheme` give.
+std::uint64_t size_count(const Sizes& sizes, Scheme scheme) {
+    if (scheme == Scheme::uov) return times(sizes.v.size(), sizes.o.size());
+    return times(times(sizes.v1.size(), sizes.o1.size()), sizes.o2.size());
+}
+
+// `total` counted from the lists (skipped configurations included).
+void check_count(std::uint64_t total, const std::string& options) {
+    if (total <= kMaxConfigurations) return;
+    throw UsageError(options + ": the grid has " +
+                     (total == UINT64_MAX ? "more than 2^64" : std::to_string(total)) +
+                     " configurations, more than the " + std::to_string(kMaxConfigurations) +
+                     " one run may measure; give shorter lists");
+}
+
+std::string size_options_of(const std::vector<Scheme>& schemes) {
+    std::string names;
+    for (const Scheme scheme : schemes) {
+        if (!names.empty()) names += '/';
+        names += size_option_names(scheme);
+    }
+    return names;
+}
+
 }  // namespace
 
 std::string shape_label(const mq::Shape& p) {
@@ -36,6 +66,12 @@ std::string shape_label(const mq::Shape& p) {
 }
 
 VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
+    std::uint64_t forms = 0;  // with their expanders
+    for (const mq::Form form : options.forms) forms += mq::is_seeded(form) ? options.expanders.size() : 1;
+    std::uint64_t shapes = 0;
+    for (const Scheme scheme : options.schemes) shapes += size_count(options.sizes, scheme);
+    check_count(times(times(times(shapes, options.fields.size()), options.engines.size()), forms),
+                size_options_of(options.schemes));
     VerifyGrid grid;
     long long group = 0;
     const Sizes& sizes = options.sizes;
@@ -93,6 +129,9 @@ std::string parameters_label(const sign::Parameters& p) {
 }
 
 SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
+    std::uint64_t shapes = 0;
+    for (const Scheme scheme : options.schemes) shapes += size_count(options.sizes, scheme);
+    check_count(times(shapes, options.structures.size()), size_options_of(options.schemes));
     SignGrid grid;
     long long group = 0;
     const Sizes& given = options.sizes;
@@ -135,6 +174,7 @@ SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
 
 QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const std::vector<QuadEngine>& engines,
                    const Shard& shard) {
+    check_count(times(times(n.size(), L.size()), engines.size()), "--n/--L");
     QuadGrid grid;
     for (const QuadEngine& engine : engines)
         for (const int size : n)

@@ -4,7 +4,9 @@
 // stay together so that each shard can compute their speed-ups), and the
 // groups dealt round-robin to the shards: shard i of N takes the groups whose
 // number is i-1 modulo N. The same options give the same grid on every
-// machine, so shards are disjoint and together make the whole grid.
+// machine, so shards are disjoint and together make the whole grid. A grid
+// of more than a million configurations is counted from the lists and
+// refused (a UsageError naming the size options) before it is built.
 
 #include <cstdint>
 #include <string>

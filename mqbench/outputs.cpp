@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "common/memory_budget.hpp"
 #include "mqbench/machine.hpp"
 
 #ifndef MQBENCH_PLOT_SCRIPT
@@ -205,6 +206,11 @@ int measure_all(std::size_t count, const std::function<std::vector<Row>(std::siz
                 std::uint64_t seed, std::ostream& out, std::ostream& err) {
     if (stamp.total == 0)
         throw UsageError("every configuration of the grid is skipped (see the lines above): nothing to measure");
+    // Every row holds the grid's text, and so do its CSV line and JSON object.
+    const std::uint64_t row_bytes = sizeof(Row) + 3 * stamp.grid.size() + 4096;
+    const std::string problem = MemoryBudget::of_this_machine().problem(
+        "the rows of " + std::to_string(count) + " configurations", count * row_bytes);
+    if (!problem.empty()) throw UsageError(problem + "; give shorter lists");
     const Machine machine = describe_machine();
     const std::string shard_text = std::to_string(shard.index) + "/" + std::to_string(shard.count);
     std::vector<Row> rows;

@@ -1468,6 +1468,15 @@ TEST(Refusals, EachBadCommandLine) {
         {{"quad", "--n", "8"}, "--L"},
         {{"quad", "--n", "8", "--L", "2", "--engine", "table"}, "--engine"},
         {{"quad", "--n", "65535", "--L", "2000000000"}, "--n/--L"},
+        // Grids refused when counted, before they are built.
+        {{"quad", "--n", "1:1000", "--L", "1:1000000"}, "--n/--L: the grid has 1000000000 configurations"},
+        {{"verify", "--v", "1:30000", "--o", "1:30000"}, "--v/--o: the grid has 3600000000 configurations"},
+        {{"verify", "--scheme", "uov,rainbow", "--v", "1:1000", "--o", "1:1000", "--v1", "1", "--o1", "1",
+          "--o2", "1"},
+         "--v/--o/--v1/--o1/--o2: the grid has 4000004 configurations"},
+        {{"sign", "--v", "1:1000000", "--o", "1:1000000"}, "--v/--o: the grid has 3000000000000 configurations"},
+        // A grid within the count whose rows alone exceed the memory budget.
+        {{"quad", "--n", "8", "--L", "1:1000000"}, "the rows of 1000000 configurations"},
         {{"quad", "--n", "8", "--L", "2", "--engine", "faster"}, "--engine"},
         {{"sign", "--v", "4", "--o", "2", "--structure", "twisted"}, "--structure"},
         {{"sign", "--v", "4", "--o", "2", "--structure", "plain,plain"}, "--structure"},
@@ -1505,6 +1514,20 @@ TEST(Refusals, EachBadCommandLine) {
         EXPECT_EQ(result.out, "") << line;
         EXPECT_TRUE(fs::is_empty(dir)) << line;
     }
+}
+
+// The address-space limit is part of the memory budget: a key beyond half of
+// it is refused before it is built.
+TEST(Refusals, TheAddressSpaceLimitBoundsTheBudget) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+    const auto result = run_program("/usr/bin/prlimit", "", {},
+                                    {"--as=2000000000", MQBENCH, "verify", "--v", "700", "--o", "700", "--form",
+                                     "standard", "--reps", "1"});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("mqbench: --v/--o: UOV(700,700): a key with its working memory of 2761654000 bytes "
+                              "(2.6 GiB) does not fit in the memory budget of 1000000000 bytes"),
+              std::string::npos)
+        << result.err;
 }
 
 TEST(Refusals, HelpOnEverySubcommand) {
