@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "common/numbers.hpp"
+#include "mqbench/grid.hpp"
 #include "mqbench/lists.hpp"
 #include "mqbench/subcommands.hpp"
 
@@ -65,6 +66,51 @@ void SizeText::declare(CLI::App* app, Count count) {
         app->add_option(std::string(option.name), text_[i], std::string(help))
             ->type_name(count == Count::lists ? "LIST" : "N");
     }
+    app->add_option("--param", param_,
+                    std::string(count == Count::lists ? "named parameter sets, beside or instead of the sizes: "
+                                                      : "a named parameter set instead of the sizes: ") +
+                        mq::parameter_set_names() + " (their scheme and field unless --scheme and --field are given)")
+        ->type_name(count == Count::lists ? "LIST" : "NAME");
+}
+
+std::vector<const mq::ParameterSet*> SizeText::sets() const {
+    std::vector<const mq::ParameterSet*> sets;
+    if (app_->count("--param") == 0) return sets;
+    std::vector<std::string> names;
+    for (const mq::ParameterSet& set : mq::parameter_sets()) names.emplace_back(set.name);
+    for (const std::string& name : parse_name_list("--param", param_, names))
+        sets.push_back(mq::parameter_set_named(name));
+    return sets;
+}
+
+bool SizeText::has_set_of(Scheme scheme) const {
+    for (const mq::ParameterSet* set : sets())
+        if (scheme_of(set->shape) == scheme) return true;
+    return false;
+}
+
+std::vector<Scheme> SizeText::schemes(const std::string& scheme_text) const {
+    const std::vector<const mq::ParameterSet*> named = sets();
+    if (app_->count("--scheme") > 0 || named.empty()) return parse_names<Scheme>("--scheme", scheme_text);
+    std::vector<Scheme> schemes;
+    for (const mq::ParameterSet* set : named)
+        if (std::count(schemes.begin(), schemes.end(), scheme_of(set->shape)) == 0)
+            schemes.push_back(scheme_of(set->shape));
+    return schemes;
+}
+
+std::vector<Field> SizeText::fields(const std::string& field_text) const {
+    const std::vector<const mq::ParameterSet*> named = sets();
+    if (app_->count("--field") > 0 || named.empty()) return parse_names<Field>("--field", field_text);
+    std::vector<Field> fields;
+    for (const mq::ParameterSet* set : named) {
+        const std::optional<Field> field = field_of_order(set->field);
+        if (!field)
+            throw UsageError("--param: " + std::string(set->name) + " is a set over GF(" + std::to_string(set->field) +
+                             "), which mqbench does not measure (give --field)");
+        if (std::count(fields.begin(), fields.end(), *field) == 0) fields.push_back(*field);
+    }
+    return fields;
 }
 
 std::vector<int> SizeText::list(std::size_t i) const {
@@ -76,15 +122,36 @@ std::vector<int> SizeText::list(std::size_t i) const {
 
 Sizes SizeText::lists(const std::vector<Scheme>& schemes) const {
     Sizes sizes;
+    for (const mq::ParameterSet* set : sets()) {
+        const Scheme scheme = scheme_of(set->shape);
+        if (std::count(schemes.begin(), schemes.end(), scheme) == 0)
+            throw UsageError("--param: " + std::string(set->name) + " is a " + std::string(label(scheme)) +
+                             " set, and --scheme does not take " + std::string(name(scheme)));
+        sizes.sets.push_back(set);
+    }
     for (std::size_t i = 0; i < text_.size(); ++i) {
         const SizeOption& option = size_options()[i];
-        if (std::count(schemes.begin(), schemes.end(), option.scheme) > 0) sizes.*option.values = list(i);
+        if (std::count(schemes.begin(), schemes.end(), option.scheme) == 0) continue;
+        if (app_->count(std::string(option.name)) == 0 && has_set_of(option.scheme)) continue;
+        sizes.*option.values = list(i);
     }
     return sizes;
 }
 
 Sizes SizeText::one(Scheme scheme) const {
     Sizes sizes;
+    if (const std::vector<const mq::ParameterSet*> named = sets(); !named.empty()) {
+        if (named.size() != 1) throw UsageError("--param: eval takes one set");
+        for (const SizeOption& option : size_options())
+            if (app_->count(std::string(option.name)) > 0)
+                throw UsageError(std::string(option.name) + ": eval takes the sizes of --param or of the options, not both");
+        if (scheme_of(named.front()->shape) != scheme)
+            throw UsageError("--param: " + std::string(named.front()->name) + " is a " +
+                             std::string(label(scheme_of(named.front()->shape))) + " set, and --scheme is " +
+                             std::string(name(scheme)));
+        sizes.sets = named;
+        return sizes;
+    }
     for (std::size_t i = 0; i < text_.size(); ++i) {
         const SizeOption& option = size_options()[i];
         if (option.scheme != scheme) continue;

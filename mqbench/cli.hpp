@@ -52,18 +52,29 @@ public:
     SizeText(const SizeText&) = delete;
     SizeText& operator=(const SizeText&) = delete;
 
+    // The size options and --param.
     void declare(CLI::App* app, Count count);
-    // The lists of the sizes the schemes need, each then required; the
-    // others are ignored.
+    // The schemes of --scheme (its text, or its default), or without
+    // --scheme and with --param the sets' schemes; the fields of --field
+    // likewise.
+    std::vector<Scheme> schemes(const std::string& scheme_text) const;
+    std::vector<Field> fields(const std::string& field_text) const;
+    // The lists of the sizes the schemes need, each then required unless a
+    // set of --param is of that scheme; the others are ignored. The sets
+    // come along, each of one of the schemes.
     Sizes lists(const std::vector<Scheme>& schemes) const;
-    // One value of each size `scheme` needs (eval).
+    // One value of each size `scheme` needs, or one set of that scheme (eval).
     Sizes one(Scheme scheme) const;
 
 private:
     std::vector<int> list(std::size_t option) const;
+    // --param's sets in the order given; none without it.
+    std::vector<const mq::ParameterSet*> sets() const;
+    bool has_set_of(Scheme scheme) const;
 
     CLI::App* app_ = nullptr;
     std::vector<std::string> text_;
+    std::string param_;
 };
 
 }  // namespace mqkit::mqbench

@@ -33,8 +33,8 @@ public:
 
     int run(const Arguments&, std::ostream& out, std::ostream& err) override {
         VerifyOptions options;
-        options.fields = parse_names<Field>("--field", field_);
-        options.schemes = parse_names<Scheme>("--scheme", scheme_);
+        options.fields = sizes_.fields(field_);
+        options.schemes = sizes_.schemes(scheme_);
         options.forms = parse_names<mq::Form>("--form", form_);
         if (options.fields.size() != 1) throw UsageError("--field: eval takes one field");
         if (options.schemes.size() != 1) throw UsageError("--scheme: eval takes one scheme");

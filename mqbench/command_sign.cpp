@@ -40,7 +40,7 @@ public:
 
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
         SignOptions options;
-        options.schemes = parse_names<Scheme>("--scheme", scheme_);
+        options.schemes = sizes_.schemes(scheme_);
         options.structures = parse_names<SignStructure>("--structure", structure_);
         options.sizes = sizes_.lists(options.schemes);
         const long long reps = measure_.measured_runs(1000);

@@ -39,8 +39,8 @@ public:
 
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
         VerifyOptions options;
-        options.fields = parse_names<Field>("--field", field_);
-        options.schemes = parse_names<Scheme>("--scheme", scheme_);
+        options.fields = sizes_.fields(field_);
+        options.schemes = sizes_.schemes(scheme_);
         options.forms = parse_verify_forms("--form", form_);
         options.expanders = parse_names<mq::Expander>("--expander", expander_);
         options.sizes = sizes_.lists(options.schemes);

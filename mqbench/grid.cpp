@@ -87,6 +87,8 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
                     for (const int o1 : sizes.o1)
                         for (const int o2 : sizes.o2) shapes.push_back(checked_shape(true, v1, o1, o2, names));
             }
+            for (const mq::ParameterSet* set : sizes.sets)
+                if (scheme_of(set->shape) == scheme) shapes.push_back(set->shape);
             for (const mq::Shape& shape : shapes) {
                 for (const VerifyEngine& engine : options.engines) {
                     const bool mine = shard.takes(group);
@@ -145,6 +147,15 @@ SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
                 for (const int o1 : given.o1)
                     for (const int o2 : given.o2)
                         sizes.push_back(sign::Parameters::rainbow(sign::Structure::plain, v1, o1, o2));
+        }
+        for (const mq::ParameterSet* set : given.sets) {
+            if (scheme_of(set->shape) != scheme) continue;
+            if (set->field != 256)
+                throw UsageError("--param: " + std::string(set->name) + " is a set over GF(" +
+                                 std::to_string(set->field) + "); the signer works in GF(256)");
+            sign::Parameters p;
+            p.shape = set->shape;
+            sizes.push_back(p);
         }
         const std::string names = size_option_names(scheme);
         for (sign::Parameters p : sizes) {

@@ -184,6 +184,12 @@ template std::vector<mq::Expander> parse_names(std::string_view, std::string_vie
 
 std::span<const SizeOption> size_options() { return kSizeOptions; }
 
+std::optional<Field> field_of_order(int wanted) {
+    for (const Word<Field>& w : words<Field>())
+        if (order(w.value) == wanted) return w.value;
+    return std::nullopt;
+}
+
 std::string size_option_names(Scheme scheme) {
     std::string names;
     for (const SizeOption& option : kSizeOptions) {
@@ -201,6 +207,11 @@ std::string sizes_text(const Sizes& sizes) {
         text += option.name.substr(2);  // without the dashes
         text += '=';
         text += join(sizes.*option.values);
+    }
+    if (!sizes.sets.empty()) {
+        std::vector<std::string> names;
+        for (const mq::ParameterSet* set : sizes.sets) names.emplace_back(set->name);
+        text += " param=" + join(names);
     }
     return text;
 }

@@ -3,12 +3,14 @@
 // command line and in the outputs: a word becomes a value once, where the
 // option is read, and the same word comes back for the table, CSV and JSON.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mq/key_forms.hpp"
+#include "mq/parameter_sets.hpp"
 #include "mq/seed_expander.hpp"
 #include "sign/scheme.hpp"
 
@@ -72,10 +74,16 @@ std::string join_names(const std::vector<T>& values) {
     return text;
 }
 
-// The sizes of UOV keys (v, o) and Rainbow keys (v1, o1, o2), each a list.
+// The sizes of UOV keys (v, o) and Rainbow keys (v1, o1, o2), each a list,
+// and the named parameter sets of --param (mq/parameter_sets.hpp), whose
+// shapes come after those of the lists.
 struct Sizes {
     std::vector<int> v, o, v1, o1, o2;
+    std::vector<const mq::ParameterSet*> sets;
 };
+
+// The field of that order, if mqbench has it.
+std::optional<Field> field_of_order(int order);
 
 // The options that give the sizes: the scheme they belong to and their help.
 struct SizeOption {
@@ -90,7 +98,8 @@ std::span<const SizeOption> size_options();
 // "--v/--o" or "--v1/--o1/--o2": what a message about a key size names.
 std::string size_option_names(Scheme scheme);
 
-// " v=56 o=28 v1= o1= o2=": the sizes' part of a grid's text.
+// " v=56 o=28 v1= o1= o2=": the sizes' part of a grid's text (and
+// " param=uov_56_28,..." after it where --param is given).
 std::string sizes_text(const Sizes& sizes);
 
 // "UOV" or "Rainbow", as messages name the scheme.

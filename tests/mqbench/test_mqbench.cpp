@@ -78,12 +78,21 @@ mqkit::mq::Form form_named(const std::string& name) {
     return mqkit::mq::Form::geometric;
 }
 
-// What names a configuration, measurements left out.
-std::string identity(const std::map<std::string, std::string>& row) {
+// Every set's name, as a refusal of --param lists them.
+std::string parameter_list() {
+    std::string list;
+    for (const mqkit::mq::ParameterSet& set : mqkit::mq::parameter_sets())
+        list += (list.empty() ? "" : ",") + std::string(set.name);
+    return list;
+}
+
+// What names a configuration, measurements (and the grid's text unless
+// with_grid) left out.
+std::string identity(const std::map<std::string, std::string>& row, bool with_grid = true) {
     std::string text;
     for (const char* column : {"config", "command", "operation", "field", "scheme", "form", "engine", "v", "o", "v1", "o1", "o2",
                                "n", "m", "L", "reps", "seed", "configs", "grid"})
-        text += std::string(column) + "=" + row.at(column) + " ";
+        if (with_grid || std::string(column) != "grid") text += std::string(column) + "=" + row.at(column) + " ";
     return text;
 }
 
@@ -423,6 +432,68 @@ TEST(Program, SameSeedSameKeysSameOperationCounts) {
     for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(identity(a[i]), identity(b[i]));
         EXPECT_EQ(a[i].at("field_ops"), b[i].at("field_ops"));
+    }
+}
+
+// --param NAME measures the named set as its sizes would be measured: the
+// same configurations, keys and counts, its scheme and field taken from the
+// set (mq/parameter_sets.hpp); the grid's text names the set.
+TEST(Program, ParameterSetsByName) {
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(mqbench({"verify", "--param", "uov_56_28,rainbow_17_13_13", "--reps", "2", "--seed", "5", "--csv",
+                       dir + "/named.csv"})
+                  .status,
+              0);
+    ASSERT_EQ(mqbench({"verify", "--scheme", "uov,rainbow", "--v", "56", "--o", "28", "--v1", "17", "--o1", "13", "--o2",
+                       "13", "--reps", "2", "--seed", "5", "--csv", dir + "/sizes.csv"})
+                  .status,
+              0);
+    const auto named = read_csv(dir + "/named.csv"), sizes = read_csv(dir + "/sizes.csv");
+    ASSERT_EQ(named.size(), 8u);
+    ASSERT_EQ(sizes.size(), named.size());
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        const std::map<std::string, std::string>& a = named[i], &b = sizes[i];
+        EXPECT_NE(a.at("grid").find(" param=uov_56_28,rainbow_17_13_13"), std::string::npos) << a.at("grid");
+        EXPECT_EQ(identity(a, false), identity(b, false));
+        EXPECT_EQ(a.at("field_ops"), b.at("field_ops"));
+        EXPECT_EQ(a.at("key_bytes"), b.at("key_bytes"));
+    }
+    // Beside explicit sizes of the same scheme, after them.
+    const auto both = mqbench({"verify", "--param", "uov_56_28", "--v", "3", "--o", "2", "--form", "cyclic", "--reps",
+                               "2", "--seed", "5"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_LT(both.out.find("UOV(3,2)"), both.out.find("UOV(56,28)")) << both.out;
+
+    const auto eval_named = mqbench({"eval", "--param", "rainbow_17_13_13", "--points", "2", "--seed", "3"});
+    const auto eval_sizes =
+        mqbench({"eval", "--scheme", "rainbow", "--v1", "17", "--o1", "13", "--o2", "13", "--points", "2", "--seed", "3"});
+    EXPECT_EQ(eval_named.status, 0) << eval_named.err;
+    EXPECT_EQ(eval_named.out, eval_sizes.out);
+
+    const auto sign_named = mqbench({"sign", "--param", "uov_56_28", "--structure", "plain", "--reps", "2",
+                                     "--keygen-reps", "1", "--seed", "4", "--csv", dir + "/sign.csv"});
+    EXPECT_EQ(sign_named.status, 0) << sign_named.err;
+    const auto sign_rows = read_csv(dir + "/sign.csv");
+    ASSERT_EQ(sign_rows.size(), 3u);
+    EXPECT_EQ(sign_rows[0].at("v"), "56");
+    EXPECT_EQ(sign_rows[0].at("o"), "28");
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } refused[] = {
+        {{"verify", "--param", "uov_56_29"},
+         "mqbench: --param: \"uov_56_29\" names \"uov_56_29\", which is not one of " + parameter_list() + "\n"},
+        {{"verify", "--param", "rainbow_17_13_13", "--scheme", "uov"},
+         "mqbench: --param: rainbow_17_13_13 is a Rainbow set, and --scheme does not take rainbow\n"},
+        {{"eval", "--param", "uov_56_28,uov_68_44"}, "mqbench: --param: eval takes one set\n"},
+        {{"eval", "--param", "uov_56_28", "--v", "3"},
+         "mqbench: --v: eval takes the sizes of --param or of the options, not both\n"},
+    };
+    for (const auto& c : refused) {
+        const auto result = mqbench(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.err, c.message);
     }
 }
 
