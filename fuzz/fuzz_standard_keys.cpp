@@ -27,7 +27,6 @@ struct Fixture {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const Variant& variant = variants()[data[0] % variants().size()];
-    if (!field_built(variant)) return 0;
     const ByteView bytes(data + 1, size - 1);
     const Bytes message = {'f', 'u', 'z', 'z'};
     std::string problem;

@@ -32,7 +32,7 @@ bool random_bytes(std::uint8_t* out, std::size_t size) {
 
 const Variant* usable(const char* name) {
     const Variant* v = variant_named(name);
-    return v != nullptr && field_built(*v) ? v : nullptr;
+    return v;
 }
 
 int keypair(const Variant* v, unsigned char* pk, unsigned char* sk) try {

@@ -9,8 +9,7 @@
  *
  * and the sizes MQKIT_OV_Ip_pkc_CRYPTO_PUBLICKEYBYTES, _SECRETKEYBYTES,
  * _BYTES (the signature). Each returns 0 on success and -1 otherwise
- * (a signature that does not verify, a failed random draw, a field this
- * build does not compute: the GF(16) set OV-Is for now). Key generation and
+ * (a signature that does not verify, a failed random draw). Key generation and
  * salts take their bytes from the operating system; only
  * mqkit_uov_kat_randombytes_init switches the process to NIST's DRBG, for the
  * known-answer files. crypto_sign_open writes nothing to m (nor to *mlen)

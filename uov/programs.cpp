@@ -24,15 +24,15 @@ const std::string kKatHelp =
     "  --variant NAME  the variant, case-insensitive (OV-Ip-pkc, ov-ip-pkc)\n"
     "  --out FILE      write the file there (else to standard output)\n"
     "  --sha256        write only the file's SHA-256 in hex\n"
-    "  --check         compare the SHA-256 of each round-2 file (all those this\n"
-    "                  build computes, or those named) with the published one;\n"
+    "  --check         compare the SHA-256 of each round-2 file (all twelve, or\n"
+    "                  those named) with the published one;\n"
     "                  exit 1 if one differs\n"
     "  --count N       only count N (0-99) after the header: not a published file\n"
     "\n"
     "Variants: OV-Is, OV-Ip, OV-III, OV-V are round 2 (n, m = 160, 64 over GF(16);\n"
     "112, 44; 184, 72; 244, 96); the -r3 names are round 3's sets (Ip 119, 45;\n"
     "III 193, 72; V 259, 96). Only round 2 has published files to check. Each\n"
-    "set comes classic, -pkc and -pkc-skc. GF(16) (OV-Is) is not built yet.\n"
+    "set comes classic, -pkc and -pkc-skc.\n"
     "\n"
     "Options: -h, --help  this text;  --version  the version\n";
 
@@ -127,10 +127,6 @@ int run_mqkat(const Arguments& args, std::istream&, std::ostream& out, std::ostr
                 err << "mqkat: no variant " << word << "; the variants are " << variant_list() << "\n";
                 return kUsageError;
             }
-            if (!field_built(*v)) {
-                err << "mqkat: " << v->name << " is over GF(" << v->q << "), which this build does not compute\n";
-                return kUsageError;
-            }
             chosen.push_back(v);
         }
     }
@@ -142,7 +138,7 @@ int run_mqkat(const Arguments& args, std::istream&, std::ostream& out, std::ostr
         }
         if (chosen.empty())
             for (const Variant& v : variants())
-                if (v.kat_sha256 != nullptr && field_built(v)) chosen.push_back(&v);
+                if (v.kat_sha256 != nullptr) chosen.push_back(&v);
         int status = 0;
         for (const Variant* v : chosen) {
             if (v->kat_sha256 == nullptr) {

@@ -12,8 +12,8 @@
 #include "mq/monomial_index.hpp"
 #include "mq/openssl_algorithms.hpp"
 #include "mq/seed_expander.hpp"
-#include "sign/ct_gf256.hpp"
-#include "sign/ct_solve.hpp"
+#include "field/gf16.hpp"
+#include "uov/arithmetic.hpp"
 
 // Memcheck checks that no branch and no address depends on a secret; what
 // becomes public (pk_seed, the verdict "singular", the signature) is declared.
@@ -26,16 +26,7 @@
 
 namespace mqkit::uov {
 
-namespace ct = sign::ct;
-using Prepared = ct::Prepared;
-using SecretScalars = SecretVector<Prepared>;
-
 namespace {
-
-// Position of (i, j), i <= j < size, in an upper triangle stored row by row.
-std::size_t tri(int size, int i, int j) {
-    return static_cast<std::size_t>(i) * size - static_cast<std::size_t>(i) * (i - 1) / 2 + (j - i);
-}
 
 struct DigestCtx {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -44,12 +35,6 @@ struct DigestCtx {
 
 void require(bool ok) {
     if (!ok) throw std::runtime_error("SHAKE256 is not available from OpenSSL");
-}
-
-void check_field(const Variant& variant) {
-    if (!field_built(variant))
-        throw std::invalid_argument(std::string(variant.name) + ": GF(" + std::to_string(variant.q) +
-                                    ") is not built in this version");
 }
 
 }  // namespace
@@ -64,8 +49,7 @@ void shake256(std::initializer_list<ByteView> parts, std::uint8_t* out, std::siz
 // ---- key generation ----
 
 KeyMaterial expand_secret_seed(const Variant& variant, ByteView sk_seed) {
-    check_field(variant);
-    const int v = variant.v(), o = variant.o();
+    const int o = variant.o();
     const std::size_t mb = variant.hash_bytes();
     KeyMaterial key;
     key.variant = &variant;
@@ -84,37 +68,10 @@ KeyMaterial expand_secret_seed(const Variant& variant, ByteView sk_seed) {
     key.p1.assign(p.begin(), p.begin() + variant.p1_bytes());
     key.p2.assign(p.begin() + variant.p1_bytes(), p.end());
 
-    const ct::Kernels& kernels = ct::kernels();
-    // O row by row (entry (i, j) at i*o + j), prepared.
-    SecretBytes rows(static_cast<std::size_t>(v) * o);
-    for (int j = 0; j < o; ++j)
-        for (int i = 0; i < v; ++i) rows[static_cast<std::size_t>(i) * o + j] = key.o[static_cast<std::size_t>(j) * v + i];
-    SecretScalars oil(rows.size());
-    kernels.prepare(oil.data(), rows.data(), rows.size());
-
-    // C = P1 O + P2, row i: sum over k >= i of P1[i][k] times row k of O.
     const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
-    SecretBytes c(key.p2.begin(), key.p2.end());
-    for (int i = 0; i < v; ++i)
-        kernels.product(&c[i * row_bytes], mb, &key.p1[tri(v, i, i) * mb], mb, &oil[static_cast<std::size_t>(i) * o], o,
-                        v - i, o, mb);
-
-    // S = C + P1^T O: row i gains P1[k][i] times row k of O for k <= i. P1's
-    // columns are gathered into rows first (public data).
-    Bytes columns(variant.p1_bytes());
-    for (int i = 0; i < v; ++i)
-        for (int k = 0; k <= i; ++k)
-            std::memcpy(&columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + k) * mb],
-                        &key.p1[tri(v, k, i) * mb], mb);
-    key.s.assign(c.begin(), c.end());
-    for (int i = 0; i < v; ++i)
-        kernels.product(&key.s[i * row_bytes], mb, &columns[static_cast<std::size_t>(i) * (i + 1) / 2 * mb], mb,
-                        oil.data(), o, i + 1, o, mb);
-
-    // M = O^T C, column b at a time: M[a][b] = sum over i of O[i][a] C[i][b].
+    key.s.assign(variant.s_bytes(), 0);
     SecretBytes mat(static_cast<std::size_t>(o) * row_bytes);
-    for (int b = 0; b < o; ++b)
-        kernels.product(&mat[b * mb], row_bytes, &c[b * mb], row_bytes, oil.data(), o, v, o, mb);
+    arithmetic_of(variant).derive(variant, key.o.data(), key.p1.data(), key.p2.data(), key.s.data(), mat.data());
     // P3 = Upper(M): public.
     key.p3.assign(variant.p3_bytes(), 0);
     for (int a = 0; a < o; ++a)
@@ -161,7 +118,6 @@ struct SigningKey::State {
 };
 
 SigningKey::SigningKey(const Variant& variant, ByteView secret_key) : state_(std::make_unique<State>()) {
-    check_field(variant);
     if (secret_key.size() != variant.secret_key_bytes())
         throw std::invalid_argument(std::string(variant.name) + ": secret key of the wrong size");
     State& st = *state_;
@@ -193,10 +149,8 @@ const Variant& SigningKey::variant() const { return *state_->variant; }
 std::optional<Bytes> SigningKey::sign(ByteView message, const Salt& salt, int* tries) const {
     const State& st = *state_;
     const Variant& variant = *st.variant;
-    const int v = variant.v(), o = variant.o();
     const std::size_t mb = variant.hash_bytes();
-    const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
-    const ct::Kernels& kernels = ct::kernels();
+    const Arithmetic& arithmetic = arithmetic_of(variant);
     if (tries) *tries = 0;
 
     // The message and salt are absorbed once; each try continues a copy.
@@ -212,10 +166,9 @@ std::optional<Bytes> SigningKey::sign(ByteView message, const Salt& salt, int* t
     }
     require(EVP_DigestUpdate(prefix.ctx, st.sk_seed.data(), st.sk_seed.size()) == 1);
 
-    const std::size_t rw = ct::padded(o + 1);
-    SecretBytes vinegar(v), columns(row_bytes), sums(static_cast<std::size_t>(v) * mb), value(mb),
-        system(static_cast<std::size_t>(o) * rw), x(o);
-    SecretScalars scalars(std::max(v, o));
+    SecretBytes vinegar(variant.vinegar_bytes());
+    Bytes signature(variant.signature_bytes());
+    const std::size_t salt_at = variant.bytes_of(variant.n);
     for (int ctr = 0; ctr < kMaxVinegarTries; ++ctr) {
         if (tries) *tries = ctr + 1;
         {
@@ -225,35 +178,12 @@ std::optional<Bytes> SigningKey::sign(ByteView message, const Salt& salt, int* t
                     EVP_DigestUpdate(d.ctx, &counter, 1) == 1 &&
                     EVP_DigestFinalXOF(d.ctx, vinegar.data(), vinegar.size()) == 1);
         }
-        kernels.prepare(scalars.data(), vinegar.data(), v);
-        // Column j of A: sum over i of vin_i S[i][j], all columns in one pass.
-        std::fill(columns.begin(), columns.end(), 0);
-        kernels.gather(columns.data(), st.s.data(), row_bytes, scalars.data(), v, row_bytes);
-        // P1 at the vinegar: sum over i of vin_i (sum over j >= i of vin_j P1[i][j]).
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int i = 0; i < v; ++i)
-            kernels.gather(&sums[i * mb], &st.p1[tri(v, i, i) * mb], mb, &scalars[i], v - i, mb);
-        std::copy(target.begin(), target.end(), value.begin());
-        kernels.gather(value.data(), sums.data(), mb, scalars.data(), v, mb);
-        // Rows of A | r.
-        std::fill(system.begin(), system.end(), 0);
-        for (int k = 0; k < o; ++k) {
-            std::uint8_t* row = &system[k * rw];
-            for (int j = 0; j < o; ++j) row[j] = columns[j * mb + k];
-            row[o] = value[k];
-        }
-        std::uint64_t singular = ct::solve(kernels, system.data(), o, rw, x.data());
+        std::uint64_t singular = arithmetic.try_vinegar(variant, st.o.data(), st.p1.data(), st.s.data(), vinegar.data(),
+                                                        target.data(), signature.data());
         // The verdict is public: a singular system means the next try.
         MQKIT_DECLASSIFY(&singular, sizeof singular);
         if (singular != 0) continue;
-        // s = (vin + O x, x).
-        Bytes signature(variant.signature_bytes());
-        SecretBytes s(vinegar.begin(), vinegar.end());
-        kernels.prepare(scalars.data(), x.data(), o);
-        kernels.gather(s.data(), st.o.data(), v, scalars.data(), o, v);
-        std::copy(s.begin(), s.end(), signature.begin());
-        std::copy(x.begin(), x.end(), signature.begin() + v);
-        std::copy(salt.begin(), salt.end(), signature.begin() + variant.bytes_of(variant.n));
+        std::copy(salt.begin(), salt.end(), signature.begin() + salt_at);
         MQKIT_DECLASSIFY(signature.data(), signature.size());
         return signature;
     }
@@ -289,15 +219,26 @@ void for_each_monomial(const Variant& variant, const std::uint8_t* epk, Visit vi
         for (int j = i; j < n; ++j, epk += mb) visit(i, j, epk);
 }
 
+// Element i of an encoded vector, and a product of public elements.
+int element(const Variant& variant, const std::uint8_t* encoded, int i) {
+    return variant.q == 256 ? encoded[i] : gf16::get(encoded, i);
+}
+int product(const Variant& variant, int a, int b) { return variant.q == 256 ? mulTable(a, b) : gf16::mul(a, b); }
+
 }  // namespace
 
 Bytes evaluate_plain(const Variant& variant, ByteView epk, ByteView s) {
-    Bytes y(variant.hash_bytes(), 0);
+    std::vector<int> y(variant.m, 0);
     for_each_monomial(variant, epk.data(), [&](int a, int b, const std::uint8_t* coef) {
-        const int product = mulTable(s[a], s[b]);
-        for (std::size_t k = 0; k < y.size(); ++k) y[k] ^= static_cast<std::uint8_t>(mulTable(product, coef[k]));
+        const int sab = product(variant, element(variant, s.data(), a), element(variant, s.data(), b));
+        for (int k = 0; k < variant.m; ++k) y[k] ^= product(variant, sab, element(variant, coef, k));
     });
-    return y;
+    Bytes encoded(variant.hash_bytes(), 0);
+    for (int k = 0; k < variant.m; ++k) {
+        if (variant.q == 256) encoded[k] = static_cast<std::uint8_t>(y[k]);
+        else gf16::set(encoded.data(), k, y[k]);
+    }
+    return encoded;
 }
 
 struct VerifyingKey::State {
@@ -306,7 +247,6 @@ struct VerifyingKey::State {
 };
 
 VerifyingKey::VerifyingKey(const Variant& variant, ByteView public_key) : state_(std::make_unique<State>()) {
-    check_field(variant);
     state_->variant = &variant;
     const Bytes epk = expanded_public_key(variant, public_key);
     // The engine's row form: polynomial k's coefficients by monomial_index.
@@ -316,10 +256,11 @@ VerifyingKey::VerifyingKey(const Variant& variant, ByteView public_key) : state_
     int* const* rows = key.rows(shape);
     for_each_monomial(variant, epk.data(), [&](int a, int b, const std::uint8_t* coef) {
         const long long at = monomial_index(a, b, n);
-        for (int k = 0; k < m; ++k) rows[k][at] = coef[k];
+        for (int k = 0; k < m; ++k) rows[k][at] = element(variant, coef, k);
     });
-    state_->evaluator = std::make_unique<engine::Evaluator>(
-        engine::pack(engine::Field::gf256, mq::Form::standard, key.arrays(), shape), engine::best_backend());
+    const engine::Field field = variant.q == 256 ? engine::Field::gf256 : engine::Field::gf16;
+    state_->evaluator = std::make_unique<engine::Evaluator>(engine::pack(field, mq::Form::standard, key.arrays(), shape),
+                                                            engine::best_backend());
 }
 
 VerifyingKey::~VerifyingKey() = default;
@@ -329,9 +270,19 @@ const Variant& VerifyingKey::variant() const { return *state_->variant; }
 const char* VerifyingKey::backend_name() const { return state_->evaluator->backend().name().data(); }
 
 Bytes VerifyingKey::evaluate(ByteView s) {
-    Bytes y(state_->variant->hash_bytes());
-    (*state_->evaluator)(s.data(), y.data());
-    return y;
+    const Variant& variant = *state_->variant;
+    Bytes y(variant.m);
+    if (variant.q == 256) {
+        (*state_->evaluator)(s.data(), y.data());
+        return y;
+    }
+    // GF(16): the engine takes and gives one element a byte.
+    Bytes x(variant.n);
+    gf16::unpack(s.data(), x.size(), x.data());
+    (*state_->evaluator)(x.data(), y.data());
+    Bytes encoded(variant.hash_bytes());
+    gf16::pack(y.data(), y.size(), encoded.data());
+    return encoded;
 }
 
 bool VerifyingKey::verify(ByteView message, ByteView signature) {

@@ -1,10 +1,11 @@
 #pragma once
-// The standard UOV over GF(256): key generation from sk_seed, signing and
-// verification, byte-exact with the published known-answer files. Keys,
-// signatures and their parts are the standard's bytes (uov/formats.hpp
-// checks their sizes). Key generation and signing run on the signer's
-// constant-time kernels (sign/ct_gf256.hpp); verification on the vector
-// engine (engine/engine.hpp).
+// The standard UOV: key generation from sk_seed, signing and verification,
+// byte-exact with the published known-answer files. Keys, signatures and
+// their parts are the standard's bytes (uov/formats.hpp checks their sizes).
+// Key generation and signing are constant time in the secrets: GF(256) on
+// the signer's kernels (sign/ct_gf256.hpp), GF(16) on packed nibbles
+// (uov/arithmetic.hpp); verification runs on the vector engine
+// (engine/engine.hpp) in both fields.
 
 #include <array>
 #include <cstddef>
@@ -37,7 +38,7 @@ struct KeyMaterial {
 };
 
 // Steps 1-3 of key generation from the 32-byte sk_seed (also the expansion
-// of a pkc-skc secret key). The variant's field must be built (field_built).
+// of a pkc-skc secret key).
 KeyMaterial expand_secret_seed(const Variant& variant, ByteView sk_seed);
 
 // The variant's public key (epk = P1 || P2 || P3, or cpk = pk_seed || P3)

@@ -82,6 +82,5 @@ std::string variant_list() {
     return list;
 }
 
-bool field_built(const Variant& variant) { return variant.q == 256; }
 
 }  // namespace mqkit::uov

@@ -77,7 +77,5 @@ const Variant* variant_named(std::string_view name);
 // The names, comma-separated, for help texts and refusals.
 std::string variant_list();
 
-// Whether this build computes in the variant's field (GF(16) waits for its kernels).
-bool field_built(const Variant& variant);
 
 }  // namespace mqkit::uov

@@ -56,7 +56,7 @@ int main() {
         }
         std::uint8_t seed = 1;
         for (const Variant& v : variants())
-            if (field_built(v) && v.format == Format::pkc_skc) ok = check(v, seed++, backend.name) && ok;
+            if (v.format == Format::pkc_skc) ok = check(v, seed++, backend.name) && ok;
         std::printf("set %s: the standard UOV's key generation and signing checked\n", backend.name);
         ++checked;
     }

@@ -102,10 +102,6 @@ TEST(UovApi, EveryVariantSignsAndVerifies) {
     for (const Api& a : kApis) {
         SCOPED_TRACE(a.name);
         Bytes pk(a.pk), sk(a.sk);
-        if (!field_built(*variant_named(a.name))) {
-            EXPECT_EQ(a.keypair(pk.data(), sk.data()), -1);
-            continue;
-        }
         ASSERT_EQ(a.keypair(pk.data(), sk.data()), 0);
         const Bytes message = {'a', 'b', 'c', 'd', 'e'};
         Bytes sig(a.sig);

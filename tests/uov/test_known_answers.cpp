@@ -49,22 +49,28 @@ std::string first_difference(const std::string& want, const std::string& got) {
 struct Vector {
     const char* file;
     const char* variant;
+    int count = 0;
 };
 
 constexpr Vector kVectors[] = {
+    {"Is.rsp", "OV-Is"},
+    {"Is-pkc-skc.rsp", "OV-Is-pkc-skc"},
     {"Ip.rsp", "OV-Ip"},
     {"Ip-pkc.rsp", "OV-Ip-pkc"},
     {"Ip-pkc-skc.rsp", "OV-Ip-pkc-skc"},
     {"III-pkc-skc.rsp", "OV-III-pkc-skc"},
     {"V-pkc-skc.rsp", "OV-V-pkc-skc"},
+    // The two counts whose first vinegar gives a singular system.
+    {"Is-pkc-skc-count19.rsp", "OV-Is-pkc-skc", 19},
+    {"Is-pkc-skc-count71.rsp", "OV-Is-pkc-skc", 71},
 };
 
-TEST(UovKnownAnswers, CountZeroOfEachVariant) {
+TEST(UovKnownAnswers, PublishedCounts) {
     for (const Vector& vec : kVectors) {
-        SCOPED_TRACE(vec.variant);
+        SCOPED_TRACE(vec.file);
         const std::string want = read_data(vec.file);
         ASSERT_FALSE(want.empty()) << vec.file;
-        const std::string got = rsp_of(*variant_named(vec.variant), {0});
+        const std::string got = rsp_of(*variant_named(vec.variant), {vec.count});
         EXPECT_EQ(first_difference(want, got), "");
         EXPECT_TRUE(want == got);
     }
@@ -82,21 +88,24 @@ TEST(UovKnownAnswers, EveryKernelSetSignsTheSame) {
     mqkit::sign::ct::use(before);
 }
 
-// The master generator's first draws: count 0's seed and message.
-struct CountZero {
+// The master generator's draws for one count: its seed and message.
+struct CountDraws {
     CtrDrbg::Entropy seed;
-    std::vector<std::uint8_t> message = std::vector<std::uint8_t>(33);
-    CountZero() {
+    std::vector<std::uint8_t> message;
+    explicit CountDraws(int count) {
         CtrDrbg::Entropy entropy;
         for (int i = 0; i < 48; ++i) entropy[i] = static_cast<std::uint8_t>(i);
         CtrDrbg master(entropy);
-        master.generate(seed.data(), seed.size());
-        master.generate(message.data(), message.size());
+        for (int i = 0; i <= count; ++i) {
+            master.generate(seed.data(), seed.size());
+            message.assign(33 * static_cast<std::size_t>(i + 1), 0);
+            master.generate(message.data(), message.size());
+        }
     }
 };
 
 TEST(UovKnownAnswers, DrbgDrawsOfCountZero) {
-    const CountZero zero;
+    const CountDraws zero(0);
     const auto& seed = zero.seed;
     const auto& message = zero.message;
     EXPECT_EQ(upper_hex(seed).substr(0, 16), "061550234D158C5E");
@@ -120,18 +129,49 @@ TEST(UovKnownAnswers, DrbgDrawsOfCountZero) {
     EXPECT_NE(upper_hex(std::span(both + 32, 16)), upper_hex(salt));
 }
 
-TEST(UovKnownAnswers, IntermediateValuesOfIpCountZero) {
-    CtrDrbg count(CountZero().seed);
+// The first 16 bytes of the parts of count 0's key, as the description lists them.
+struct Intermediate {
+    const char* variant;
+    const char *o, *p1, *p2, *p3, *s;
+};
+constexpr Intermediate kIntermediates[] = {
+    {"OV-Ip", "CF8F221DFCDAF5950EDB38D506D85BEF", "0C379B7EBFA996623E466FE9DF78D936",
+     "1305FF14C1526CB02DB9FA37807B41B6", "8AA4ACE9A616921AAE4CE55A990FC32F", "E2C613D582941B55D0EA2B3FE06D39B4"},
+    {"OV-Is", "CF8F221DFCDAF5950EDB38D506D85BEF", "0C379B7EBFA996623E466FE9DF78D936",
+     "02840693F80DA1593FD0DD51B3F0C8EA", "77BFBABF0C7B370577074EAA5D3C1FB5", "1D30BB0F27C45C0ED02A9DF5B1D634FD"},
+};
+
+TEST(UovKnownAnswers, IntermediateValuesOfCountZero) {
+    CtrDrbg count(CountDraws(0).seed);
     SkSeed sk_seed;
     count.generate(sk_seed.data(), sk_seed.size());
-    const KeyMaterial key = expand_secret_seed(*variant_named("OV-Ip"), sk_seed);
     auto first16 = [](std::span<const std::uint8_t> b) { return upper_hex(b.first(16)); };
-    EXPECT_EQ(upper_hex(key.pk_seed), "1C0EE1111B08003F28E65E8B3BDEB037");
-    EXPECT_EQ(first16(key.o), "CF8F221DFCDAF5950EDB38D506D85BEF");
-    EXPECT_EQ(first16(key.p1), "0C379B7EBFA996623E466FE9DF78D936");
-    EXPECT_EQ(first16(key.p2), "1305FF14C1526CB02DB9FA37807B41B6");
-    EXPECT_EQ(first16(key.p3), "8AA4ACE9A616921AAE4CE55A990FC32F");
-    EXPECT_EQ(first16(key.s), "E2C613D582941B55D0EA2B3FE06D39B4");
+    for (const Intermediate& want : kIntermediates) {
+        SCOPED_TRACE(want.variant);
+        const KeyMaterial key = expand_secret_seed(*variant_named(want.variant), sk_seed);
+        EXPECT_EQ(upper_hex(key.pk_seed), "1C0EE1111B08003F28E65E8B3BDEB037");
+        EXPECT_EQ(first16(key.o), want.o);
+        EXPECT_EQ(first16(key.p1), want.p1);
+        EXPECT_EQ(first16(key.p2), want.p2);
+        EXPECT_EQ(first16(key.p3), want.p3);
+        EXPECT_EQ(first16(key.s), want.s);
+    }
+}
+
+// Counts 19 and 71 of OV-Is-pkc-skc sign at the second vinegar, count 0 at the first.
+TEST(UovKnownAnswers, RetryCountsTakeTwoTries) {
+    const Variant& variant = *variant_named("OV-Is-pkc-skc");
+    for (const auto& [count, want] : {std::pair{0, 1}, {19, 2}, {71, 2}}) {
+        const CountDraws draws(count);
+        CtrDrbg drbg(draws.seed);
+        SkSeed sk_seed;
+        drbg.generate(sk_seed.data(), sk_seed.size());
+        Salt salt;
+        drbg.generate(salt.data(), salt.size());
+        int tries = 0;
+        ASSERT_TRUE(SigningKey(variant, sk_seed).sign(draws.message, salt, &tries)) << "count " << count;
+        EXPECT_EQ(tries, want) << "count " << count;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// Key generation, signing and verification of every GF(256) variant, both
-// rounds, on seeded random keys: the public map vanishes on the oil space,
+// Key generation, signing and verification of every variant, both rounds, on seeded random keys: the public map vanishes on the oil space,
 // the engine's evaluation equals the plain walk over the key, the formats of
 // one set agree, signatures verify and one changed byte refutes them.
 
@@ -8,6 +7,7 @@
 #include <random>
 
 #include "field/basic.hpp"
+#include "field/gf16.hpp"
 #include "uov/scheme.hpp"
 
 namespace {
@@ -25,7 +25,7 @@ Bytes random_bytes(std::mt19937_64& rng, std::size_t size) {
 std::vector<const Variant*> classic_sets() {
     std::vector<const Variant*> sets;
     for (const Variant& v : variants())
-        if (v.format == Format::classic && field_built(v)) sets.push_back(&v);
+        if (v.format == Format::classic) sets.push_back(&v);
     return sets;
 }
 
@@ -45,18 +45,23 @@ TEST(UovScheme, PublicMapVanishesOnTheOilSpaceAndEngineAgrees) {
             const Bytes epk = public_key_bytes(key);
             VerifyingKey verifier(*variant, epk);
             const int v = variant->v(), o = variant->o();
-            // s = (O x, x) through the plain table walk of the key.
-            const Bytes x = random_bytes(rng, o);
-            Bytes s(variant->n, 0);
+            // s = (O x, x), element by element with the field's table.
+            const bool gf16 = variant->q == 16;
+            const std::size_t vb = variant->vinegar_bytes();
+            auto mul = [&](int a, int b) { return gf16 ? mqkit::gf16::mul(a, b) : mulTable(a, b); };
+            auto oil = [&](int i, int j) { return gf16 ? mqkit::gf16::get(&key.o[j * vb], i) : key.o[j * vb + i]; };
+            std::vector<int> elements(variant->n, 0);
             for (int j = 0; j < o; ++j) {
-                s[v + j] = x[j];
-                for (int i = 0; i < v; ++i)
-                    s[i] ^= static_cast<std::uint8_t>(mulTable(key.o[static_cast<std::size_t>(j) * v + i], x[j]));
+                elements[v + j] = static_cast<int>(rng() % variant->q);
+                for (int i = 0; i < v; ++i) elements[i] ^= mul(oil(i, j), elements[v + j]);
             }
+            Bytes s(variant->bytes_of(variant->n));
+            if (gf16) mqkit::gf16::pack(elements.data(), elements.size(), s.data());
+            else std::copy(elements.begin(), elements.end(), s.begin());
             EXPECT_EQ(evaluate_plain(*variant, epk, s), Bytes(variant->hash_bytes(), 0));
             EXPECT_EQ(verifier.evaluate(s), Bytes(variant->hash_bytes(), 0));
             for (int point = 0; point < 3; ++point) {
-                const Bytes r = random_bytes(rng, variant->n);
+                const Bytes r = random_bytes(rng, variant->bytes_of(variant->n));
                 EXPECT_EQ(verifier.evaluate(r), evaluate_plain(*variant, epk, r)) << "point " << point;
             }
         }

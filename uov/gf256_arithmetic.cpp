@@ -1,0 +1,92 @@
+// GF(256) on the signer's constant-time kernels: one byte per element, the
+// scalars (O's entries, the vinegar values, the solution) prepared once for
+// the kernel set in use.
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/secret_memory.hpp"
+#include "sign/ct_gf256.hpp"
+#include "sign/ct_solve.hpp"
+#include "uov/arithmetic.hpp"
+
+namespace mqkit::uov {
+
+namespace {
+
+namespace ct = sign::ct;
+using SecretScalars = SecretVector<ct::Prepared>;
+
+void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint8_t* p1, const std::uint8_t* p2,
+            std::uint8_t* s, std::uint8_t* mat) {
+    const int v = variant.v(), o = variant.o();
+    const std::size_t mb = variant.hash_bytes();
+    const ct::Kernels& kernels = ct::kernels();
+    // O row by row (entry (i, j) at i*o + j), prepared.
+    SecretBytes rows(static_cast<std::size_t>(v) * o);
+    for (int j = 0; j < o; ++j)
+        for (int i = 0; i < v; ++i) rows[static_cast<std::size_t>(i) * o + j] = o_bytes[static_cast<std::size_t>(j) * v + i];
+    SecretScalars oil(rows.size());
+    kernels.prepare(oil.data(), rows.data(), rows.size());
+
+    // C = P1 O + P2, row i: sum over k >= i of P1[i][k] times row k of O.
+    const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
+    SecretBytes c(p2, p2 + variant.p2_bytes());
+    for (int i = 0; i < v; ++i)
+        kernels.product(&c[i * row_bytes], mb, &p1[tri(v, i, i) * mb], mb, &oil[static_cast<std::size_t>(i) * o], o,
+                        v - i, o, mb);
+
+    // S = C + P1^T O: row i gains P1[k][i] times row k of O for k <= i. P1's
+    // columns are gathered into rows first (public data).
+    std::vector<std::uint8_t> columns(variant.p1_bytes());
+    for (int i = 0; i < v; ++i)
+        for (int k = 0; k <= i; ++k)
+            std::memcpy(&columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + k) * mb], &p1[tri(v, k, i) * mb], mb);
+    std::copy(c.begin(), c.end(), s);
+    for (int i = 0; i < v; ++i)
+        kernels.product(&s[i * row_bytes], mb, &columns[static_cast<std::size_t>(i) * (i + 1) / 2 * mb], mb,
+                        oil.data(), o, i + 1, o, mb);
+
+    // M = O^T C, column b at a time: M[a][b] = sum over i of O[i][a] C[i][b].
+    std::fill_n(mat, static_cast<std::size_t>(o) * row_bytes, 0);
+    for (int b = 0; b < o; ++b) kernels.product(&mat[b * mb], row_bytes, &c[b * mb], row_bytes, oil.data(), o, v, o, mb);
+}
+
+std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, const std::uint8_t* p1,
+                          const std::uint8_t* s, const std::uint8_t* vinegar, const std::uint8_t* target,
+                          std::uint8_t* out) {
+    const int v = variant.v(), o = variant.o();
+    const std::size_t mb = variant.hash_bytes();
+    const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
+    const std::size_t rw = ct::padded(o + 1);
+    const ct::Kernels& kernels = ct::kernels();
+    SecretBytes columns(row_bytes), sums(static_cast<std::size_t>(v) * mb), value(target, target + mb),
+        system(static_cast<std::size_t>(o) * rw), x(o);
+    SecretScalars scalars(std::max(v, o));
+
+    kernels.prepare(scalars.data(), vinegar, v);
+    // Column j of A: sum over i of vin_i S[i][j], all columns in one pass.
+    kernels.gather(columns.data(), s, row_bytes, scalars.data(), v, row_bytes);
+    // P1 at the vinegar: sum over i of vin_i (sum over j >= i of vin_j P1[i][j]).
+    for (int i = 0; i < v; ++i) kernels.gather(&sums[i * mb], &p1[tri(v, i, i) * mb], mb, &scalars[i], v - i, mb);
+    kernels.gather(value.data(), sums.data(), mb, scalars.data(), v, mb);
+    // Rows of A | r.
+    for (int k = 0; k < o; ++k) {
+        std::uint8_t* row = &system[k * rw];
+        for (int j = 0; j < o; ++j) row[j] = columns[j * mb + k];
+        row[o] = value[k];
+    }
+    const std::uint64_t singular = ct::solve(kernels, system.data(), o, rw, x.data());
+    // s = (vin + O x, x).
+    std::copy_n(vinegar, v, out);
+    kernels.prepare(scalars.data(), x.data(), o);
+    kernels.gather(out, o_bytes, v, scalars.data(), o, v);
+    std::copy(x.begin(), x.end(), out + v);
+    return singular;
+}
+
+}  // namespace
+
+const Arithmetic gf256_arithmetic = {derive, try_vinegar};
+
+}  // namespace mqkit::uov
