@@ -141,12 +141,12 @@ SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
         std::vector<sign::Parameters> sizes;  // as plain keys
         if (scheme == Scheme::uov) {
             for (const int v : given.v)
-                for (const int o : given.o) sizes.push_back(sign::Parameters::uov(sign::Structure::plain, v, o));
+                for (const int o : given.o) sizes.push_back(sign::Parameters::uov(v, o));
         } else {
             for (const int v1 : given.v1)
                 for (const int o1 : given.o1)
                     for (const int o2 : given.o2)
-                        sizes.push_back(sign::Parameters::rainbow(sign::Structure::plain, v1, o1, o2));
+                        sizes.push_back(sign::Parameters::rainbow(v1, o1, o2));
         }
         for (const mq::ParameterSet* set : given.sets) {
             if (scheme_of(set->shape) != scheme) continue;

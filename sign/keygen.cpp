@@ -362,7 +362,8 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
     pub.params = p;
     pub.p = mq::PolynomialSet<std::uint8_t>(m, n);
     priv.f = mq::PolynomialSet<std::uint8_t>(m, n);
-    const bool lrs = p.structure == Structure::recurrence;
+    const SignerStructure& rule = *signer_structure(p.structure);
+    const bool lrs = rule.connection;
     if (lrs)
         for (int j = 0; j < m; ++j) pub.connection.push_back(draw.next());
     const bool seeded = is_seeded(p.structure);
@@ -385,7 +386,7 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
             if (skip > from) draw.take(&pub.p.at(k, r, from), skip - from);
             if (end > skip + 1) draw.take(&pub.p.at(k, r, skip + 1), end - skip - 1);
         }
-        if (p.structure == Structure::cyclic && k > 0) {
+        if (rule.rotates && k > 0) {
             if (!layered) {
                 rotate_from_previous(pub.p, k, p.v1(), n);
             } else if (k <= p.o1()) {  // polynomial o1 too: its first-layer part continues layer 1

@@ -31,35 +31,83 @@ const char* scheme_name(Scheme scheme) { return scheme == Scheme::uov ? "uov" : 
 
 const char* structure_name(Structure structure) { return mq::structure_word(structure); }
 
+namespace {
+
+long long all_entries(const Parameters& p) {
+    const long long n = p.n(), m = p.m();
+    return m * (n + 1) * (n + 2) / 2;
+}
+
+std::string no_problem(const Parameters&) { return {}; }
+
+std::string recurrence_problem(const Parameters& p) {
+    if (p.scheme() == Scheme::rainbow) return "there is no LRS form of Rainbow keys; use plain or cyclic";
+    if (p.v1() < p.o1())
+        return "an LRS key needs v >= o: its recurrence rows 0 to (n-1)/2 must be vinegar rows, "
+               "whose coefficients the key generator can choose";
+    return {};
+}
+
+long long plain_bytes(const Parameters& p) { return all_entries(p); }
+
+// Polynomial 0 whole, the others without their rotated region (per layer).
+long long rotated_bytes(const Parameters& p) {
+    const long long n = p.n(), m = p.m();
+    if (p.scheme() == Scheme::uov) return all_entries(p) - (m - 1) * mq::region_run_length(p.v1(), n);
+    return all_entries(p) - p.o1() * mq::region_run_length(p.v1(), p.v2()) -
+           (p.o2() - 1) * mq::region_run_length(p.v2(), n);
+}
+
+// Without the generated columns, with the connection polynomial.
+long long recurrence_bytes(const Parameters& p) {
+    const long long n = p.n(), m = p.m();
+    return all_entries(p) - m * mq::recurrence_generated(n, m) + m;
+}
+
+// Without what the seed gives, with the seed.
+long long seeded_bytes(const Parameters& p) {
+    return all_entries(p) - seed_given_entries(p) + static_cast<long long>(mq::kSeedBytes);
+}
+
+constexpr SignerStructure kSignerStructures[] = {
+    {Structure::plain, false, false, no_problem, plain_bytes},
+    {Structure::cyclic, true, false, no_problem, rotated_bytes},
+    {Structure::recurrence, false, true, recurrence_problem, recurrence_bytes},
+    {Structure::seeded, false, false, no_problem, seeded_bytes},
+    {Structure::cyclic_seeded, false, false, no_problem, seeded_bytes},
+};
+
+}  // namespace
+
+const SignerStructure* signer_structure(Structure structure) {
+    const mq::StructureRow* row = mq::structure_row(structure);
+    if (row == nullptr || !row->signer) return nullptr;
+    for (const SignerStructure& rule : kSignerStructures)
+        if (rule.structure == structure) return &rule;
+    return nullptr;
+}
+
 std::string parameters_problem(const Parameters& p) {
-    if (p.structure == Structure::geometric)
-        return "the signer makes no lrs-geometric keys; use plain, cyclic or lrs-recurrence";
-    const std::string sizes = std::to_string(p.n());
+    const SignerStructure* rule = signer_structure(p.structure);
+    if (rule == nullptr)
+        return std::string("the signer makes no ") + mq::structure_word(p.structure) +
+               " keys; use plain, cyclic or lrs-recurrence";
     if (p.scheme() == Scheme::uov) {
         if (p.v1() < 1 || p.o1() < 1) return "UOV needs v >= 1 and o >= 1";
         if (p.o2() != 0) return "UOV has one layer of oil variables";
         if (static_cast<long long>(p.v1()) + p.o1() > kMaxVariables)
             return "v + o must be at most " + std::to_string(kMaxVariables);
-        if (p.structure == Structure::recurrence && p.v1() < p.o1())
-            return "an LRS key needs v >= o: its recurrence rows 0 to (n-1)/2 must be vinegar rows, "
-                   "whose coefficients the key generator can choose";
-        return {};
+        return rule->problem(p);
     }
     if (p.v1() < 1 || p.o1() < 1 || p.o2() < 1) return "Rainbow needs v1 >= 1, o1 >= 1 and o2 >= 1";
     if (static_cast<long long>(p.v1()) + p.o1() + p.o2() > kMaxVariables)
         return "v1 + o1 + o2 must be at most " + std::to_string(kMaxVariables);
-    if (p.structure == Structure::recurrence) return "there is no LRS form of Rainbow keys; use plain or cyclic";
-    return {};
+    return rule->problem(p);
 }
 
 long long public_key_bytes(const Parameters& p) {
-    const long long n = p.n(), m = p.m();
-    const long long total = m * (n + 1) * (n + 2) / 2;
-    if (p.structure == Structure::plain) return total;
-    if (p.structure == Structure::recurrence) return total - m * mq::recurrence_generated(n, m) + m;
-    if (is_seeded(p.structure)) return total - seed_given_entries(p) + static_cast<long long>(mq::kSeedBytes);
-    if (p.scheme() == Scheme::uov) return total - (m - 1) * mq::region_run_length(p.v1(), n);
-    return total - p.o1() * mq::region_run_length(p.v1(), p.v2()) - (p.o2() - 1) * mq::region_run_length(p.v2(), n);
+    const SignerStructure* rule = signer_structure(p.structure);
+    return rule != nullptr ? rule->public_bytes(p) : all_entries(p);
 }
 
 void PrivateKey::wipe_arrays() {

@@ -45,6 +45,9 @@ struct Parameters {
     static Parameters rainbow(Structure structure, int v1, int o1, int o2) {
         return {mq::Shape::rainbow(bound(v1), bound(o1), bound(o2)), structure};
     }
+    // Plain keys of those sizes.
+    static Parameters uov(int v, int o) { return uov(Structure::plain, v, o); }
+    static Parameters rainbow(int v1, int o1, int o2) { return rainbow(Structure::plain, v1, o1, o2); }
     Scheme scheme() const { return shape.scheme; }
     int v1() const { return shape.v; }
     int o1() const { return shape.is_rainbow() ? shape.o1 : shape.m; }
@@ -58,6 +61,21 @@ struct Parameters {
 private:
     static constexpr int bound(int x) { return x < -(1 << 20) ? -(1 << 20) : x > (1 << 20) ? 1 << 20 : x; }
 };
+
+// The signer's rule for each structure it makes (the structure's words and
+// flags are its row of mq::kStructures): what key generation fixes, what
+// sizes it admits and how much of its public key is stored.
+struct SignerStructure {
+    Structure structure;
+    bool rotates;     // each polynomial's region run is the previous one's rotated by one (per layer)
+    bool connection;  // a connection polynomial continues the columns of the rows 0 .. (n-1)/2
+    // "" when sizes the scheme admits admit it too, else why not.
+    std::string (*problem)(const Parameters& p);
+    long long (*public_bytes)(const Parameters& p);  // public_key_bytes
+};
+
+// The rule of a structure the signer makes; nullptr for the others.
+const SignerStructure* signer_structure(Structure structure);
 
 // Largest number of variables a key may have.
 inline constexpr int kMaxVariables = 255;

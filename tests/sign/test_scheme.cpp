@@ -168,6 +168,22 @@ TEST(SignScheme, EveryStructureAndSize) {
     }
 }
 
+// The signer has a rule for every structure its table says it makes and for
+// no other; those it does not make are refused by name.
+TEST(SignScheme, ARuleForEveryStructureTheSignerMakes) {
+    for (const mq::StructureRow& row : mq::structures()) {
+        const SignerStructure* rule = signer_structure(row.structure);
+        EXPECT_EQ(rule != nullptr, row.signer) << row.word;
+        if (rule != nullptr) {
+            EXPECT_EQ(rule->structure, row.structure) << row.word;
+        } else {
+            EXPECT_EQ(parameters_problem(Parameters::uov(row.structure, 4, 3)),
+                      std::string("the signer makes no ") + row.word + " keys; use plain, cyclic or lrs-recurrence");
+        }
+    }
+    EXPECT_EQ(signer_structure(static_cast<Structure>(99)), nullptr);
+}
+
 TEST(SignScheme, SameSeedSameKeys) {
     const Parameters p = Parameters::rainbow(Structure::cyclic, 4, 3, 2);
     SeededRandom a(7), b(7), c(8);
