@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "field/value_barrier.hpp"
+
 namespace mqkit::gf16 {
 
 inline constexpr int kReductionPolynomial = 0x13;  // x^4 + x + 1
@@ -76,14 +78,6 @@ constexpr void unpack(const std::uint8_t* packed, std::size_t count, T* elements
 
 namespace ct {
 
-// A mask kept opaque to the optimiser (at run time), so that it cannot turn
-// the masked operations back into branches.
-constexpr std::uint32_t barrier(std::uint32_t mask) {
-#if defined(__GNUC__)
-    if (!std::is_constant_evaluated()) __asm__("" : "+r"(mask));
-#endif
-    return mask;
-}
 
 // p (below 2^7) modulo x^4 + x + 1: the bits x^4..x^6 come back as x + 1
 // times them, which stays below x^4.
@@ -98,7 +92,7 @@ constexpr std::uint8_t mul(std::uint8_t a, std::uint8_t b) {
     const std::uint32_t x = a & 0xFU;
     std::uint32_t p = 0;
     for (int bit = 0; bit < 4; ++bit)
-        p ^= (x << bit) & barrier(0U - ((static_cast<std::uint32_t>(b) >> bit) & 1U));
+        p ^= (x << bit) & value_barrier(0U - ((static_cast<std::uint32_t>(b) >> bit) & 1U));
     return reduce(p);
 }
 
@@ -116,7 +110,7 @@ constexpr std::uint8_t mul_packed(std::uint8_t packed, std::uint8_t c) {
     const std::uint32_t lo = packed & 0x0FU, hi = (packed >> 4) & 0x0FU;
     std::uint32_t plo = 0, phi = 0;
     for (int bit = 0; bit < 4; ++bit) {
-        const std::uint32_t m = barrier(0U - ((static_cast<std::uint32_t>(c) >> bit) & 1U));
+        const std::uint32_t m = value_barrier(0U - ((static_cast<std::uint32_t>(c) >> bit) & 1U));
         plo ^= (lo << bit) & m;
         phi ^= (hi << bit) & m;
     }

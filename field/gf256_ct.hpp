@@ -4,23 +4,15 @@
 // on the values. Same field as the product table (x^8 + x^4 + x^3 + x + 1).
 
 #include <cstdint>
-#include <type_traits>
+
+#include "field/value_barrier.hpp"
 
 namespace mqkit::gf256::ct {
-
-// A mask kept opaque to the optimiser (at run time), so that it cannot turn
-// the masked operations back into branches.
-constexpr std::uint32_t barrier(std::uint32_t mask) {
-#if defined(__GNUC__)
-    if (!std::is_constant_evaluated()) __asm__("" : "+r"(mask));
-#endif
-    return mask;
-}
 
 // a * x: shift, and reduce by a mask made from the top bit.
 constexpr std::uint8_t times_x(std::uint8_t a) {
     const std::uint32_t top = (static_cast<std::uint32_t>(a) >> 7) & 1U;
-    return static_cast<std::uint8_t>(((static_cast<std::uint32_t>(a) << 1) & 0xFFU) ^ (0x1BU & barrier(0U - top)));
+    return static_cast<std::uint8_t>(((static_cast<std::uint32_t>(a) << 1) & 0xFFU) ^ (0x1BU & value_barrier(0U - top)));
 }
 
 // p (below 2^15) modulo x^8 + x^4 + x^3 + x + 1: the bits from x^8 up come
@@ -39,7 +31,7 @@ constexpr std::uint8_t reduce(std::uint32_t p) {
 constexpr std::uint8_t mul(std::uint8_t a, std::uint8_t b) {
     std::uint32_t p = 0;
     for (int bit = 0; bit < 8; ++bit)
-        p ^= (static_cast<std::uint32_t>(a) << bit) & barrier(0U - ((static_cast<std::uint32_t>(b) >> bit) & 1U));
+        p ^= (static_cast<std::uint32_t>(a) << bit) & value_barrier(0U - ((static_cast<std::uint32_t>(b) >> bit) & 1U));
     return reduce(p);
 }
 

@@ -56,6 +56,7 @@ public:
                 if (backend.runs_here()) sets += std::string(sets.empty() ? "" : ", ") + backend.name;
             throw UsageError("--kernels " + kernels_ + ": not a kernel set this processor runs (" + sets + ")");
         }
+        if (!kernels_.empty()) kernels_ = sign::ct::kernels_name();  // a former name ("gfni") as today's
         const SignGrid grid = sign_grid(options, shard);
         Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append});
         for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";

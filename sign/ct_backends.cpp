@@ -1,58 +1,89 @@
-// The kernel sets and the choice among them.
+// The constant-time kernel sets as a table of the engines' registry
+// (engine/registry.hpp): the engines' names, their processor probe, their
+// order (best first), and the one choice among them.
 
 #include <atomic>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "engine/cpu.hpp"
+#include "engine/registry.hpp"
 #include "sign/ct_kernels.hpp"
 
 namespace mqkit::sign::ct {
 
 namespace {
 
-bool always() { return true; }
-
-#if defined(MQKIT_SIGN_X86)
-// The engines' one probe of the processor and the operating system.
-bool has_avx2() { return engine::cpu().avx2; }
-bool has_gfni() { return engine::cpu().avx2 && engine::cpu().gfni; }
-bool has_gfni512() { return has_gfni() && engine::cpu().avx512f && engine::cpu().avx512bw; }
-#endif
-
-const Backend kBackends[] = {
-    {"portable", always, portable_kernels},
-#if defined(MQKIT_SIGN_X86)
-    {"avx2", has_avx2, avx2_kernels},
-    {"gfni", has_gfni, gfni_kernels},
-    {"gfni512", has_gfni512, gfni512_kernels},
-#endif
+// One instruction set's kernels, a member per field.
+struct KernelSet {
+    const Kernels* gf256;
 };
 
-// The one place the set is chosen: the last (fastest) one the processor runs.
-const Backend* choose() {
-    for (auto it = std::rbegin(kBackends); it != std::rend(kBackends); ++it)
-        if (it->runs_here()) return &*it;
-    return &kBackends[0];
+#if defined(MQKIT_ENGINE_X86)
+constexpr KernelSet kGfni512{&gfni512_kernels};
+constexpr KernelSet kGfni256{&gfni256_kernels};
+constexpr KernelSet kAvx2{&avx2_kernels};
+#else
+constexpr KernelSet kGfni512{}, kGfni256{}, kAvx2{};
+#endif
+
+using engine::Cpu;
+
+// Best first; what each set needs of the processor.
+constexpr engine::BackendEntry<KernelSet> kEntries[] = {
+    {"gfni512", kGfni512, engine::kX86Backends, [](const Cpu& c) { return c.avx2 && c.gfni && c.avx512f && c.avx512bw; }},
+    {"gfni256", kGfni256, engine::kX86Backends, [](const Cpu& c) { return c.avx2 && c.gfni; }},
+    {"avx2", kAvx2, engine::kX86Backends, [](const Cpu& c) { return c.avx2; }},
+    {"portable", {&portable_kernels}, true, [](const Cpu&) { return true; }},
+};
+
+constexpr engine::BackendTable<KernelSet> kTable{kEntries};
+
+// Names the sets had before they took the engines' ones, still accepted.
+constexpr std::pair<std::string_view, std::string_view> kFormerNames[] = {{"gfni", "gfni256"}};
+
+std::string_view current_name(std::string_view name) {
+    for (const auto& [former, now] : kFormerNames)
+        if (name == former) return now;
+    return name;
+}
+
+// The sets this build has, portable first and the best last.
+const std::vector<Backend>& built() {
+    static const std::vector<Backend> sets = [] {
+        std::vector<Backend> list;
+        for (auto e = std::rbegin(kEntries); e != std::rend(kEntries); ++e)
+            if (e->built)
+                list.push_back({e->name.data(), *e->item.gf256, kTable.refusal_of(*e) == engine::Refusal::none});
+        return list;
+    }();
+    return sets;
+}
+
+const Backend* find(std::string_view name) {
+    for (const Backend& backend : built())
+        if (name == backend.name) return &backend;
+    return nullptr;
 }
 
 std::atomic<const Backend*>& current() {
-    static std::atomic<const Backend*> chosen{choose()};
+    static std::atomic<const Backend*> chosen{find(kTable.best().name)};
     return chosen;
 }
 
 }  // namespace
 
-std::span<const Backend> backends() { return kBackends; }
+std::span<const Backend> backends() { return built(); }
 
 const Kernels& kernels() { return current().load(std::memory_order_relaxed)->kernels; }
 const char* kernels_name() { return current().load(std::memory_order_relaxed)->name; }
 
 bool use(std::string_view name) {
-    for (const Backend& backend : kBackends)
-        if (name == backend.name && backend.runs_here()) {
-            current().store(&backend, std::memory_order_relaxed);
-            return true;
-        }
-    return false;
+    const Backend* backend = find(current_name(name));
+    if (backend == nullptr || !backend->runs_here()) return false;
+    current().store(backend, std::memory_order_relaxed);
+    return true;
 }
 
 }  // namespace mqkit::sign::ct

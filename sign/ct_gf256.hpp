@@ -39,11 +39,14 @@ struct Kernels {
                     const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len);
 };
 
-// One kernel set: its name, whether this processor runs it, the kernels.
+// One kernel set: its name (the vector engine's: portable, avx2, gfni256,
+// gfni512), its kernels, whether this processor runs it. The sets are a
+// table of the engines' registry (ct_backends.cpp).
 struct Backend {
     const char* name;
-    bool (*runs_here)();
     Kernels kernels;
+    bool on_this_processor;
+    bool runs_here() const { return on_this_processor; }
 };
 
 // Every set this build has, the portable one first and the fastest last.
@@ -54,20 +57,12 @@ const Kernels& kernels();
 const char* kernels_name();
 
 // Makes the set of that name the one in use (tests, benchmarks); false, and
-// nothing changes, when the build has no such set or the processor cannot run it.
+// nothing changes, when the build has no such set or the processor cannot run
+// it. The name "gfni" is taken for gfni256.
 bool use(std::string_view name);
 
 // Lengths the batched layouts pad their vectors to: a whole number of the
 // widest kernel's 16-byte halves, so that no kernel runs a partial tail.
 constexpr std::size_t padded(std::size_t bytes) { return (bytes + 15) / 16 * 16; }
-
-// A mask kept opaque to the optimiser: the compiler cannot prove which of its
-// values it holds, so it cannot turn the masked operations back into branches.
-inline std::uint64_t barrier(std::uint64_t mask) {
-#if defined(__GNUC__)
-    __asm__("" : "+r"(mask));
-#endif
-    return mask;
-}
 
 }  // namespace mqkit::sign::ct

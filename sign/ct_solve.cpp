@@ -7,6 +7,7 @@
 
 #include "common/secret_memory.hpp"
 #include "field/gf256_ct.hpp"
+#include "field/value_barrier.hpp"
 
 namespace mqkit::sign::ct {
 
@@ -64,16 +65,16 @@ std::uint64_t solve(const Kernels& kernels, std::uint8_t* rows, int size, std::s
         // A zero pivot gains the first row below with a non-zero entry in
         // column c: its mask is "all entries before it zero, its own not".
         // Then the rows are added (columns before c are zero in all of them).
-        std::uint64_t zero_so_far = barrier(gf256::ct::zero_mask(pivot_row[c]));
+        std::uint64_t zero_so_far = value_barrier(gf256::ct::zero_mask(pivot_row[c]));
         for (int r = c + 1; r < o; ++r) {
-            const std::uint64_t zero_here = barrier(gf256::ct::zero_mask(row(r)[c]));
+            const std::uint64_t zero_here = value_barrier(gf256::ct::zero_mask(row(r)[c]));
             masks[r - c - 1] = zero_so_far & ~zero_here;
             zero_so_far &= zero_here;
         }
         const std::size_t from = static_cast<std::size_t>(c) / 16 * 16;
         add_masked_rows(pivot_row, rw, masks.data(), o - 1 - c, from, rw);
         const std::uint8_t pivot = pivot_row[c];
-        singular |= barrier(gf256::ct::zero_mask(pivot));
+        singular |= value_barrier(gf256::ct::zero_mask(pivot));
         const std::uint8_t inverse = gf256::ct::inverse(pivot);
         kernels.prepare(factors.data(), &inverse, 1);
         std::fill(scaled.begin(), scaled.end(), 0);

@@ -9,6 +9,7 @@
 
 #include "common/secret_memory.hpp"
 #include "field/gf16.hpp"
+#include "field/value_barrier.hpp"
 #include "sign/ct_gf256.hpp"
 #include "uov/arithmetic.hpp"
 
@@ -33,7 +34,7 @@ inline Word times_x(Word w) {
 // acc[0 .. bytes) += c * v[0 .. bytes), bytes a multiple of 8.
 void madd(std::uint8_t* acc, const std::uint8_t* v, std::uint8_t c, std::size_t bytes) {
     Word mask[4];
-    for (int b = 0; b < 4; ++b) mask[b] = sign::ct::barrier(0ULL - ((c >> b) & 1U));
+    for (int b = 0; b < 4; ++b) mask[b] = value_barrier(0ULL - ((c >> b) & 1U));
     for (std::size_t off = 0; off < bytes; off += 8) {
         Word x = load(v + off);
         Word r = x & mask[0];
@@ -114,14 +115,14 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
     // A is singular.
     std::uint64_t singular = 0;
     for (int c = 0; c < o; ++c) {
-        std::uint64_t zero_so_far = sign::ct::barrier(gf16::ct::zero_mask(static_cast<std::uint8_t>(gf16::get(row(c), c))));
+        std::uint64_t zero_so_far = value_barrier(gf16::ct::zero_mask(static_cast<std::uint8_t>(gf16::get(row(c), c))));
         for (int r = c + 1; r < o; ++r) {
-            const std::uint64_t zero_here = sign::ct::barrier(gf16::ct::zero_mask(static_cast<std::uint8_t>(gf16::get(row(r), c))));
+            const std::uint64_t zero_here = value_barrier(gf16::ct::zero_mask(static_cast<std::uint8_t>(gf16::get(row(r), c))));
             add_masked(row(c), row(r), zero_so_far & ~zero_here, rw);
             zero_so_far &= zero_here;
         }
         const std::uint8_t pivot = static_cast<std::uint8_t>(gf16::get(row(c), c));
-        singular |= sign::ct::barrier(gf16::ct::zero_mask(pivot));
+        singular |= value_barrier(gf16::ct::zero_mask(pivot));
         std::fill(scaled.begin(), scaled.end(), 0);
         madd(scaled.data(), row(c), gf16::ct::inverse(pivot), rw);
         std::copy(scaled.begin(), scaled.end(), row(c));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.hpp"
 #include "field/gf256_ct.hpp"
 #include "sign/ct_gf256.hpp"
 
@@ -146,6 +147,27 @@ TEST(SignConstantTimeKernels, ChoiceAndOverride) {
     EXPECT_STREQ(kernels_name(), "portable");
     EXPECT_FALSE(use("no such set"));
     EXPECT_STREQ(kernels_name(), "portable");
+    EXPECT_TRUE(use(chosen));
+}
+
+// The sets are the vector engine's backends by name: a set is here exactly
+// when the engine's backend of its name is, and runs where that one runs
+// (the engine's gfni512 needs more of AVX-512, so it may be absent alone).
+// The former word "gfni" chooses gfni256.
+TEST(SignConstantTimeKernels, TheEnginesNamesAndProbe) {
+    const std::string chosen = kernels_name();
+    const auto& engine_names = engine::backend_names();
+    for (const Backend& b : backends()) {
+        EXPECT_NE(std::find(engine_names.begin(), engine_names.end(), b.name), engine_names.end()) << b.name;
+        if (std::string(b.name) != "gfni512") {
+            EXPECT_EQ(b.runs_here(), engine::backend_present(b.name)) << b.name;
+        }
+    }
+    EXPECT_EQ(backends().front().name, std::string("portable"));
+    const bool gfni256 = use("gfni256");
+    EXPECT_TRUE(use("portable"));
+    EXPECT_EQ(use("gfni"), gfni256);
+    EXPECT_STREQ(kernels_name(), gfni256 ? "gfni256" : "portable");
     EXPECT_TRUE(use(chosen));
 }
 

@@ -3,5 +3,5 @@
 #include "sign/ct_gfni.inc"
 
 namespace mqkit::sign::ct {
-const Kernels gfni_kernels = {prepare, scatter, gather, product};
+const Kernels gfni256_kernels = {prepare, scatter, gather, product};
 }
