@@ -110,7 +110,7 @@ struct LrsGroup {
 
 struct Layout {
     Field field = Field::gf256;
-    mq::Form form = mq::Form::standard;
+    mq::Form form{};  // the planned form (none in an empty layout)
     mq::Shape shape;
     Kind kind = Kind::row;
     Dims dims;

@@ -33,7 +33,7 @@ struct VerifyOptions {
 struct VerifyConfig {
     Field field = Field::gf256;
     mq::Shape shape;
-    mq::Form form = mq::Form::standard;
+    mq::Form form{};  // of options.forms
     VerifyEngine engine;
     long long group = 0;  // index of its group in the whole grid
     long long index = 0;  // index of the configuration in the whole grid

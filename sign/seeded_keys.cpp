@@ -9,6 +9,10 @@
 namespace mqkit::sign {
 
 namespace {
+// The seeded structure draws whole regions from the seed; cyclic-seeded, whose
+// runs repeat, one run per layer.
+bool whole_regions(const Parameters& p) { return !mq::structure_row(p.structure)->repeats; }
+
 long long given_entries(const SeedGiven& given) {
     return mq::region_run_length(given.rows, given.end) + (given.linear >= 0 ? given.rows : 0);
 }
@@ -17,7 +21,7 @@ long long given_entries(const SeedGiven& given) {
 SeedGiven seed_given(const Parameters& p, int k) {
     if (!is_seeded(p.structure)) return {};
     if (p.scheme() == Scheme::rainbow && k < p.o1()) return {p.v1(), p.v2()};
-    if (p.structure == Structure::seeded) return {p.vinegar_of(k), p.n() + 1};
+    if (whole_regions(p)) return {p.vinegar_of(k), p.n() + 1};
     return {p.vinegar_of(k), p.n(), p.n()};
 }
 
@@ -45,7 +49,7 @@ void expand_seed_given(const Parameters& p, const mq::Seed& seed, mq::Polynomial
         layers.push_back({first, count, given.rows, given.end});
         first += count;
     }
-    if (p.structure == Structure::seeded) {
+    if (whole_regions(p)) {
         // A row of the stream is the row's coefficient vectors: into the polynomials' rows in blocks.
         const std::size_t poly_stride = static_cast<std::size_t>(p.n() + 1) * (p.n() + 1);
         mq::expand_seeded_region_rows(
