@@ -1174,6 +1174,22 @@ TEST(OutputFiles, AFullDiskKeepsTheTableAndTheRowsWritten) {
     EXPECT_TRUE(S_ISCHR(mode_of("/dev/full")));
 }
 
+// ./mqkit run starts the program in the folder it was called from: relative
+// paths, read or written, mean that folder and not the checkout.
+TEST(OutputFiles, MqkitRunKeepsTheCallersFolder) {
+    const std::string dir = make_temp_dir();
+    const std::string in_dir = "cd '" + dir + "' && exec '" MQKIT_SCRIPT "' run mqbench ";
+    const std::vector<std::string> environment = {std::string("MQKIT_BUILD_DIR=") + MQKIT_BUILD};
+    const auto wrote = run_program("/bin/sh", "", environment,
+                                   {"-c", in_dir + "quad --n 8 --L 2 --reps 2 --seed 1 --csv part.csv"}, 600);
+    ASSERT_EQ(wrote.status, 0) << wrote.err;
+    const auto merged = run_program("/bin/sh", "", environment, {"-c", in_dir + "merge part.csv --csv merged.csv"}, 600);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"merged.csv", "part.csv"}));
+    EXPECT_EQ(read_csv(dir + "/merged.csv").size(), 1u);
+    EXPECT_FALSE(fs::exists(fs::path(MQKIT_SCRIPT).parent_path() / "part.csv"));
+}
+
 // A plot that cannot be drawn (here: a plot script whose import fails) is
 // refused before anything is measured.
 TEST(Program, PlotThatCannotBeDrawnIsRefusedFirst) {
