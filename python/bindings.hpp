@@ -1,0 +1,21 @@
+#pragma once
+// The parts of the Python module _mqkit, each adding its functions and classes.
+
+#include <pybind11/pybind11.h>
+
+#include <stdexcept>
+
+namespace mqkit::python {
+
+// A failure the toolkit reports (a file it cannot read, a key it cannot
+// use); mqkit.Error in Python, with the toolkit's message.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void add_fields(pybind11::module_& m);
+void add_keys(pybind11::module_& m);
+void add_signer(pybind11::module_& m);
+void add_programs(pybind11::module_& m);
+
+}  // namespace mqkit::python
