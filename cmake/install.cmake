@@ -14,7 +14,7 @@ set(MQKIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/mqkit)
 set(mqkit_installed
     mqkit_field:field mqkit_measurement:measurement mqkit_common:common mqkit_mq:mq mqkit_seed:seed
     mqkit_engine_cpu:engine_cpu mqkit_engine:engine mqkit_engine_seeded:engine_seeded mqkit_engine_gf2:engine_gf2
-    mqkit_keyfiles:keyfiles mqkit_sign:sign mqkit_sign_files:sign_files mqkit_quad:quad mqkit_uov:uov)
+    mqkit_keyfiles:keyfiles mqkit_sign:sign mqkit_sign_files:sign_files mqkit_quad:quad mqkit_uov:uov mqkit_uov_api:uov_api)
 
 # The headers a user includes; what they include is installed with them
 # (cmake/install_headers.cmake), the rest stays private.
@@ -23,7 +23,7 @@ set(mqkit_public_headers
     mq/key_forms.hpp mq/seeded_keys.hpp engine/engine.hpp engine/seeded.hpp
     keyfiles/formats.hpp sign/scheme.hpp sign/key_files.hpp sign/hash.hpp sign/random.hpp sign/programs.hpp
     quad/keystream.hpp quad/engine_choice.hpp quad/encryption.hpp quad/decryption.hpp
-    uov/variants.hpp uov/scheme.hpp uov/drbg.hpp)
+    uov/variants.hpp uov/scheme.hpp uov/formats.hpp uov/drbg.hpp uov/api.h)
 
 set(mqkit_targets "")
 set(mqkit_archives "")

@@ -17,5 +17,6 @@ void add_fields(pybind11::module_& m);
 void add_keys(pybind11::module_& m);
 void add_signer(pybind11::module_& m);
 void add_programs(pybind11::module_& m);
+void add_uov(pybind11::module_& m);
 
 }  // namespace mqkit::python

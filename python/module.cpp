@@ -23,4 +23,5 @@ PYBIND11_MODULE(_mqkit, m) {
     python::add_keys(m);
     python::add_signer(m);
     python::add_programs(m);
+    python::add_uov(m);
 }

@@ -146,6 +146,20 @@ sign::Parameters parameters(const std::string& scheme, const std::string& struct
     return params;
 }
 
+// The key a reader of the signer's files gives, or its problem as Failure.
+template <class Key, class Read>
+std::shared_ptr<Key> loaded(Read read, const std::string& path) {
+    std::string problem;
+    std::shared_ptr<Key> key;
+    {
+        py::gil_scoped_release release;
+        auto read_key = read(path, problem);
+        if (problem.empty()) key = std::make_shared<Key>(std::move(read_key));
+    }
+    if (!key) throw Failure(problem);
+    return key;
+}
+
 }  // namespace
 
 void add_signer(py::module_& m) {
@@ -217,29 +231,11 @@ void add_signer(py::module_& m) {
         py::arg("message"), py::arg("m"), "The first m bytes of SHAKE256 of the message");
     s.def(
         "load_public_key",
-        [](const std::string& path) {
-            std::string problem;
-            sign::PublicKey key;
-            {
-                py::gil_scoped_release release;
-                key = sign::read_public_key_file(path, problem);
-            }
-            if (!problem.empty()) throw Failure(problem);
-            return std::make_shared<PublicKey>(std::move(key));
-        },
+        [](const std::string& path) { return loaded<PublicKey>(sign::read_public_key_file, path); },
         py::arg("path"), "A public key in any format mqkeygen writes");
     s.def(
         "load_private_key",
-        [](const std::string& path) {
-            std::string problem;
-            sign::PrivateKey key;
-            {
-                py::gil_scoped_release release;
-                key = sign::read_private_key_file(path, problem);
-            }
-            if (!problem.empty()) throw Failure(problem);
-            return std::make_shared<PrivateKey>(std::move(key));
-        },
+        [](const std::string& path) { return loaded<PrivateKey>(sign::read_private_key_file, path); },
         py::arg("path"), "A private key file of either scheme");
     s.def(
         "write_signature",

@@ -2,7 +2,8 @@
 # run.sh BUILD_DIR [PYTHON PYTHON_DIR TESTS]: installs the build into a
 # temporary prefix, compiles every installed header against that tree alone,
 # builds the consumer program through the CMake package and through
-# pkg-config, and runs each build of it and an installed program; with PYTHON,
+# pkg-config (and a C program of the standard UOV's C interface through
+# pkg-config), and runs each build of it and an installed program; with PYTHON,
 # imports the installed module mqkit (PREFIX/PYTHON_DIR) and runs the module's
 # tests TESTS on it and on the installed programs.
 set -euo pipefail
@@ -30,6 +31,11 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 g++ -std=c++20 -O2 "$here/consumer.cpp" -o "$work/consumer_pc" $(pkg-config --cflags --libs mqkit) \
     -Wl,-rpath,"$(pkg-config --variable=libdir mqkit)"
 "$work/consumer_pc"
+if [ -f "$include/uov/api.h" ]; then
+    gcc -std=c99 -Wall -Wextra "$here/consumer_c.c" -o "$work/consumer_c" $(pkg-config --cflags --libs mqkit) \
+        -Wl,-rpath,"$(pkg-config --variable=libdir mqkit)"
+    "$work/consumer_c"
+fi
 
 "$prefix/bin/mqbench" --version
 

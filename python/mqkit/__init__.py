@@ -3,6 +3,7 @@
 Fields (gf256, gf16, gf31, gf2: mul, inv), public keys of the table core's
 forms (Key: made from a seed as mqbench makes them, coefficients, evaluation
 on any backend), the signer (sign.keypair, PrivateKey.sign, PublicKey.verify),
+the standard UOV (uov.keypair, uov.sign, uov.verify),
 QUAD's keystream (quad_keystream) and mqbench's measurements (bench,
 bench_frame). Failures raise mqkit.Error (or ValueError for arguments the
 toolkit refuses) with the toolkit's message.
@@ -13,9 +14,9 @@ import os
 import tempfile
 
 from . import _mqkit
-from ._mqkit import Error, Key, all_backends, backends, gf2, gf16, gf31, gf256, sign
+from ._mqkit import Error, Key, all_backends, backends, gf2, gf16, gf31, gf256, sign, uov
 
-__all__ = ["Error", "Key", "all_backends", "backends", "best_backend", "gf2", "gf16", "gf31", "gf256", "sign",
+__all__ = ["Error", "Key", "all_backends", "backends", "best_backend", "gf2", "gf16", "gf31", "gf256", "sign", "uov",
            "quad_keystream", "bench", "bench_frame"]
 
 

@@ -24,7 +24,7 @@ def size_options(sizes):
 
 def eval_lines(program, tmp_path, field, sizes, form, seed, points):
     scheme = "rainbow" if "v1" in sizes else "uov"
-    key_file = tmp_path / "key.txt"
+    key_file = tmp_path / f"key-{form}-{seed}.txt"
     out = program("mqbench", "eval", "--field", field, "--scheme", scheme, "--form", form, *size_options(sizes),
                   "--seed", seed, "--points", points, "--key-out", key_file).stdout.decode()
     rows = np.array([[int(c) for c in line.split()] for line in key_file.read_text().splitlines()])
