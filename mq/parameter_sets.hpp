@@ -45,6 +45,15 @@ inline constexpr ParameterSet kParameterSets[] = {
     {"uov_140_70", 256, Shape::uov(140, 70), kSweepSizes, "plain key of 1.7 MiB"},
     {"uov_220_110", 256, Shape::uov(220, 110), kSweepSizes, "plain key of 6.9 MiB"},
     {"uov_320_160", 256, Shape::uov(320, 160), kSweepSizes, "plain key of 18.4 MiB"},
+    // The standard UOV's sets (uov/variants.hpp gives each its key formats):
+    // round 2's, and round 3's resized Ip, III and V (Is is unchanged).
+    {"OV-Is", 16, Shape::uov(96, 64), 0, "the standard UOV, round 2 and 3, NIST level 1, n = 160, m = 64 over GF(16)"},
+    {"OV-Ip", 256, Shape::uov(68, 44), 0, "the standard UOV, round 2, NIST level 1, n = 112, m = 44"},
+    {"OV-III", 256, Shape::uov(112, 72), 0, "the standard UOV, round 2, NIST level 3, n = 184, m = 72"},
+    {"OV-V", 256, Shape::uov(148, 96), 0, "the standard UOV, round 2, NIST level 5, n = 244, m = 96"},
+    {"OV-Ip-r3", 256, Shape::uov(74, 45), 0, "the standard UOV, round 3, NIST level 1, n = 119, m = 45"},
+    {"OV-III-r3", 256, Shape::uov(121, 72), 0, "the standard UOV, round 3, NIST level 3, n = 193, m = 72"},
+    {"OV-V-r3", 256, Shape::uov(163, 96), 0, "the standard UOV, round 3, NIST level 5, n = 259, m = 96"},
 };
 
 constexpr std::span<const ParameterSet> parameter_sets() { return kParameterSets; }

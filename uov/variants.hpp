@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "mq/parameter_sets.hpp"
+
 namespace mqkit::uov {
 
 // classic: expanded public and secret keys; pkc: the public key as pk_seed
@@ -22,11 +24,14 @@ inline constexpr std::size_t kPkSeedBytes = 16;
 inline constexpr std::size_t kSaltBytes = 16;
 inline constexpr int kMaxVinegarTries = 256;
 
+// One variant: a set of the toolkit's table of parameter sets
+// (mq/parameter_sets.hpp, which holds its field and sizes) in one format.
 struct Variant {
     const char* name;  // as the standard names it: "OV-Ip-pkc"
-    int q;             // 16 or 256
-    int n;             // variables
-    int m;             // equations, also the oil variables
+    const mq::ParameterSet* set;  // "OV-Ip"
+    int q;             // 16 or 256, from the set
+    int n;             // variables, from the set
+    int m;             // equations, also the oil variables, from the set
     Format format;
     int round;              // 2 or 3
     const char* kat_sha256;  // of the published .rsp (round 2), else nullptr
@@ -58,7 +63,7 @@ struct Variant {
     // "OV(256,112,44)-classic": the algorithm name the known-answer files print.
     std::string algorithm_name() const;
     // The set without the format: "OV-Ip", "OV-Ip-r3".
-    std::string set_name() const;
+    std::string set_name() const { return set->name; }
 
 private:
     static std::size_t tri(int k) { return static_cast<std::size_t>(k) * (k + 1) / 2; }
