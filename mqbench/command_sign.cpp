@@ -30,7 +30,7 @@ public:
         for (const sign::ct::Backend& backend : sign::ct::backends()) sets += (sets.empty() ? "" : ", ") + std::string(backend.name);
         app_->add_option("--kernels", kernels_,
                          "the constant-time kernel set for secrets: " + sets +
-                             " (default: the fastest this processor runs; when given, it is the rows' engine)")
+                             " (default: the fastest this processor runs; it verifies on the engine's backend of that name; the rows name what ran)")
             ->type_name("NAME");
         app_->add_option("--keygen-reps", keygen_reps_, "measured key generations per configuration (default 3)")
             ->type_name("N");
@@ -69,11 +69,7 @@ public:
                                               (kernels_.empty() ? "" : " kernels=" + kernels_)};
         return measure_all(
             grid.configs.size(),
-            [&](std::size_t i) {
-                std::vector<Row> rows = measure_sign(grid.configs[i], reps, warmup, keygen_reps, seed);
-                for (Row& row : rows) row.engine = kernels_;
-                return rows;
-            },
+            [&](std::size_t i) { return measure_sign(grid.configs[i], reps, warmup, keygen_reps, seed); },
             stamp, shard, outputs, args, seed, out, err);
     }
 

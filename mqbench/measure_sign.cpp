@@ -5,7 +5,9 @@
 
 #include "measurement/statistics.hpp"
 #include "mqbench/measure.hpp"
+#include "engine/engine.hpp"
 #include "mqbench/summary.hpp"
+#include "sign/ct_gf256.hpp"
 #include "sign/random.hpp"
 #include "sign/scheme.hpp"
 
@@ -14,6 +16,13 @@ namespace mqkit::mqbench {
 namespace {
 
 constexpr int kHashes = 64;
+
+// Verification on the engine's backend of the kernel set that signs (their
+// names are one), or the best one where the engine has no such backend.
+const engine::Backend& verifying_backend() {
+    const std::string_view set = sign::ct::kernels_name();
+    return engine::backend_present(set) ? engine::backend_named(set) : engine::best_backend();
+}
 
 }  // namespace
 
@@ -41,8 +50,8 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
     const Summary keygen = summarize(keygen_ticks);
 
     const sign::Signer signer(pair.private_key);
-    // Verification on the vector engine's fastest backend, the key packed once here.
-    sign::PublicVerifier verifier(pair.public_key);
+    // The key packed once here.
+    sign::PublicVerifier verifier(pair.public_key, verifying_backend());
     std::vector<std::vector<std::uint8_t>> hashes(kHashes, std::vector<std::uint8_t>(p.m()));
     std::vector<std::vector<std::uint8_t>> signatures(kHashes);
     for (int i = 0; i < kHashes; ++i) {
@@ -76,6 +85,8 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
         row.field = 256;
         row.scheme = name(p.scheme() == sign::Scheme::rainbow ? Scheme::rainbow : Scheme::uov);
         row.form = name(sign_structure(p));
+        // What ran: the signer's kernel set, or the engine's backend that verified.
+        row.engine = row.operation == "verify" ? std::string(verifier.backend_name()) : sign::ct::kernels_name();
         put_sizes(row, p.scheme() == sign::Scheme::rainbow, p.v1(), p.o1(), p.o2());
         row.n = p.n();
         row.m = p.m();

@@ -36,6 +36,7 @@
 #include "mqbench/results.hpp"
 #include "mqbench/summary.hpp"
 #include "mqbench/values.hpp"
+#include "sign/ct_gf256.hpp"
 #include "sign/scheme.hpp"
 #include "tests/support/run_program.hpp"
 
@@ -625,8 +626,9 @@ TEST(Program, SignRowsAndColumns) {
         EXPECT_EQ(row.at("field"), "256");
         EXPECT_EQ(row.at("scheme"), config.scheme) << where;
         EXPECT_EQ(row.at("form"), config.form) << where;
-        EXPECT_EQ(row.at("engine") + row.at("L") + row.at("field_ops") + row.at("ticks_per_op") +
-                      row.at("ticks_per_bit") + row.at("speedup_vs_alternative"),
+        EXPECT_EQ(row.at("engine"), mqkit::sign::ct::kernels_name()) << where;  // what ran
+        EXPECT_EQ(row.at("L") + row.at("field_ops") + row.at("ticks_per_op") + row.at("ticks_per_bit") +
+                      row.at("speedup_vs_alternative"),
                   "")
             << where;
         if (i < 9) {
@@ -711,6 +713,24 @@ TEST(Program, SignKernelsAreChosenAndNamed) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err.rfind("mqbench: --kernels neon: not a kernel set this processor runs (portable", 0), 0u)
         << refused.err;
+}
+
+// Every row names what ran: key generation and signing the signer's kernel
+// set (the fastest by default), verification the engine's backend of that
+// name; each set given verifies on its own backend.
+TEST(Program, SignRowsNameTheKernelsAndTheBackendThatRan) {
+    std::vector<std::string> sets = {""};
+    for (const mqkit::sign::ct::Backend& backend : mqkit::sign::ct::backends())
+        if (backend.runs_here()) sets.push_back(backend.name);
+    for (const std::string& set : sets) {
+        const std::string dir = make_temp_dir();
+        std::vector<std::string> extra = {"--csv", dir + "/s.csv"};
+        if (!set.empty()) extra.insert(extra.end(), {"--kernels", set});
+        const auto result = mqbench(with(kSignGrid, extra));
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string expected = set.empty() ? mqkit::sign::ct::kernels_name() : set;
+        for (const auto& row : read_csv(dir + "/s.csv")) EXPECT_EQ(row.at("engine"), expected) << set << " " << identity(row);
+    }
 }
 
 TEST(Program, SignShardsMergeWithEveryOperation) {
