@@ -232,6 +232,10 @@ struct Kernels {
     // Whether plain takes its blocks by columns (the evaluator transposes
     // each block once, when it is built).
     bool plain_by_columns = false;
+    // Non-null: plain takes each block's rows as this rearranges them into
+    // a buffer of the block's size (the evaluator does so once, when it is
+    // built); the stride passed is the block's own.
+    void (*arrange)(const std::uint8_t* coef, int stride, std::size_t monomials, std::uint8_t* out) = nullptr;
 };
 // Scratch every kernel may use, for strides and counts up to `width` and
 // points of n values.
@@ -299,7 +303,7 @@ private:
     const detail::Kernels* kernels_;
     std::vector<std::uint8_t> buffer_;  // point, monomials, results, kernel scratch (64-byte aligned inside)
     std::vector<KeyBytes> reversed_;  // per cyclic group, for correlate
-    std::vector<KeyBytes> columns_;   // per plain block, when the kernels take columns
+    std::vector<KeyBytes> columns_;   // per plain block, when the kernels take columns or rearranged rows
     std::uint8_t* point_ = nullptr;
     std::uint8_t* mon_ = nullptr;
     std::uint8_t* part_ = nullptr;

@@ -102,8 +102,9 @@ Evaluator::Evaluator(const PackedKey& key, const Backend& backend, Representatio
         const auto& b = L.plains[p];
         mon = std::max(mon, b.padded);
         width = std::max(width, b.stride);
-        if (kernels_->plain_by_columns) {
-            columns_.emplace_back(static_cast<std::size_t>(b.count) * b.padded + kSlack);
+        if (kernels_->plain_by_columns || kernels_->arrange) {
+            const std::size_t rows = kernels_->arrange ? static_cast<std::size_t>(b.stride) : static_cast<std::size_t>(b.count);
+            columns_.emplace_back(rows * b.padded + kSlack);
             make_columns(p);
         }
     }
@@ -131,11 +132,15 @@ Evaluator::Evaluator(const PackedKey& key, const Backend& backend, Representatio
     work_ = part_ + part_bytes + detail::kWorkCache;
 }
 
-// A plain block by columns, for kernels that take it so.
+// A plain block by columns, or rearranged, for kernels that take it so.
 void Evaluator::make_columns(std::size_t p) {
     const auto& b = layout_.plains[p];
     const std::uint8_t* coef = bytes_ + b.offset;
     std::uint8_t* columns = columns_[p].data();
+    if (kernels_->arrange) {
+        kernels_->arrange(coef, b.stride, b.padded, columns);
+        return;
+    }
     for (int d = 0; d < b.count; ++d)
         for (std::size_t mu = 0; mu < b.padded; ++mu)
             columns[static_cast<std::size_t>(d) * b.padded + mu] =
@@ -167,7 +172,7 @@ void Evaluator::make_reversed(std::size_t c) {
 void Evaluator::expand_seed() {
     key_.layout().expand(key_.layout(), full_.data());
     for (std::size_t p = 0; p < layout_.plains.size(); ++p)
-        if (layout_.plains[p].from_seed && kernels_->plain_by_columns) make_columns(p);
+        if (layout_.plains[p].from_seed && (kernels_->plain_by_columns || kernels_->arrange)) make_columns(p);
     for (std::size_t c = 0; c < layout_.cyclics.size(); ++c)
         if (layout_.cyclics[c].from_seed) make_reversed(c);
 }
@@ -197,6 +202,8 @@ void Evaluator::operator()(const std::uint8_t* x, std::uint8_t* y) {
         std::memset(mon_ + c, 0, b.padded - c + kSlack);
         if (k.plain_by_columns)
             k.plain(columns_[p].data(), static_cast<int>(b.padded), mon_, b.padded, b.count, part_, work_);
+        else if (k.arrange)
+            k.plain(columns_[p].data(), b.stride, mon_, b.padded, b.count, part_, work_);
         else
             k.plain(key + b.offset, b.stride, mon_, b.padded, b.count, part_, work_);
         combine(L.field, y + b.k0, part_, b.count);

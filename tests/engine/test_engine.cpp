@@ -43,6 +43,7 @@ std::vector<Shape> sizes(Form form, bool rainbow) {
     if (!is_structured(form)) {
         s.push_back(Shape::plain(1, 1));
         s.push_back(Shape::plain(2, 9));  // fewer variables than polynomials
+        s.push_back(Shape::plain(3, 270));  // rows past 256 bytes (GF(16): past 16 words)
     }
     return s;
 }
