@@ -202,7 +202,7 @@ Layout plan(Field field, mq::Form key_form, const mq::Shape& shape, bool allocat
     const Dims d = dims_of(shape);
     check_dims(form, d);
     check(!(field == Field::gf31 && (form == Kind::lrs || form == Kind::rainbow_lrs)),
-          std::string(detail::kind_name(form)) + " keys exist in GF(256) only");
+          std::string(detail::kind_name(form)) + " keys do not exist in GF(31)");
     Layout L;
     L.field = field;
     L.form = key_form;

@@ -197,17 +197,17 @@ struct FormRow {
 
 // In the order the lists name them.
 inline constexpr FormRow kForms[] = {
-    {Form::standard, "standard", nullptr, "standard", "standard", 1, {256, 31}, Structure::plain, false, true,
+    {Form::standard, "standard", nullptr, "standard", "standard", 1, {256, 31, 16}, Structure::plain, false, true,
      Form::standard, stored_bytes::rows},
-    {Form::alternative, "alternative", nullptr, "alternative", "alternative", 2, {256, 31}, Structure::plain, false,
+    {Form::alternative, "alternative", nullptr, "alternative", "alternative", 2, {256, 31, 16}, Structure::plain, false,
      true, Form::alternative, stored_bytes::matrices},
-    {Form::cyclic, "cyclic", nullptr, "cyclic", "cyclic", 3, {256, 31}, Structure::cyclic, true, true, Form::cyclic,
+    {Form::cyclic, "cyclic", nullptr, "cyclic", "cyclic", 3, {256, 31, 16}, Structure::cyclic, true, true, Form::cyclic,
      stored_bytes::rotated},
-    {Form::geometric, "lrs-geometric", "lrs", "lrs", "LRS", 4, {256}, Structure::geometric, true, true,
+    {Form::geometric, "lrs-geometric", "lrs", "lrs", "LRS", 4, {256, 16}, Structure::geometric, true, true,
      Form::geometric, stored_bytes::geometric},
-    {Form::seeded, "seeded", nullptr, "seeded", "seeded", 0, {256, 31}, Structure::seeded, true, false,
+    {Form::seeded, "seeded", nullptr, "seeded", "seeded", 0, {256, 31, 16}, Structure::seeded, true, false,
      Form::alternative, stored_bytes::from_seed},
-    {Form::cyclic_seeded, "cyclic-seeded", nullptr, "cyclic-seeded", "cyclic-seeded", 0, {256, 31},
+    {Form::cyclic_seeded, "cyclic-seeded", nullptr, "cyclic-seeded", "cyclic-seeded", 0, {256, 31, 16},
      Structure::cyclic_seeded, true, false, Form::alternative, stored_bytes::from_seed},
 #ifdef MQKIT_TEST_FORMS
     {Form::cyclic_copy, "cyclic-copy", nullptr, "cyclic-copy", "cyclic copy", 0, {256, 31}, Structure::cyclic, true,

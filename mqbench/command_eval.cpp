@@ -18,7 +18,7 @@ class Eval : public Subcommand {
 public:
     explicit Eval(CLI::App& parent)
         : Subcommand(parent.add_subcommand("eval", "one key, random signatures and their hash values in hex")) {
-        app_->add_option("--field", field_, "256 or 31 (default 256)")->type_name("F");
+        app_->add_option("--field", field_, "256, 31 or 16 (default 256)")->type_name("F");
         app_->add_option("--scheme", scheme_, "uov or rainbow (default uov)")->type_name("S");
         app_->add_option("--form", form_, "standard, alternative, cyclic or lrs (default alternative)")
             ->type_name("FORM");

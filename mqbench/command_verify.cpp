@@ -19,10 +19,10 @@ class Verify : public Subcommand {
 public:
     explicit Verify(CLI::App& parent)
         : Subcommand(parent.add_subcommand("verify", "every verifier of the benchmarks over a grid")) {
-        app_->add_option("--field", field_, "fields: 256, 31 (default 256)")->type_name("LIST");
+        app_->add_option("--field", field_, "fields: 256, 31, 16 (default 256)")->type_name("LIST");
         app_->add_option("--scheme", scheme_, "schemes: uov, rainbow (default uov)")->type_name("LIST");
         app_->add_option("--form", form_,
-                         "forms: standard, alternative, cyclic, lrs (default these four; lrs in GF(256) only), "
+                         "forms: standard, alternative, cyclic, lrs (default these four; lrs not in GF(31)), "
                          "seeded, cyclic-seeded (regions from a seed; results name them with the expander, "
                          "seeded-aes128ctr)")
             ->type_name("LIST");

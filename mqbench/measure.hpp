@@ -39,6 +39,8 @@ inline void put_ticks(Row& row, const Summary& summary) {
 // Bytes of the key the form stores (one per field element), the same for
 // every engine: entries the structure generates are not stored.
 std::uint64_t stored_key_bytes(mq::Form form, const mq::Shape& shape);
+// The same in bytes of `field`'s keys (GF(16): two elements a byte).
+std::uint64_t stored_key_bytes(Field field, mq::Form form, const mq::Shape& shape);
 
 // Bytes a verify configuration holds: the key's arrays, their row pointers
 // and the verifier's working memory.

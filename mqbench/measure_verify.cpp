@@ -19,6 +19,7 @@ namespace {
 template <class Body>
 auto with_field(Field field, Body&& body) {
     if (field == Field::gf31) return body.template operator()<Gf31>();
+    if (field == Field::gf16) return body.template operator()<Gf16>();
     return body.template operator()<Gf256>();
 }
 
@@ -69,7 +70,9 @@ public:
         for (const auto& s : signatures_) packed_signatures_.emplace_back(s.begin(), s.end());
     }
 
-    static engine::Field field() { return F::order == 256 ? engine::Field::gf256 : engine::Field::gf31; }
+    static engine::Field field() {
+        return F::order == 256 ? engine::Field::gf256 : F::order == 31 ? engine::Field::gf31 : engine::Field::gf16;
+    }
 
     // A seeded key measured as a verifier holding only the packed key: the
     // seed expanded at every verification.
@@ -126,6 +129,14 @@ std::uint64_t stored_key_bytes(mq::Form form, const mq::Shape& p) {
     return row != nullptr ? row->stored_bytes_of(p) : 0;
 }
 
+std::uint64_t stored_key_bytes(Field field, mq::Form form, const mq::Shape& p) {
+    const std::uint64_t bytes = stored_key_bytes(form, p);
+    if (field != Field::gf16) return bytes;
+    // Two elements a byte; a seed stays 16 bytes.
+    const std::uint64_t seed = mq::is_seeded(form) && p.m > 0 ? mq::kSeedBytes : 0;
+    return seed + (bytes - seed + 1) / 2;
+}
+
 std::uint64_t verify_bytes(const VerifyConfig& config) {
     return with_field(config.field, [&]<class F>() {
         const mq::KeyForm& form = mq::key_form<F>(config.form);
@@ -156,7 +167,7 @@ Row measure_verify(const VerifyConfig& config, long long reps, long long warmup,
         put_ticks(row, summary);
         row.field_ops = bench.form().operations(p);
         if (*row.field_ops > 0) row.ticks_per_op = summary.median / static_cast<double>(*row.field_ops);
-        row.key_bytes = stored_key_bytes(config.form, p);
+        row.key_bytes = stored_key_bytes(config.field, config.form, p);
         row.work_bytes = bench.key_bytes();
         if (const engine::Evaluator* evaluator = bench.evaluator()) {
             row.representation = engine::representation_word(evaluator->representation());

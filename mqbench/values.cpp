@@ -70,7 +70,7 @@ template <class T>
 const std::vector<Word<T>>& words();
 template <>
 const std::vector<Word<Field>>& words() {
-    static const std::vector<Word<Field>> list = {{"256", Field::gf256}, {"31", Field::gf31}};
+    static const std::vector<Word<Field>> list = {{"256", Field::gf256}, {"31", Field::gf31}, {"16", Field::gf16}};
     return list;
 }
 template <>

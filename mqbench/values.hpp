@@ -17,7 +17,7 @@
 namespace mqkit::mqbench {
 
 // The value is the field's order.
-enum class Field { gf256 = 256, gf31 = 31 };
+enum class Field { gf256 = 256, gf31 = 31, gf16 = 16 };
 using mq::Scheme;
 
 inline int order(Field field) { return static_cast<int>(field); }
@@ -34,7 +34,7 @@ inline SignStructure sign_structure(const sign::Parameters& p) {
 }
 
 // The words of each kind, in the order the refusals list them:
-//   Field: 256, 31;  Scheme: uov, rainbow;
+//   Field: 256, 31, 16;  Scheme: uov, rainbow;
 //   mq::Form (verify --form, eval --form): standard, alternative, cyclic, lrs;
 //   sign::Structure: plain, cyclic, lrs;
 //   SignStructure (sign --structure): plain, cyclic, lrs-recurrence,

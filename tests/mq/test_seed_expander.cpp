@@ -92,19 +92,23 @@ TEST(SeedExpander, WordsNameTheExpanders) {
 }
 
 // The region order: monomial-major with a layer's polynomials side by side,
-// layer after layer; GF(31) skips the bytes from 248 on.
+// layer after layer; GF(31) skips the bytes from 248 on; GF(16) takes each
+// byte's low nibble, then its high one.
 TEST(SeededRegions, TakeTheStreamInTheirDocumentedOrder) {
     Seed seed{};
     seed[3] = 9;
     const std::vector<SeededLayer> layers = {{0, 2, 2, 3}, {2, 3, 3, 4}};  // 5 + 9 monomials
-    for (int modulus : {256, 31}) {
+    for (int modulus : {256, 31, 16}) {
         std::vector<std::uint8_t> stream(4096);
         expand_seed(Expander::aes128ctr, seed, stream.data(), stream.size());
         std::vector<std::uint8_t> expected;
         for (std::uint8_t b : stream)
-            if (modulus == 256)
+            if (modulus == 256) {
                 expected.push_back(b);
-            else if (b < 248)
+            } else if (modulus == 16) {
+                expected.push_back(static_cast<std::uint8_t>(b & 15));
+                expected.push_back(static_cast<std::uint8_t>(b >> 4));
+            } else if (b < 248)
                 expected.push_back(static_cast<std::uint8_t>(b % 31));
         std::vector<std::uint8_t> got;
         std::vector<int> order;

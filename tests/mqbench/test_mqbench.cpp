@@ -190,8 +190,8 @@ TEST(Lists, TypedWordsReadAndWriteBack) {
         std::string (*read_and_write)(const char* option, const char* text);
         const char* choices;
     } cases[] = {
-        {"--field", "31,256", [](const char* o, const char* t) { return join_names(parse_names<Field>(o, t)); },
-         "256,31"},
+        {"--field", "31,16,256", [](const char* o, const char* t) { return join_names(parse_names<Field>(o, t)); },
+         "256,31,16"},
         {"--scheme", "rainbow,uov", [](const char* o, const char* t) { return join_names(parse_names<Scheme>(o, t)); },
          "uov,rainbow"},
         {"--form", "lrs-geometric,standard,cyclic,alternative",
@@ -343,7 +343,7 @@ TEST(Grid, SkipsWhatAFormCannotTake) {
     EXPECT_EQ(grid.skipped, (std::vector<std::string>{
                                 "skipped GF(31) UOV(0,3) cyclic table: the cyclic form needs at least 1 vinegar "
                                 "variable and 1 polynomial per layer",
-                                "skipped GF(31) UOV(0,3) lrs-geometric table: the LRS form exists only in GF(256)"}));
+                                "skipped GF(31) UOV(0,3) lrs-geometric table: the LRS form exists only in GF(256) and GF(16)"}));
 }
 
 TEST(Grid, SizesBeyondTheIntRangeAreRefused) {
