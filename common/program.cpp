@@ -1,5 +1,15 @@
 #include "common/program.hpp"
 
+#ifdef _WIN32
+#include <io.h>
+#define MQKIT_ISATTY _isatty
+#else
+#include <unistd.h>
+#define MQKIT_ISATTY isatty
+#endif
+
+#include <iostream>
+
 #ifndef MQKIT_VERSION
 #define MQKIT_VERSION "unknown"
 #endif
@@ -28,6 +38,13 @@ std::optional<int> answer_help_or_version(const Arguments& args, std::string_vie
         return 0;
     }
     return std::nullopt;
+}
+
+bool is_terminal(const std::ios& stream) {
+    if (&stream == &std::cin) return MQKIT_ISATTY(0) == 1;
+    if (&stream == &std::cout) return MQKIT_ISATTY(1) == 1;
+    if (&stream == &std::cerr || &stream == &std::clog) return MQKIT_ISATTY(2) == 1;
+    return false;
 }
 
 std::optional<int> take_no_arguments(const Arguments& args, std::string_view program, std::string_view help,

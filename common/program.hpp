@@ -4,6 +4,7 @@
 // returning its exit status, with a one-line main; tests and fuzz targets call
 // the same entry.
 
+#include <ios>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,6 +28,11 @@ const char* toolkit_version();
 // status (0) comes back. Anything else: nullopt, the program goes on.
 std::optional<int> answer_help_or_version(const Arguments& args, std::string_view program, std::string_view help,
                                           std::ostream& out);
+
+// Whether `stream` is a terminal: std::cin, std::cout or std::cerr
+// (std::clog) on a descriptor that is one. Any other stream (a test's string
+// stream) is not.
+bool is_terminal(const std::ios& stream);
 
 // For programs that take no arguments: help and version as above; any other
 // argument is refused with a message on `err` and kUsageError. nullopt: no

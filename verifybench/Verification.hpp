@@ -4,6 +4,7 @@
 // generators and verifiers under their program names, thin wrappers over the
 // core of mq/, and the programs' entries.
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -42,10 +43,29 @@ void verifyRbLRS(int* sign);
 namespace mqkit::verifybench {
 
 // What tests and fuzzing change in a run.
+// When progress lines are written: the first after `first`, the next ones
+// `every` apart; the first after a line break where the answers were not
+// typed on a terminal, which leaves the prompts' line open.
+struct Progress {
+    std::chrono::milliseconds first{2000};
+    std::chrono::milliseconds every{5000};
+    bool break_line_first = false;
+};
+
 struct Options {
     int verifications = 10000;          // measured verifications (at least 1)
     std::optional<MemoryBudget> memory; // default: MemoryBudget::of_this_machine()
+    // Lines on `err` saying how many verifications are done; none by default.
+    // The programs write them where standard error is a terminal.
+    std::optional<Progress> progress;
 };
+
+// The options of the programs themselves: progress where `err` is a terminal.
+inline Options program_options(const std::istream& in, const std::ostream& err) {
+    Options options;
+    if (is_terminal(err)) options.progress = Progress{.break_line_first = !is_terminal(in)};
+    return options;
+}
 
 // The program over GF(order): command line, dialogue on `in`/`out`, the
 // measured verifications and the report. Returns the exit status: 0 after a

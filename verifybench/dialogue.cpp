@@ -1,12 +1,15 @@
 // The benchmark program's dialogue, measurement and report, written once; what
 // differs between the fields (texts, the forms offered) is a trait of the field.
 
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,36 @@ std::string help() {
            "does not fit in the memory budget (a message on standard error, no key is\n"
            "built); 2 for a command-line argument other than --help or --version.\n";
 }
+
+// Lines on `err` that tell how many of the measured verifications are done,
+// as `progress` says; nothing without it, nor once all are done.
+class ProgressLines {
+public:
+    using Clock = std::chrono::steady_clock;
+    ProgressLines(std::ostream& err, int total, const std::optional<Progress>& progress)
+        : err_(err), total_(total), progress_(progress), start_(Clock::now()) {
+        if (progress_) next_ = start_ + progress_->first;
+    }
+    void done(int count) {
+        if (!progress_ || count >= total_) return;
+        const Clock::time_point now = Clock::now();
+        if (now < next_) return;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const auto left = static_cast<long long>(std::ceil(seconds / count * (total_ - count)));
+        if (first_) err_ << (progress_->break_line_first ? "\n" : "");
+        first_ = false;
+        err_ << Texts::program << ": " << count << " of " << total_ << " verifications, about " << left
+             << " s to go" << std::endl;
+        next_ = now + progress_->every;
+    }
+
+private:
+    std::ostream& err_;
+    int total_;
+    std::optional<Progress> progress_;
+    Clock::time_point start_, next_;
+    bool first_ = true;
+};
 
 // `sign` of the program state points here.
 std::vector<int> signature;
@@ -222,10 +255,12 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const O
         signature.assign(nvar, 0);
         sign = signature.data();
         generate_key(*form);
+        ProgressLines progress(err, number, options.progress);
         for (int i = 0; i < number; ++i) {
             for (int j = 0; j < nvar; ++j) sign[j] = Field::random();
             measurement_bracket(timer, cpu_cycles[i], [&] { verify_key(*form, sign); });
             time_measure[i] = timer.getElapsedTimeInMicroSec();
+            progress.done(i + 1);
         }
     } catch (const std::bad_alloc&) {
         out.flush();

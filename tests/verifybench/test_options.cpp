@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -71,5 +74,44 @@ INSTANTIATE_TEST_SUITE_P(
              "verifybench256: the working memory of one verification of 320 bytes (320 bytes) does not fit in the "
              "memory budget of 300 bytes (300 bytes)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Progress lines on standard error at every verification but the last (the
+// times set to 0): the first after a line break where the prompts' line is
+// open; standard output as without them.
+TEST(Progress, LinesTellTheVerificationsDoneAndLeaveStandardOutputAsItIs) {
+    const Outcome quiet = run("1 3 20 12", small(1 << 20));
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    const auto digits_dropped = [](std::string text) {
+        std::erase_if(text, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+        return text;
+    };
+    for (const bool break_line : {false, true}) {
+        Options options = small(1 << 20);
+        options.progress = mqkit::verifybench::Progress{std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                                                        break_line};
+        const Outcome told = run("1 3 20 12", options);
+        ASSERT_EQ(told.status, 0);
+        EXPECT_TRUE(std::regex_match(told.err, std::regex(std::string(break_line ? "\n" : "") +
+                                                          "verifybench256: 1 of 3 verifications, about [0-9]+ s to go\n"
+                                                          "verifybench256: 2 of 3 verifications, about [0-9]+ s to go\n")))
+            << told.err;
+        EXPECT_EQ(digits_dropped(told.out), digits_dropped(quiet.out));
+    }
+    // Not before the first time has passed.
+    Options later = small(1 << 20);
+    later.progress = mqkit::verifybench::Progress{};
+    EXPECT_EQ(run("1 3 20 12", later).err, "");
+}
+
+// The programs write progress only where standard error is a terminal: never
+// into a stream of their caller's.
+TEST(Progress, TheProgramsWriteItOnlyToATerminal) {
+    std::istringstream in;
+    std::ostringstream err;
+    EXPECT_FALSE(mqkit::verifybench::program_options(in, err).progress.has_value());
+    EXPECT_EQ(mqkit::verifybench::program_options(std::cin, std::cerr).progress.has_value(),
+              mqkit::is_terminal(std::cerr));
+}
 
 }  // namespace
