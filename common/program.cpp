@@ -56,4 +56,12 @@ std::optional<int> take_no_arguments(const Arguments& args, std::string_view pro
     return kUsageError;
 }
 
+std::optional<int> require_arguments(const Arguments& args, std::string_view program, std::string_view help,
+                                     std::ostream& out, std::ostream& err) {
+    if (const auto status = answer_help_or_version(args, program, help, out)) return status;
+    if (!args.empty()) return std::nullopt;
+    err << program << ": no arguments (see " << program << " --help)\n";
+    return kUsageError;
+}
+
 }  // namespace mqkit

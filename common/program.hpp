@@ -40,4 +40,10 @@ bool is_terminal(const std::ios& stream);
 std::optional<int> take_no_arguments(const Arguments& args, std::string_view program, std::string_view help,
                                      std::ostream& out, std::ostream& err);
 
+// For programs that need arguments: help and version as above; an empty
+// command line is refused with a message on `err` and kUsageError. nullopt:
+// parse the arguments.
+std::optional<int> require_arguments(const Arguments& args, std::string_view program, std::string_view help,
+                                     std::ostream& out, std::ostream& err);
+
 }  // namespace mqkit

@@ -91,18 +91,18 @@ void SeedStream::expect(std::size_t total) {
     s.squeezed = std::move(longer);
 }
 
-void shake256_of(const std::uint8_t* message, std::size_t size, std::uint8_t* out, std::size_t out_size) {
-    if (out_size == 0) return;
+bool shake256_of(const std::uint8_t* message, std::size_t size, std::uint8_t* out, std::size_t out_size) {
+    if (out_size == 0) return true;
     DigestCtx digest;
-    if (digest.ctx == nullptr || EVP_DigestInit_ex(digest.ctx, openssl::shake256(), nullptr) != 1 ||
-        EVP_DigestUpdate(digest.ctx, message, size) != 1 || EVP_DigestFinalXOF(digest.ctx, out, out_size) != 1)
-        throw ExpanderError("SHAKE256 failed in OpenSSL");
+    return digest.ctx != nullptr && EVP_DigestInit_ex(digest.ctx, openssl::shake256(), nullptr) == 1 &&
+           EVP_DigestUpdate(digest.ctx, message, size) == 1 && EVP_DigestFinalXOF(digest.ctx, out, out_size) == 1;
 }
 
 void expand_seed(Expander expander, const Seed& seed, std::uint8_t* out, std::size_t size) {
-    if (expander == Expander::shake256)
-        shake256_of(seed.data(), seed.size(), out, size);  // one squeeze, straight into the output
-    else
+    if (expander == Expander::shake256) {
+        // One squeeze, straight into the output.
+        if (!shake256_of(seed.data(), seed.size(), out, size)) throw ExpanderError("SHAKE256 failed in OpenSSL");
+    } else
         SeedStream(expander, seed).read(out, size);
 }
 

@@ -68,7 +68,7 @@ private:
 void expand_seed(Expander expander, const Seed& seed, std::uint8_t* out, std::size_t size);
 
 // SHAKE256 of any message, `out_size` bytes; the SHAKE256 stream of a seed is
-// this of the seed's 16 bytes.
-void shake256_of(const std::uint8_t* message, std::size_t size, std::uint8_t* out, std::size_t out_size);
+// this of the seed's 16 bytes. False when OpenSSL failed.
+bool shake256_of(const std::uint8_t* message, std::size_t size, std::uint8_t* out, std::size_t out_size);
 
 }  // namespace mqkit::mq

@@ -1,10 +1,10 @@
 #include "mqbench/mqbench.hpp"
 
-#include <CLI/CLI.hpp>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "common/command_line.hpp"
 #include "mqbench/lists.hpp"
 #include "mqbench/subcommands.hpp"
 
@@ -44,20 +44,7 @@ int run_mqbench(const Arguments& args, std::istream& in, std::ostream& out, std:
     for (CLI::App* subcommand : app.get_subcommands({}))
         subcommand->set_version_flag("--version", version, "print the version and exit");
 
-    try {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e, out, err);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e, out, err);
-    } catch (const CLI::CallForVersion& e) {
-        out << e.what() << "\n";
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        err << "mqbench: " << e.what() << " (see mqbench --help)\n";
-        return kUsageError;
-    }
+    if (const auto status = parse_command_line(app, args, "mqbench", out, err)) return *status;
     try {
         for (const std::unique_ptr<Subcommand>& subcommand : added)
             if (subcommand->parsed()) return subcommand->run(args, out, err);

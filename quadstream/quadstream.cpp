@@ -1,10 +1,8 @@
 #include "quadstream/quadstream.hpp"
 
-#include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <unistd.h>
 #include <m4ri/m4ri.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +18,10 @@
 #include <system_error>
 #include <vector>
 
+#include "common/command_line.hpp"
 #include "common/memory_budget.hpp"
 #include "common/numbers.hpp"
+#include "mq/seed_expander.hpp"
 #include "quad/context.hpp"
 #include "quad/engine_choice.hpp"
 #include "quad/keystream.hpp"
@@ -251,10 +251,7 @@ std::vector<std::uint8_t> expand_seed(const std::vector<std::uint8_t>& seed, int
     const std::size_t length =
         4 * static_cast<std::size_t>(quad::monomial_count(n)) * static_cast<std::size_t>((n + 7) / 8);
     std::vector<std::uint8_t> bytes(length);
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_shake256(), nullptr) != 1 ||
-        EVP_DigestUpdate(context.get(), seed.data(), seed.size()) != 1 ||
-        EVP_DigestFinalXOF(context.get(), bytes.data(), bytes.size()) != 1)
+    if (!mq::shake256_of(seed.data(), seed.size(), bytes.data(), bytes.size()))
         throw Failure{"SHAKE256 is not available from OpenSSL"};
     return bytes;
 }
@@ -279,8 +276,7 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
     bytes_option->excludes(xor_option);
     int n = 0;
     std::uint64_t byte_count = 0;
-    try {
-        app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+    const auto checks = [&] {
         if (!xor_input && bytes_option->count() == 0) throw CLI::ValidationError("one of --bytes N or --xor is required");
         std::string problem;
         const auto n_value = option_number("--n", n_text, 1, kMaxN, problem);
@@ -292,10 +288,8 @@ int run_quadstream(const Arguments& args, std::istream& in, std::ostream& out, s
             if (!bytes_value) throw CLI::ValidationError(problem);
             byte_count = *bytes_value;
         }
-    } catch (const CLI::ParseError& e) {
-        err << kProgram << ": " << e.what() << " (see quadstream --help)\n";
-        return kUsageError;
-    }
+    };
+    if (const auto status = parse_command_line(app, args, kProgram, out, err, checks)) return *status;
 
     const engine::Refusal refusal = quad::engine_refusal(engine_name);
     if (refusal != engine::Refusal::none) {

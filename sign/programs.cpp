@@ -1,6 +1,5 @@
 #include "sign/programs.hpp"
 
-#include <CLI/CLI.hpp>
 #include <sys/prctl.h>
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/command_line.hpp"
 #include "common/numbers.hpp"
 #include "sign/hash.hpp"
 #include "sign/key_files.hpp"
@@ -89,27 +89,6 @@ const std::string kVerifyHelp =
     "key, message or signature file that cannot be used.\n"
     "Options: -h, --help  this text;  --version  the version\n";
 
-// Help, version, or an empty command line refused; nullopt to go on.
-std::optional<int> begin(const Arguments& args, const char* program, const std::string& help, std::ostream& out,
-                         std::ostream& err) {
-    if (const auto status = answer_help_or_version(args, program, help, out)) return status;
-    if (!args.empty()) return std::nullopt;
-    err << program << ": no arguments (see " << program << " --help)\n";
-    return kUsageError;
-}
-
-// Parses args with app; nullopt to go on, else the exit status.
-std::optional<int> parse(CLI::App& app, const Arguments& args, const char* program, std::ostream& err) {
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::ParseError& e) {
-        err << program << ": " << e.what() << " (see " << program << " --help)\n";
-        return kUsageError;
-    }
-    return std::nullopt;
-}
-
 // A numeric option by the shared rule; false with the message on `err`.
 template <class T>
 bool number(const std::optional<std::string>& text, const char* option, std::uint64_t high, std::optional<T>& value,
@@ -171,7 +150,7 @@ std::string key_sizes(const mq::PolynomialSet<std::uint8_t>& p) {
 
 int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
     keep_out_of_core_dumps();
-    if (const auto status = begin(args, "mqkeygen", kKeygenHelp, out, err)) return *status;
+    if (const auto status = require_arguments(args, "mqkeygen", kKeygenHelp, out, err)) return *status;
     CLI::App app("mqkeygen");
     app.set_help_flag();
     std::string scheme_text, structure_text = "plain";
@@ -197,7 +176,7 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     app.add_option("--seed", seed_text);
     bool force = false;
     app.add_flag("--force", force);
-    if (const auto status = parse(app, args, "mqkeygen", err)) return *status;
+    if (const auto status = parse_command_line(app, args, "mqkeygen", out, err)) return *status;
     std::optional<int> v, o, v1, o1, o2;
     std::optional<std::uint64_t> seed;
     const auto size = [&](const std::optional<std::string>& text, const char* option, std::optional<int>& value) {
@@ -269,7 +248,7 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
 
 int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
     keep_out_of_core_dumps();
-    if (const auto status = begin(args, "mqsign", kSignHelp, out, err)) return *status;
+    if (const auto status = require_arguments(args, "mqsign", kSignHelp, out, err)) return *status;
     CLI::App app("mqsign");
     app.set_help_flag();
     std::string key_path, message_path, dir, public_path;
@@ -279,7 +258,7 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     app.add_option("--public-key", public_path);
     std::optional<std::string> seed_text;
     app.add_option("--seed", seed_text);
-    if (const auto status = parse(app, args, "mqsign", err)) return *status;
+    if (const auto status = parse_command_line(app, args, "mqsign", out, err)) return *status;
     std::optional<std::uint64_t> seed;
     if (!number(seed_text, "--seed", UINT64_MAX, seed, "mqsign", err)) return kUsageError;
 
@@ -332,14 +311,14 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
 }
 
 int run_mqverify(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
-    if (const auto status = begin(args, "mqverify", kVerifyHelp, out, err)) return *status;
+    if (const auto status = require_arguments(args, "mqverify", kVerifyHelp, out, err)) return *status;
     CLI::App app("mqverify");
     app.set_help_flag();
     std::string key_path, message_path, signature_path;
     app.add_option("--key", key_path)->required();
     app.add_option("--message", message_path)->required();
     app.add_option("--signature", signature_path)->required();
-    if (const auto status = parse(app, args, "mqverify", err)) return *status;
+    if (const auto status = parse_command_line(app, args, "mqverify", out, err)) return *status;
 
     std::string problem;
     const PublicKey key = read_public_key_file(key_path, problem);

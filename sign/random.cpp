@@ -10,17 +10,9 @@
 
 #include "common/secret_memory.hpp"
 #include "mq/openssl_algorithms.hpp"
+#include "mq/seed_expander.hpp"
 
 namespace mqkit::sign {
-
-bool shake256(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t out_size) {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    if (ctx == nullptr) return false;
-    const bool ok = EVP_DigestInit_ex(ctx, mq::openssl::shake256(), nullptr) == 1 &&
-                    EVP_DigestUpdate(ctx, data, size) == 1 && EVP_DigestFinalXOF(ctx, out, out_size) == 1;
-    EVP_MD_CTX_free(ctx);
-    return ok;
-}
 
 bool system_random_bytes(std::uint8_t* bytes, std::size_t count) {
     std::size_t done = 0;
@@ -50,7 +42,7 @@ CounterRandom::CounterRandom(std::uint64_t seed) {
     std::uint8_t input[16 + 8] = {'m', 'q', 'k', 'i', 't', ' ', 'c', 'o', 'u', 'n', 't', 'e', 'r', ' ', 'r', 'n'};
     for (int i = 0; i < 8; ++i) input[16 + i] = static_cast<std::uint8_t>(seed >> (8 * i));
     std::uint8_t key[32];
-    if (shake256(input, sizeof input, key, sizeof key)) start(key);
+    if (mq::shake256_of(input, sizeof input, key, sizeof key)) start(key);
     wipe(key, sizeof key);
 }
 
@@ -125,7 +117,7 @@ bool SeededRandom::fill(std::uint8_t* bytes, std::size_t count) {
         input[24 + i] = static_cast<std::uint8_t>(counter_ >> (8 * i));
     }
     ++counter_;
-    return shake256(input, sizeof input, bytes, count);
+    return mq::shake256_of(input, sizeof input, bytes, count);
 }
 
 }  // namespace mqkit::sign

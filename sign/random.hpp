@@ -70,7 +70,4 @@ private:
     std::uint64_t counter_ = 0;
 };
 
-// SHAKE256 of `size` bytes at `data`, `out_size` bytes of output.
-bool shake256(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t out_size);
-
 }  // namespace mqkit::sign

@@ -187,7 +187,7 @@ std::string private_key_problem(const PrivateKey& key) {
 
 std::vector<std::uint8_t> message_hash(const std::vector<std::uint8_t>& message, int m) {
     std::vector<std::uint8_t> hash(m > 0 ? m : 0);
-    if (!shake256(message.data(), message.size(), hash.data(), hash.size())) return {};
+    if (!mq::shake256_of(message.data(), message.size(), hash.data(), hash.size())) return {};
     return hash;
 }
 
