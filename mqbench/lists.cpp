@@ -66,7 +66,9 @@ std::vector<std::string> parse_name_list(std::string_view option, std::string_vi
     for (const std::string_view item : split(text, ',')) {
         if (std::find(allowed.begin(), allowed.end(), item) == allowed.end())
             refuse(option, text,
-                   "names \"" + std::string(item.substr(0, 40)) + "\", which is not one of " + join(allowed));
+                   (item.size() == text.size() ? std::string("is")
+                                               : "names \"" + std::string(item.substr(0, 40)) + "\", which is") +
+                       " not one of " + join(allowed));
         if (std::find(names.begin(), names.end(), item) != names.end())
             refuse(option, text, "names \"" + std::string(item) + "\" twice");
         names.emplace_back(item);

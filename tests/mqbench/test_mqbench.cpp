@@ -215,7 +215,16 @@ TEST(Lists, TypedWordsReadAndWriteBack) {
             ADD_FAILURE() << c.option << " accepted bogus";
         } catch (const UsageError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      std::string(c.option) + ": \"bogus\" names \"bogus\", which is not one of " + c.choices);
+                      std::string(c.option) + ": \"bogus\" is not one of " + c.choices);
+        }
+        // In a list, the item that is not one of them.
+        const std::string first = std::string(c.choices).substr(0, std::string(c.choices).find(','));
+        try {
+            c.read_and_write(c.option, (first + ",bogus").c_str());
+            ADD_FAILURE() << c.option << " accepted " << first << ",bogus";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(c.option) + ": \"" + first +
+                                                 ",bogus\" names \"bogus\", which is not one of " + c.choices);
         }
     }
 }
@@ -484,7 +493,7 @@ TEST(Program, ParameterSetsByName) {
         std::string message;
     } refused[] = {
         {{"verify", "--param", "uov_56_29"},
-         "mqbench: --param: \"uov_56_29\" names \"uov_56_29\", which is not one of " + parameter_list() + "\n"},
+         "mqbench: --param: \"uov_56_29\" is not one of " + parameter_list() + "\n"},
         {{"verify", "--param", "rainbow_17_13_13", "--scheme", "uov"},
          "mqbench: --param: rainbow_17_13_13 is a Rainbow set, and --scheme does not take rainbow\n"},
         {{"eval", "--param", "uov_56_28,uov_68_44"}, "mqbench: --param: eval takes one set\n"},
@@ -1484,7 +1493,7 @@ TEST(Grid, SeededFormsOncePerExpander) {
         parse_verify_forms("--form", "seeded-aes128ctr");
         ADD_FAILURE() << "a form with its expander was accepted as a form";
     } catch (const UsageError& e) {
-        EXPECT_EQ(std::string(e.what()), "--form: \"seeded-aes128ctr\" names \"seeded-aes128ctr\", which is not one of "
+        EXPECT_EQ(std::string(e.what()), "--form: \"seeded-aes128ctr\" is not one of "
                                          "standard,alternative,cyclic,lrs-geometric,lrs,seeded,cyclic-seeded");
     }
     EXPECT_EQ(join_names(parse_names<Expander>("--expander", "shake256,aes128ctr")), "shake256,aes128ctr");
