@@ -52,7 +52,9 @@ bool make_directory(const std::string& dir, std::vector<std::string>* notes, std
     if (::mkdir(dir.c_str(), 0700) != 0) {
         const int error = errno;
         if (error == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-        problem = "cannot create the folder " + dir + ": " + reason(error);
+        problem = "cannot create the folder " + dir + ": " +
+                  (error == EEXIST ? std::string("it is a file (--out names a folder to write into)")
+                                   : reason(error));
         return false;
     }
     if (::chmod(dir.c_str(), 0700) != 0) {

@@ -268,6 +268,14 @@ TEST(SignPrograms, BadInputIsToldAndNothingIsWritten) {
     const ProgramResult blocked = run(MQKEYGEN, {"--scheme", "uov", "--v", "3", "--o", "2", "--out", base + "/plain-file/keys"});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_NE(blocked.err, "");
+    // --out naming a file: told as a file.
+    const ProgramResult file_named =
+        run(MQKEYGEN, {"--scheme", "uov", "--v", "3", "--o", "2", "--out", base + "/plain-file"});
+    EXPECT_EQ(file_named.status, 1);
+    EXPECT_TRUE(("\n" + file_named.err).ends_with("\nmqkeygen: cannot create the folder " + base +
+                                                  "/plain-file: it is a file (--out names a folder to write into)\n"))
+        << file_named.err;
+    EXPECT_EQ(slurp(base + "/plain-file"), "x");
 
     ASSERT_EQ(run(MQKEYGEN, {"--scheme", "uov", "--v", "3", "--o", "2", "--out", base + "/keys"}).status, 0);
     spit(base + "/msg", "m");
