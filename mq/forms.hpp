@@ -27,6 +27,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "mq/seed_expander.hpp"
 #include "mq/shape.hpp"
@@ -246,6 +247,30 @@ constexpr const char* form_word(Form form) {
 constexpr std::optional<Form> form_named(std::string_view word) {
     const FormRow* row = row_named(forms(), word);
     return row != nullptr ? std::optional<Form>(row->form) : std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// A structure's word where forms are named, a form's word where structures are
+
+// The forms a structure's word stands for where forms are named ("plain":
+// standard and alternative); none for a word that is a form's own word or
+// alias, or no structure's.
+inline std::vector<Form> forms_of_structure_word(std::string_view word) {
+    std::vector<Form> list;
+    const StructureRow* structure = row_named(structures(), word);
+    if (structure == nullptr || row_named(forms(), word) != nullptr) return list;
+    for (const FormRow& row : kForms)
+        if (row.structure == structure->structure) list.push_back(row.form);
+    return list;
+}
+
+// The structure a form's word stands for where structures are named
+// ("standard", "alternative": plain); nullptr for a word that is a
+// structure's own word or alias, or no form's.
+constexpr const StructureRow* structure_of_form_word(std::string_view word) {
+    const FormRow* form = row_named(forms(), word);
+    if (form == nullptr || row_named(structures(), word) != nullptr) return nullptr;
+    return structure_row(form->structure);
 }
 
 }  // namespace mqkit::mq

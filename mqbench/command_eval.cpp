@@ -20,8 +20,11 @@ public:
         : Subcommand(parent.add_subcommand("eval", "one key, random signatures and their hash values in hex")) {
         app_->add_option("--field", field_, "256, 31 or 16 (default 256)")->type_name("F");
         app_->add_option("--scheme", scheme_, "uov or rainbow (default uov)")->type_name("S");
-        app_->add_option("--form", form_, "standard, alternative, cyclic or lrs (default alternative)")
+        app_->add_option("--form", form_,
+                         form_words_text(true) + " (default alternative; lrs is read as lrs-geometric)")
             ->type_name("FORM");
+        app_->add_option("--expander", expander_, "the expander of a seeded form: aes128ctr or shake256 (default aes128ctr)")
+            ->type_name("E");
         sizes_.declare(app_, SizeText::Count::one);
         app_->add_option("--engine", engine_, "engine: " + join(verify_engines()) + " or auto (default table)")
             ->type_name("E");
@@ -35,7 +38,11 @@ public:
         VerifyOptions options;
         options.fields = sizes_.fields(field_);
         options.schemes = sizes_.schemes(scheme_);
-        options.forms = parse_names<mq::Form>("--form", form_);
+        std::vector<std::string> notes;
+        options.forms = read_forms("--form", form_, true, notes);
+        for (const std::string& note : notes) err << "mqbench: " << note << "\n";
+        options.expanders = parse_names<mq::Expander>("--expander", expander_);
+        if (options.expanders.size() != 1) throw UsageError("--expander: eval takes one expander");
         if (options.fields.size() != 1) throw UsageError("--field: eval takes one field");
         if (options.schemes.size() != 1) throw UsageError("--scheme: eval takes one scheme");
         if (options.forms.size() != 1) throw UsageError("--form: eval takes one form");
@@ -72,8 +79,8 @@ public:
     }
 
 private:
-    std::string field_ = "256", scheme_ = "uov", form_ = "alternative", engine_ = "table", seed_, points_ = "4",
-                key_out_;
+    std::string field_ = "256", scheme_ = "uov", form_ = "alternative", expander_ = "aes128ctr", engine_ = "table",
+                seed_, points_ = "4", key_out_;
     bool force_ = false;
     SizeText sizes_;
 };

@@ -21,9 +21,13 @@ public:
                                            "key generation, signing and verification with the signing library")) {
         app_->add_option("--scheme", scheme_, "schemes: uov, rainbow (default uov)")->type_name("LIST");
         app_->add_option("--structure", structure_,
-                         "public-key structures: plain, cyclic, lrs (for UOV with v >= o only), seeded-aes128ctr, "
-                         "seeded-shake256, cyclic-seeded-aes128ctr, cyclic-seeded-shake256 (seeded and "
-                         "cyclic-seeded: with aes128ctr) (default plain,cyclic,lrs)")
+                         "public-key structures: plain, cyclic, lrs-recurrence (for UOV with v >= o only), seeded, "
+                         "cyclic-seeded (each with every --expander; seeded-shake256 and the like name one) "
+                         "(default " + default_sign_structures_text() +
+                             "; lrs is read as lrs-recurrence, standard and alternative as plain)")
+            ->type_name("LIST");
+        app_->add_option("--expander", expander_,
+                         "expanders of the seeded structures named alone: aes128ctr, shake256 (default aes128ctr)")
             ->type_name("LIST");
         sizes_.declare(app_, SizeText::Count::lists);
         std::string sets;
@@ -41,7 +45,10 @@ public:
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
         SignOptions options;
         options.schemes = sizes_.schemes(scheme_);
-        options.structures = parse_names<SignStructure>("--structure", structure_);
+        std::vector<std::string> notes;
+        options.structures = read_sign_structures("--structure", structure_,
+                                                  parse_names<mq::Expander>("--expander", expander_), notes);
+        for (const std::string& note : notes) err << "mqbench: " << note << "\n";
         options.sizes = sizes_.lists(options.schemes);
         const long long reps = measure_.measured_runs(1000);
         const long long warmup = measure_.warmup_runs(reps);
@@ -74,7 +81,8 @@ public:
     }
 
 private:
-    std::string scheme_ = "uov", structure_ = "plain,cyclic,lrs", keygen_reps_, kernels_;
+    std::string scheme_ = "uov", structure_ = default_sign_structures_text(), expander_ = "aes128ctr", keygen_reps_,
+                kernels_;
     SizeText sizes_;
     MeasureText measure_;
 };

@@ -22,9 +22,9 @@ public:
         app_->add_option("--field", field_, "fields: 256, 31, 16 (default 256)")->type_name("LIST");
         app_->add_option("--scheme", scheme_, "schemes: uov, rainbow (default uov)")->type_name("LIST");
         app_->add_option("--form", form_,
-                         "forms: standard, alternative, cyclic, lrs (default these four; lrs not in GF(31)), "
-                         "seeded, cyclic-seeded (regions from a seed; results name them with the expander, "
-                         "seeded-aes128ctr)")
+                         "forms: " + form_words_text(false) + " (default these four; lrs-geometric not in GF(31)), " +
+                             "seeded, cyclic-seeded (regions from a seed; results name them with the expander, "
+                             "seeded-aes128ctr); lrs is read as lrs-geometric, plain as standard,alternative")
             ->type_name("LIST");
         app_->add_option("--expander", expander_,
                          "expanders of the seeded forms: aes128ctr, shake256 (default aes128ctr)")
@@ -41,7 +41,9 @@ public:
         VerifyOptions options;
         options.fields = sizes_.fields(field_);
         options.schemes = sizes_.schemes(scheme_);
-        options.forms = parse_verify_forms("--form", form_);
+        std::vector<std::string> notes;
+        options.forms = read_forms("--form", form_, true, notes);
+        for (const std::string& note : notes) err << "mqbench: " << note << "\n";
         options.expanders = parse_names<mq::Expander>("--expander", expander_);
         options.sizes = sizes_.lists(options.schemes);
         options.engines = parse_verify_engines("--engine", engine_);
@@ -81,7 +83,7 @@ private:
         return "";
     }
 
-    std::string field_ = "256", scheme_ = "uov", form_ = "standard,alternative,cyclic,lrs", engine_ = "table";
+    std::string field_ = "256", scheme_ = "uov", form_ = default_forms_text(), engine_ = "table";
     std::string expander_ = "aes128ctr";
     SizeText sizes_;
     MeasureText measure_;

@@ -61,10 +61,11 @@ std::vector<int> parse_int_list(std::string_view option, std::string_view text) 
 }
 
 std::vector<std::string> parse_name_list(std::string_view option, std::string_view text,
-                                         const std::vector<std::string>& allowed) {
+                                         const std::vector<std::string>& allowed, const std::vector<std::string>& also) {
     std::vector<std::string> names;
     for (const std::string_view item : split(text, ',')) {
-        if (std::find(allowed.begin(), allowed.end(), item) == allowed.end())
+        if (std::find(allowed.begin(), allowed.end(), item) == allowed.end() &&
+            std::find(also.begin(), also.end(), item) == also.end())
             refuse(option, text,
                    (item.size() == text.size() ? std::string("is")
                                                : "names \"" + std::string(item.substr(0, 40)) + "\", which is") +

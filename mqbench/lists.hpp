@@ -21,9 +21,11 @@ struct UsageError : std::runtime_error {
 // step, ranges with no values (from > to), and more than a million values.
 std::vector<int> parse_int_list(std::string_view option, std::string_view text);
 
-// "uov,rainbow": each item one of `allowed`, no item twice.
+// "uov,rainbow": each item one of `allowed` (or of `also`, words read as
+// others, which a refusal does not list), no item twice.
 std::vector<std::string> parse_name_list(std::string_view option, std::string_view text,
-                                         const std::vector<std::string>& allowed);
+                                         const std::vector<std::string>& allowed,
+                                         const std::vector<std::string>& also = {});
 
 struct Shard {
     int index = 1;  // 1..count

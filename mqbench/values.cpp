@@ -1,5 +1,7 @@
 #include "mqbench/values.hpp"
 
+#include <algorithm>
+
 #include "mqbench/lists.hpp"
 
 namespace mqkit::mqbench {
@@ -170,6 +172,96 @@ std::vector<SignStructure> default_sign_structures() {
         if (row.signer && row.sign_default) list.push_back({row.structure});
     return list;
 }
+
+namespace {
+
+void note_once(std::vector<std::string>& notes, std::string_view option, std::string_view word,
+               const std::string& meaning) {
+    const std::string note = std::string(option) + ": " + std::string(word) + " is taken as " + meaning;
+    if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+}
+
+template <class T>
+void add_once(std::vector<T>& values, const T& value) {
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+}
+
+template <class T>
+std::vector<std::string> words_in(const std::vector<Word<T>>& list) {
+    std::vector<std::string> words;
+    for (const Word<T>& w : list) words.push_back(w.word);
+    return words;
+}
+
+template <class T>
+T value_of(const std::vector<Word<T>>& list, std::string_view word) {
+    for (const Word<T>& w : list)
+        if (w.word == word) return w.value;
+    return list.front().value;  // not reached: the words were checked against the list
+}
+
+}  // namespace
+
+std::vector<mq::Form> read_forms(std::string_view option, std::string_view text, bool with_seeded,
+                                 std::vector<std::string>& notes) {
+    const std::vector<Word<mq::Form>>& list = with_seeded ? verify_form_words() : words<mq::Form>();
+    std::vector<std::string> also;
+    for (const mq::StructureRow& row : mq::structures())
+        if (!mq::forms_of_structure_word(row.word).empty()) also.emplace_back(row.word);
+    std::vector<mq::Form> forms;
+    for (const std::string& item : parse_name_list(option, text, words_in(list), also)) {
+        const std::vector<mq::Form> read = mq::forms_of_structure_word(item);
+        if (read.empty()) {
+            if (const char* word = mq::alias_for(mq::forms(), item)) note_once(notes, option, item, word);
+            add_once(forms, value_of(list, item));
+            continue;
+        }
+        std::vector<std::string> meaning;
+        for (const mq::Form form : read) {
+            meaning.emplace_back(mq::form_word(form));
+            add_once(forms, form);
+        }
+        note_once(notes, option, item, join(meaning));
+    }
+    return forms;
+}
+
+std::vector<SignStructure> read_sign_structures(std::string_view option, std::string_view text,
+                                                const std::vector<mq::Expander>& expanders,
+                                                std::vector<std::string>& notes) {
+    const std::vector<Word<SignStructure>>& list = words<SignStructure>();
+    std::vector<std::string> also;
+    for (const mq::FormRow& row : mq::forms())
+        if (const mq::StructureRow* s = mq::structure_of_form_word(row.word); s != nullptr && s->signer)
+            also.emplace_back(row.word);
+    std::vector<SignStructure> structures;
+    for (const std::string& item : parse_name_list(option, text, words_in(list), also)) {
+        std::string word = item;
+        if (const mq::StructureRow* row = mq::structure_of_form_word(item)) {
+            note_once(notes, option, item, row->word);
+            word = row->word;
+        } else if (const char* meant = mq::alias_for(mq::structures(), item)) {
+            note_once(notes, option, item, meant);
+        }
+        const mq::StructureRow* row = mq::row_named(mq::structures(), word);
+        if (row != nullptr && row->seeded && word == row->word) {
+            for (const mq::Expander e : expanders) add_once(structures, SignStructure{row->structure, e});
+            continue;
+        }
+        add_once(structures, value_of(list, word));
+    }
+    return structures;
+}
+
+std::string form_words_text(bool with_seeded) {
+    std::vector<std::string> words;
+    for (const mq::FormRow& row : mq::forms())
+        if (with_seeded || !row.seeded()) words.emplace_back(row.word);
+    return join(words, ", ");
+}
+
+std::string default_forms_text() { return join_names(default_verify_forms()); }
+std::string default_sign_structures_text() { return join_names(default_sign_structures()); }
 
 std::vector<mq::Form> parse_verify_forms(std::string_view option, std::string_view text) {
     return parse_words<mq::Form>(option, text, verify_form_words());

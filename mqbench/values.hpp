@@ -56,6 +56,26 @@ std::vector<SignStructure> default_sign_structures();
 // (seeded, cyclic-seeded), whose keys are measured once per expander.
 std::vector<mq::Form> parse_verify_forms(std::string_view option, std::string_view text);
 
+// --form's list as the tables read it (the seeded forms only with_seeded):
+// each alias is told in `notes` ("--form: lrs is taken as lrs-geometric"), a
+// structure's word stands for its forms ("plain": standard, alternative).
+std::vector<mq::Form> read_forms(std::string_view option, std::string_view text, bool with_seeded,
+                                 std::vector<std::string>& notes);
+// sign --structure's list likewise: each alias told ("lrs is taken as
+// lrs-recurrence"), a form's word stands for its structure ("standard":
+// plain), and a seeded structure's word alone for it with each of
+// `expanders`. Values once each, in the order read; notes once per word.
+std::vector<SignStructure> read_sign_structures(std::string_view option, std::string_view text,
+                                                const std::vector<mq::Expander>& expanders,
+                                                std::vector<std::string>& notes);
+
+// "standard, alternative, cyclic, lrs-geometric": the words of the forms
+// (with the seeded ones or not) for help texts; the defaults' words as a list
+// ("standard,alternative,cyclic,lrs-geometric").
+std::string form_words_text(bool with_seeded);
+std::string default_forms_text();
+std::string default_sign_structures_text();
+
 // A form as results name it: the form's word, and for a seeded form its
 // expander after a hyphen ("seeded-aes128ctr", "cyclic-seeded-shake256").
 std::string form_label(mq::Form form, mq::Expander expander);
