@@ -161,6 +161,10 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         if (row.signer) structure_words.emplace_back(row.word);
     for (const mq::StructureRow& row : mq::structures())
         if (row.signer && row.alias != nullptr) structure_words.emplace_back(row.alias);
+    // A plain form's word ("standard", "alternative") names the plain structure.
+    for (const mq::FormRow& row : mq::forms())
+        if (const mq::StructureRow* s = mq::structure_of_form_word(row.word); s != nullptr && s->signer)
+            structure_words.emplace_back(row.word);
     app.add_option("--structure", structure_text)->check(CLI::IsMember(structure_words));
     std::optional<std::string> expander_text;
     app.add_option("--expander", expander_text)
@@ -187,6 +191,12 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         !number(seed_text, "--seed", UINT64_MAX, seed, "mqkeygen", err))
         return kUsageError;
     const Scheme scheme = scheme_text == "uov" ? Scheme::uov : Scheme::rainbow;
+    const char* meant = mq::alias_for(mq::structures(), structure_text);
+    if (const mq::StructureRow* row = mq::structure_of_form_word(structure_text)) meant = row->word;
+    if (meant != nullptr) {
+        err << "mqkeygen: --structure: " << structure_text << " is taken as " << meant << "\n";
+        structure_text = meant;
+    }
     const Structure structure = *mq::structure_named(structure_text);
     if (expander_text && !mq::is_seeded(structure)) {
         err << "mqkeygen: --expander is for the structures seeded and cyclic-seeded\n";

@@ -507,6 +507,43 @@ TEST(Program, ParameterSetsByName) {
     }
 }
 
+// One vocabulary: lrs is read as each subcommand has always read it and
+// told once; plain names the plain forms where forms are named, standard
+// and alternative the plain structure where structures are; seeded words
+// alone take every --expander in sign as in verify; eval takes the seeded forms.
+TEST(Program, WordsReadAsAnotherAreTold) {
+    const std::string dir = make_temp_dir();
+    const auto verify = mqbench({"verify", "--v", "3", "--o", "2", "--form", "lrs,plain", "--reps", "2", "--seed", "3",
+                                 "--csv", dir + "/v.csv"});
+    ASSERT_EQ(verify.status, 0) << verify.err;
+    EXPECT_EQ(verify.err, "mqbench: --form: lrs is taken as lrs-geometric\n"
+                          "mqbench: --form: plain is taken as standard,alternative\n");
+    std::vector<std::string> forms;
+    for (const auto& row : read_csv(dir + "/v.csv")) forms.push_back(row.at("form"));
+    EXPECT_EQ(forms, (std::vector<std::string>{"lrs-geometric", "standard", "alternative"}));
+
+    const auto sign = mqbench({"sign", "--v", "4", "--o", "2", "--structure", "lrs,standard,seeded", "--expander",
+                               "aes128ctr,shake256", "--reps", "2", "--keygen-reps", "1", "--seed", "3", "--csv",
+                               dir + "/s.csv"});
+    ASSERT_EQ(sign.status, 0) << sign.err;
+    EXPECT_EQ(sign.err, "mqbench: --structure: lrs is taken as lrs-recurrence\n"
+                        "mqbench: --structure: standard is taken as plain\n");
+    std::vector<std::string> structures;
+    for (const auto& row : read_csv(dir + "/s.csv"))
+        if (row.at("operation") == "keygen") structures.push_back(row.at("form"));
+    EXPECT_EQ(structures, (std::vector<std::string>{"lrs-recurrence", "plain", "seeded-aes128ctr", "seeded-shake256"}));
+
+    const auto aes = mqbench({"eval", "--v", "3", "--o", "2", "--form", "seeded", "--seed", "5", "--points", "2"});
+    const auto shake = mqbench({"eval", "--v", "3", "--o", "2", "--form", "seeded", "--expander", "shake256", "--seed",
+                                "5", "--points", "2"});
+    EXPECT_EQ(aes.status, 0) << aes.err;
+    EXPECT_EQ(shake.status, 0) << shake.err;
+    EXPECT_EQ(std::count(aes.out.begin(), aes.out.end(), '\n'), 2) << aes.out;
+    EXPECT_NE(aes.out, shake.out);
+    EXPECT_EQ(mqbench({"eval", "--v", "3", "--o", "2", "--form", "seeded", "--expander", "aes128ctr,shake256"}).err,
+              "mqbench: --expander: eval takes one expander\n");
+}
+
 TEST(Program, ShardUnionEqualsTheWholeGridAndMergeChecksIt) {
     const std::string dir = make_temp_dir();
     const std::vector<std::string> grid = {"verify", "--field", "256,31", "--scheme", "uov,rainbow", "--v", "1:3",

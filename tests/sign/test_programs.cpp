@@ -237,6 +237,26 @@ TEST(SignPrograms, MqkeygenWarnsOnceOfSizesForTests) {
     EXPECT_NE(help.out.find("Rainbow keys\nserve historical comparison only"), std::string::npos) << help.out;
 }
 
+// lrs is the recurrence, as mqkeygen has always read it, and said; a plain
+// form's word names the plain structure.
+TEST(SignPrograms, WordsReadAsAnotherAreTold) {
+    const std::string base = mqkit::testing::make_temp_dir();
+    const ProgramResult lrs = run(MQKEYGEN, {"--scheme", "uov", "--structure", "lrs", "--v", "8", "--o", "5", "--out",
+                                             base + "/lrs", "--seed", "1"});
+    EXPECT_EQ(lrs.status, 0) << lrs.err;
+    EXPECT_EQ(lrs.err.rfind("mqkeygen: --structure: lrs is taken as lrs-recurrence\n", 0), 0u) << lrs.err;
+    EXPECT_EQ(lrs.out.rfind("mqkeygen: uov lrs-recurrence key pair", 0), 0u) << lrs.out;
+    const ProgramResult standard = run(MQKEYGEN, {"--scheme", "uov", "--structure", "standard", "--v", "8", "--o", "5",
+                                                  "--out", base + "/standard", "--seed", "1"});
+    EXPECT_EQ(standard.status, 0) << standard.err;
+    EXPECT_EQ(standard.err.rfind("mqkeygen: --structure: standard is taken as plain\n", 0), 0u) << standard.err;
+    EXPECT_EQ(standard.out.rfind("mqkeygen: uov plain key pair", 0), 0u) << standard.out;
+    const ProgramResult plain = run(MQKEYGEN, {"--scheme", "uov", "--structure", "plain", "--v", "8", "--o", "5",
+                                               "--out", base + "/plain", "--seed", "1"});
+    EXPECT_EQ(plain.err.find("is taken as"), std::string::npos) << plain.err;
+    EXPECT_EQ(slurp(base + "/standard/public_key.txt"), slurp(base + "/plain/public_key.txt"));
+}
+
 TEST(SignPrograms, BadInputIsToldAndNothingIsWritten) {
     const std::string base = mqkit::testing::make_temp_dir();
     struct Bad {
