@@ -3,6 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace mqkit::python {
@@ -12,6 +13,10 @@ namespace mqkit::python {
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Held by whatever seeds and draws from the C library's generator (the keys
+// of the table core, mqbench's runs), so that threads do not mix their draws.
+std::mutex& c_generator_mutex();
 
 void add_fields(pybind11::module_& m);
 void add_keys(pybind11::module_& m);

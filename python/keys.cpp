@@ -28,9 +28,6 @@ namespace mqkit::python {
 
 namespace {
 
-// The C library's generator draws the keys: one key at a time.
-std::mutex generator_mutex;
-
 using Points = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>;
 
 // Calls body.template operator()<F>() with the field policy of `field`.
@@ -50,7 +47,7 @@ public:
         const mq::Shape& p = config.shape;
         with_field(config.field, [&]<class F>() {
             const mq::KeyForm& form = mq::key_form<F>(table_form(config.form));
-            std::lock_guard<std::mutex> lock(generator_mutex);
+            std::lock_guard<std::mutex> lock(c_generator_mutex());
             std::srand(static_cast<unsigned>(seed));
             key_.allocate(form.layout, p);
             if (mq::is_seeded(config.form)) {
@@ -113,15 +110,17 @@ public:
                                       std::to_string(field()) + ")");
         py::array_t<std::uint8_t> values = one ? py::array_t<std::uint8_t>(p.m) : py::array_t<std::uint8_t>({count, py::ssize_t{p.m}});
         std::uint8_t* y = values.mutable_data();
-        if (backend == "table") {
+        {
+            // The GIL goes before the lock is taken and comes back after it is given up.
             py::gil_scoped_release release;
-            evaluate_table(x, count, y);
-            return values;
+            if (backend == "table") {
+                evaluate_table(x, count, y);
+            } else {
+                std::lock_guard<std::mutex> lock(mutex_);
+                engine::Evaluator& evaluator = evaluator_for(backend);
+                for (py::ssize_t i = 0; i < count; ++i) evaluator(x + i * p.n, y + i * p.m);
+            }
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        engine::Evaluator& evaluator = evaluator_for(backend);
-        py::gil_scoped_release release;
-        for (py::ssize_t i = 0; i < count; ++i) evaluator(x + i * p.n, y + i * p.m);
         return values;
     }
 
@@ -230,7 +229,9 @@ void add_keys(py::module_& m) {
         .def(py::init([](const std::string& form, int field, std::uint64_t seed, std::optional<int> v,
                          std::optional<int> o, std::optional<int> v1, std::optional<int> o1, std::optional<int> o2,
                          const std::string& expander) {
-                 return std::make_unique<Key>(key_config(field, form, expander, v, o, v1, o1, o2), seed);
+                 const mqbench::VerifyConfig config = key_config(field, form, expander, v, o, v1, o1, o2);
+                 py::gil_scoped_release release;
+                 return std::make_unique<Key>(config, seed);
              }),
              py::arg("form"), py::kw_only(), py::arg("field") = 256, py::arg("seed"), py::arg("v") = py::none(),
              py::arg("o") = py::none(), py::arg("v1") = py::none(), py::arg("o1") = py::none(),

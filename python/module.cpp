@@ -6,6 +6,11 @@
 
 namespace py = pybind11;
 
+std::mutex& mqkit::python::c_generator_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 PYBIND11_MODULE(_mqkit, m) {
     using namespace mqkit;
     m.doc() = "mqkit: multivariate public-key cryptography on numpy arrays";

@@ -44,6 +44,7 @@ void add_programs(py::module_& m) {
                 int status;
                 {
                     py::gil_scoped_release release;
+                    std::lock_guard<std::mutex> lock(c_generator_mutex());
                     status = program.entry(args, in, out, err);
                 }
                 return std::make_tuple(status, py::bytes(out.str()), err.str());

@@ -55,8 +55,8 @@ public:
     bool verify(const py::bytes& message, const Bytes& signature) {
         const std::vector<std::uint8_t> s = vector_of(signature, n(), "the signature");
         const std::vector<std::uint8_t> text = bytes_of(message);
+        py::gil_scoped_release release;  // before the lock is taken, back after it is given up
         std::lock_guard<std::mutex> lock(mutex_);
-        py::gil_scoped_release release;
         return verifier().verify(s, sign::message_hash(text, m()));
     }
 
@@ -66,13 +66,17 @@ public:
             throw py::value_error("points must be an array of shape (count, " + std::to_string(n()) + ")");
         const py::ssize_t count = points.shape(0);
         py::array_t<std::uint8_t> values({count, py::ssize_t{m()}});
-        std::lock_guard<std::mutex> lock(mutex_);
-        py::gil_scoped_release release;
-        std::vector<std::uint8_t> s(static_cast<std::size_t>(n()));
-        for (py::ssize_t i = 0; i < count; ++i) {
-            std::copy(points.data() + i * n(), points.data() + (i + 1) * n(), s.begin());
-            const std::vector<std::uint8_t> y = verifier().evaluate(s);
-            std::copy(y.begin(), y.end(), values.mutable_data() + i * m());
+        const std::uint8_t* x = points.data();
+        std::uint8_t* out = values.mutable_data();
+        {
+            py::gil_scoped_release release;  // before the lock is taken, back after it is given up
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::vector<std::uint8_t> s(static_cast<std::size_t>(n()));
+            for (py::ssize_t i = 0; i < count; ++i) {
+                std::copy(x + i * n(), x + (i + 1) * n(), s.begin());
+                const std::vector<std::uint8_t> y = verifier().evaluate(s);
+                std::copy(y.begin(), y.end(), out + i * m());
+            }
         }
         return values;
     }
@@ -97,8 +101,8 @@ public:
         const std::vector<std::uint8_t> h = vector_of(hash, key_.params.m(), "the hash");
         std::vector<std::uint8_t> signature;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
             py::gil_scoped_release release;
+            std::lock_guard<std::mutex> lock(mutex_);
             if (!signer_) signer_ = std::make_unique<sign::Signer>(key_);
             const auto random = random_source(seed);
             signature = signer_->sign(h, *random);

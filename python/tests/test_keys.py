@@ -78,3 +78,19 @@ def test_backend_names():
     assert set(mqkit.backends()) <= set(mqkit.all_backends()) == {"gfni512", "gfni256", "avx2", "portable"}
     assert mqkit.backends()[-1] == "portable"
     assert mqkit.Key("cyclic", v=3, o=2, seed=1).backend_name("auto") == mqkit.best_backend()
+
+
+def test_threads_share_a_key():
+    # Calls release the GIL: threads evaluating one key, drawing keys and
+    # running mqbench at once get what each would alone.
+    from concurrent.futures import ThreadPoolExecutor
+
+    key = mqkit.Key("cyclic", v=20, o=12, seed=4)
+    points = np.random.default_rng(2).integers(0, 256, (300, key.n), dtype=np.uint8)
+    expected = key.evaluate(points, "table")
+    coefficients = key.coefficients()
+    jobs = [lambda b=b: (key.evaluate(points, b) == expected).all() for b in mqkit.backends() * 4]
+    jobs += [lambda: (mqkit.Key("cyclic", v=20, o=12, seed=4).coefficients() == coefficients).all()] * 8
+    jobs += [lambda: len(mqkit.bench("verify", form="cyclic", v=6, o=4, reps=2, seed=1)) == 1] * 2
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        assert all(f.result(timeout=60) for f in [pool.submit(job) for job in jobs])
