@@ -1309,6 +1309,28 @@ TEST(Program, KeyBytesAreWhatTheFormStores) {
     EXPECT_LT(std::stoll(*bytes["cyclic"].begin()), std::stoll(*bytes["alternative"].begin()) / 2);
 }
 
+// GF(16): every form on the table core and the best backend, in rows of field
+// 16 whose key bytes count two elements a byte (a seed whole).
+TEST(Program, Gf16RowsOfEveryForm) {
+    const std::string dir = make_temp_dir();
+    const auto result = mqbench({"verify", "--field", "16", "--v", "3", "--o", "5", "--form",
+                                 "standard,alternative,cyclic,lrs,seeded,cyclic-seeded", "--engine", "table,auto",
+                                 "--reps", "3", "--seed", "5", "--csv", dir + "/g.csv"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto rows = read_csv(dir + "/g.csv");
+    ASSERT_EQ(rows.size(), 12u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("field"), "16") << identity(row);
+        std::string form = row.at("form");
+        if (const std::size_t dash = form.rfind("-aes128ctr"); dash != std::string::npos) form.erase(dash);
+        const auto shape = mqkit::mq::Shape::uov(3, 5);
+        EXPECT_EQ(row.at("key_bytes"), std::to_string(stored_key_bytes(Field::gf16, *mqkit::mq::form_named(form), shape)))
+            << identity(row);
+    }
+    EXPECT_EQ(stored_key_bytes(Field::gf16, mqkit::mq::Form::alternative, mqkit::mq::Shape::uov(96, 64)), 412160u);
+    EXPECT_EQ(stored_key_bytes(Field::gf16, mqkit::mq::Form::seeded, mqkit::mq::Shape::uov(96, 64)), 16u + 66560u);
+}
+
 // A shard with nothing of the grid still prints its subcommand's table.
 TEST(Program, EmptyShardPrintsItsOwnHeader) {
     const auto result = mqbench({"quad", "--n", "8", "--L", "2", "--reps", "2", "--seed", "1", "--shard", "2/2"});
@@ -1446,6 +1468,8 @@ TEST(Eval, LinesEqualTheCoreAndThePlainEvaluationOfTheKeyFile) {
     for (const char* form : {"standard", "alternative", "cyclic", "lrs"}) {
         check_eval<mqkit::Gf256>(form, false, 5, 4, 0, 17);
         check_eval<mqkit::Gf256>(form, true, 3, 2, 3, 18);
+        check_eval<mqkit::Gf16>(form, false, 3, 5, 0, 21);  // odd m and n: a zero nibble pads
+        check_eval<mqkit::Gf16>(form, true, 2, 1, 2, 22);
         if (std::string(form) != "lrs") {
             check_eval<mqkit::Gf31>(form, false, 4, 3, 0, 19);
             check_eval<mqkit::Gf31>(form, true, 2, 2, 2, 20);
