@@ -15,6 +15,9 @@ struct Arithmetic {
     // M = O^T (P1 O + P2) (o x o, entry (a, b) at (a*o + b) * bytes(m)).
     void (*derive)(const Variant& variant, const std::uint8_t* o, const std::uint8_t* p1, const std::uint8_t* p2,
                    std::uint8_t* s, std::uint8_t* m);
+    // Bytes per coefficient vector of P1 and S as try_vinegar takes them (at
+    // least bytes(m); the rest zero): the kernels' whole blocks.
+    std::size_t (*signing_stride)(const Variant& variant);
     // One vinegar try: A and r from the vinegar (bytes(v)) and the target
     // (bytes(m)), A x = r solved, encode(vin + O x, x) into out (bytes(n)).
     // Returns all ones when A is singular (out then means nothing), else 0.

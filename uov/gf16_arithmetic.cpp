@@ -137,8 +137,10 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
     return singular;
 }
 
+std::size_t signing_stride(const Variant& variant) { return variant.hash_bytes(); }
+
 }  // namespace
 
-const Arithmetic gf16_arithmetic = {derive, try_vinegar};
+const Arithmetic gf16_arithmetic = {derive, signing_stride, try_vinegar};
 
 }  // namespace mqkit::uov

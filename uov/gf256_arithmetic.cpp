@@ -52,21 +52,28 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
     for (int b = 0; b < o; ++b) kernels.product(&mat[b * mb], row_bytes, &c[b * mb], row_bytes, oil.data(), o, v, o, mb);
 }
 
+// Whole 16-byte blocks: a tail costs the kernels a copy per vector.
+std::size_t signing_stride(const Variant& variant) { return ct::padded(variant.hash_bytes()); }
+
 std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, const std::uint8_t* p1,
                           const std::uint8_t* s, const std::uint8_t* vinegar, const std::uint8_t* target,
                           std::uint8_t* out) {
     const int v = variant.v(), o = variant.o();
-    const std::size_t mb = variant.hash_bytes();
+    const std::size_t mb = signing_stride(variant);
     const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
     const std::size_t rw = ct::padded(o + 1);
     const ct::Kernels& kernels = ct::kernels();
-    SecretBytes columns(row_bytes), sums(static_cast<std::size_t>(v) * mb), value(target, target + mb),
+    SecretBytes columns(row_bytes), sums(static_cast<std::size_t>(v) * mb), value(mb),
         system(static_cast<std::size_t>(o) * rw), x(o);
     SecretScalars scalars(std::max(v, o));
 
+    std::copy_n(target, variant.hash_bytes(), value.begin());
     kernels.prepare(scalars.data(), vinegar, v);
-    // Column j of A: sum over i of vin_i S[i][j], all columns in one pass.
-    kernels.gather(columns.data(), s, row_bytes, scalars.data(), v, row_bytes);
+    // Column j of A: sum over i of vin_i S[i][j], all columns at once, 16
+    // rows of S at a time: at OV-V a row is 9,216 bytes, and all 148 rows'
+    // lines at that stride fall into four sets of the first-level cache.
+    for (int i0 = 0; i0 < v; i0 += 16)
+        kernels.gather(columns.data(), s + i0 * row_bytes, row_bytes, &scalars[i0], std::min(16, v - i0), row_bytes);
     // P1 at the vinegar: sum over i of vin_i (sum over j >= i of vin_j P1[i][j]).
     for (int i = 0; i < v; ++i) kernels.gather(&sums[i * mb], &p1[tri(v, i, i) * mb], mb, &scalars[i], v - i, mb);
     kernels.gather(value.data(), sums.data(), mb, scalars.data(), v, mb);
@@ -87,6 +94,6 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
 
 }  // namespace
 
-const Arithmetic gf256_arithmetic = {derive, try_vinegar};
+const Arithmetic gf256_arithmetic = {derive, signing_stride, try_vinegar};
 
 }  // namespace mqkit::uov

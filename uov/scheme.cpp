@@ -13,6 +13,7 @@
 #include "mq/openssl_algorithms.hpp"
 #include "mq/seed_expander.hpp"
 #include "field/gf16.hpp"
+#include "sign/ct_gf256.hpp"
 #include "uov/arithmetic.hpp"
 
 // Memcheck checks that no branch and no address depends on a secret; what
@@ -128,17 +129,26 @@ SigningKey::SigningKey(const Variant& variant, ByteView secret_key) : state_(std
         st.o = std::move(key.o);
         st.p1.assign(key.p1.begin(), key.p1.end());
         st.s = std::move(key.s);
-        return;
+    } else {
+        const std::uint8_t* at = secret_key.data();
+        auto take = [&](SecretBytes& part, std::size_t size) {
+            part.assign(at, at + size);
+            at += size;
+        };
+        take(st.sk_seed, kSkSeedBytes);
+        take(st.o, variant.o_bytes());
+        take(st.p1, variant.p1_bytes());
+        take(st.s, variant.s_bytes());
     }
-    const std::uint8_t* at = secret_key.data();
-    auto take = [&](SecretBytes& part, std::size_t size) {
-        part.assign(at, at + size);
-        at += size;
-    };
-    take(st.sk_seed, kSkSeedBytes);
-    take(st.o, variant.o_bytes());
-    take(st.p1, variant.p1_bytes());
-    take(st.s, variant.s_bytes());
+    // P1 and S in the stride the field's signing takes.
+    const std::size_t mb = variant.hash_bytes(), stride = arithmetic_of(variant).signing_stride(variant);
+    if (stride == mb) return;
+    for (SecretBytes* part : {&st.p1, &st.s}) {
+        const std::size_t vectors = part->size() / mb;
+        SecretBytes wide(vectors * stride, 0);
+        for (std::size_t i = 0; i < vectors; ++i) std::copy_n(part->begin() + i * mb, mb, wide.begin() + i * stride);
+        *part = std::move(wide);
+    }
 }
 
 SigningKey::~SigningKey() = default;
@@ -292,6 +302,43 @@ bool VerifyingKey::verify(ByteView message, ByteView signature) {
     Bytes expected(variant.hash_bytes());
     shake256({message, signature.subspan(sb)}, expected.data(), expected.size());
     return evaluate(signature.first(sb)) == expected;
+}
+
+bool verify_expanding(const Variant& variant, ByteView public_key, ByteView message, ByteView signature) {
+    if (signature.size() != variant.signature_bytes() || public_key.size() != variant.public_key_bytes()) return false;
+    if (variant.q != 256) return VerifyingKey(variant, public_key).verify(message, signature);
+    const int v = variant.v(), o = variant.o(), n = variant.n;
+    const std::size_t mb = variant.hash_bytes(), w = sign::ct::padded(mb);
+    // Each vector is read w bytes long at its stride of mb: the bytes past
+    // mb belong to the next vector (or the slack) and land in sums' padding.
+    Bytes epk(variant.expanded_public_bytes() + w, 0);
+    const std::size_t p12 = variant.p1_bytes() + variant.p2_bytes();
+    if (variant.format == Format::classic) {
+        std::copy(public_key.begin(), public_key.end(), epk.begin());
+    } else {
+        mq::Seed seed;
+        std::copy_n(public_key.begin(), kPkSeedBytes, seed.begin());
+        mq::expand_seed(mq::Expander::aes128ctr, seed, epk.data(), p12);
+        std::copy(public_key.begin() + kPkSeedBytes, public_key.end(), epk.begin() + p12);
+    }
+    const std::uint8_t* p1 = epk.data();
+    const std::uint8_t* p2 = p1 + variant.p1_bytes();
+    const std::uint8_t* p3 = epk.data() + p12;
+    const sign::ct::Kernels& kernels = sign::ct::kernels();
+    std::vector<sign::ct::Prepared> s(n);
+    kernels.prepare(s.data(), signature.data(), n);
+    // Row i of the whole upper triangle, s_j times its coefficients summed
+    // over j >= i; then y = sum over i of s_i times row i's sum.
+    Bytes sums(static_cast<std::size_t>(n) * w, 0), y(w, 0);
+    for (int i = 0; i < v; ++i) {
+        kernels.gather(&sums[i * w], p1 + tri(v, i, i) * mb, mb, &s[i], v - i, w);
+        kernels.gather(&sums[i * w], p2 + static_cast<std::size_t>(i) * o * mb, mb, &s[v], o, w);
+    }
+    for (int a = 0; a < o; ++a) kernels.gather(&sums[(v + a) * w], p3 + tri(o, a, a) * mb, mb, &s[v + a], o - a, w);
+    kernels.gather(y.data(), sums.data(), w, s.data(), n, w);
+    Bytes expected(mb);
+    shake256({message, signature.subspan(variant.bytes_of(n))}, expected.data(), mb);
+    return std::equal(expected.begin(), expected.end(), y.begin());
 }
 
 }  // namespace mqkit::uov

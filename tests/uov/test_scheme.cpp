@@ -115,28 +115,34 @@ TEST(UovScheme, OneChangedByteRefutes) {
         const KeyMaterial key = expand_secret_seed(pkc, sk_seed);
         const Bytes cpk = public_key_bytes(key);
         SigningKey signer(pkc, secret_key_bytes(key));
-        VerifyingKey verifier(pkc, cpk);
+        VerifyingKey prepared(pkc, cpk);
+        // The key prepared once and the key expanded at the call give one verdict.
+        auto verify = [&](const Bytes& message, const Bytes& signature) {
+            const bool verdict = prepared.verify(message, signature);
+            EXPECT_EQ(verify_expanding(pkc, cpk, message, signature), verdict);
+            return verdict;
+        };
         for (std::size_t length : {0, 1, 33, 1000}) {
             const Bytes message = random_bytes(rng, length);
             Salt salt;
             for (auto& b : salt) b = static_cast<std::uint8_t>(rng());
             const Bytes signature = signer.sign(message, salt).value();
-            ASSERT_TRUE(verifier.verify(message, signature)) << "length " << length;
+            ASSERT_TRUE(verify(message, signature)) << "length " << length;
             const std::size_t salt_at = variant->bytes_of(variant->n);
             for (std::size_t at : {std::size_t{0}, salt_at - 1, salt_at, signature.size() - 1}) {
                 Bytes changed = signature;
                 changed[at] ^= 0x01;
-                EXPECT_FALSE(verifier.verify(message, changed)) << "signature byte " << at;
+                EXPECT_FALSE(verify(message, changed)) << "signature byte " << at;
             }
             if (length > 0) {
                 Bytes changed = message;
                 changed[length / 2] ^= 0x80;
-                EXPECT_FALSE(verifier.verify(changed, signature));
+                EXPECT_FALSE(verify(changed, signature));
             }
-            EXPECT_FALSE(verifier.verify(message, Bytes(signature.begin(), signature.end() - 1)));
+            EXPECT_FALSE(verify(message, Bytes(signature.begin(), signature.end() - 1)));
             Bytes longer = signature;
             longer.push_back(0);
-            EXPECT_FALSE(verifier.verify(message, longer));
+            EXPECT_FALSE(verify(message, longer));
         }
         // One changed byte of the key: in pk_seed, and in P3.
         const Bytes message = random_bytes(rng, 20);

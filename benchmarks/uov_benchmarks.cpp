@@ -1,0 +1,147 @@
+// The standard UOV's key generation, signing and verification, each variant's
+// set of both rounds (the classic format; pkc-skc signing adds the key's
+// expansion). Each operation is timed on its own with the time-stamp counter;
+// `median_ticks` is the median over the run.
+//   keygen/SET           sk_seed from the system, the key's parts, pk and sk encoded
+//   sign/SET             s || salt for a 32-byte message: hash, salt from the
+//                        system, vinegar, the linear system (the public code's work)
+//   verify/SET           a classic key prepared once (packed for the engine),
+//                        the hash of the 32-byte message included
+//   verify_expanding/SET a pkc key expanded at every verification (AES-128-CTR
+//                        of P1 and P2), walked row by row on the kernels
+//                        (GF(16): packed for the engine each time)
+// keygen_on/ and sign_on/ time each constant-time kernel set this processor
+// runs, verify_on/ each engine backend.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "measurement/process_memory.hpp"
+#include "measurement/statistics.hpp"
+#include "sign/ct_gf256.hpp"
+#include "sign/random.hpp"
+#include "uov/scheme.hpp"
+
+namespace {
+
+using namespace mqkit::uov;
+namespace ct = mqkit::sign::ct;
+
+template <class Body>
+void measure(benchmark::State& state, Body&& body) {
+    std::vector<std::uint64_t> ticks;
+    ticks.reserve(1 << 16);
+    for (auto _ : state) {
+        const std::uint64_t start = rdtsc();
+        auto result = body();  // released after the span
+        ticks.push_back(rdtsc() - start);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["median_ticks"] = static_cast<double>(mqkit::upper_median(ticks));
+}
+
+const Variant& with_format(const Variant& classic, Format format) {
+    for (const Variant& v : variants())
+        if (v.set == classic.set && v.format == format) return v;
+    return classic;
+}
+
+mqkit::SecretBytes system_bytes(std::size_t size) {
+    mqkit::SecretBytes bytes(size);
+    if (!mqkit::sign::system_random_bytes(bytes.data(), size)) throw std::runtime_error("no random bytes");
+    return bytes;
+}
+
+void keygen(benchmark::State& state, const Variant* v) {
+    measure(state, [&] {
+        const KeyMaterial key = expand_secret_seed(*v, system_bytes(kSkSeedBytes));
+        return std::pair(public_key_bytes(key), secret_key_bytes(key));
+    });
+    state.counters["public_key_bytes"] = static_cast<double>(v->public_key_bytes());
+}
+
+void sign(benchmark::State& state, const Variant* v) {
+    const KeyMaterial key = expand_secret_seed(*v, system_bytes(kSkSeedBytes));
+    const SigningKey signer(*v, secret_key_bytes(key));
+    const Bytes message(32, 'm');
+    measure(state, [&] {
+        Salt salt;
+        mqkit::sign::system_random_bytes(salt.data(), salt.size());
+        return signer.sign(message, salt);
+    });
+}
+
+struct Signed {
+    Bytes public_key, signature;
+    Bytes message = Bytes(32, 'm');
+};
+
+Signed signed_message(const Variant& v) {
+    Signed s;
+    const KeyMaterial key = expand_secret_seed(v, system_bytes(kSkSeedBytes));
+    s.public_key = public_key_bytes(key);
+    s.signature = SigningKey(v, secret_key_bytes(key)).sign(s.message, Salt{}).value();
+    return s;
+}
+
+void verify(benchmark::State& state, const Variant* v) {
+    const Signed s = signed_message(*v);
+    VerifyingKey verifier(*v, s.public_key);
+    if (!verifier.verify(s.message, s.signature)) state.SkipWithError("the signature does not verify");
+    measure(state, [&] { return verifier.verify(s.message, s.signature); });
+    state.SetLabel(verifier.backend_name());
+}
+
+void verify_expanding(benchmark::State& state, const Variant* pkc) {
+    const Signed s = signed_message(*pkc);
+    if (!verify_expanding(*pkc, s.public_key, s.message, s.signature)) state.SkipWithError("the signature does not verify");
+    measure(state, [&] { return verify_expanding(*pkc, s.public_key, s.message, s.signature); });
+}
+
+template <class Body>
+void on_set(benchmark::State& state, const char* set, Body&& body) {
+    const std::string chosen = ct::kernels_name();
+    ct::use(set);
+    body(state);
+    ct::use(chosen);
+}
+
+void register_benchmarks() {
+    for (const Variant& v : variants()) {
+        if (v.format != Format::classic) continue;
+        const Variant* p = &v;
+        const std::string set = v.set_name();
+        benchmark::RegisterBenchmark(("keygen/" + set).c_str(), keygen, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("sign/" + set).c_str(), sign, p)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("verify/" + set).c_str(), verify, p)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("verify_expanding/" + set + "-pkc").c_str(), verify_expanding,
+                                     &with_format(v, Format::pkc))
+            ->Unit(benchmark::kMicrosecond);
+        if (v.q != 256) continue;  // GF(16) does not use the kernel sets
+        for (const ct::Backend& backend : ct::backends()) {
+            if (!backend.runs_here()) continue;
+            const char* name = backend.name;
+            benchmark::RegisterBenchmark(("keygen_on/" + std::string(name) + "/" + set).c_str(),
+                                         [=](benchmark::State& s) { on_set(s, name, [&](auto& st) { keygen(st, p); }); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("sign_on/" + std::string(name) + "/" + set).c_str(),
+                                         [=](benchmark::State& s) { on_set(s, name, [&](auto& st) { sign(st, p); }); })
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mqkit::keep_freed_memory();
+    register_benchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
