@@ -39,6 +39,10 @@ void MeasureText::declare(CLI::App* app, const std::string& reps_help, const std
     app->add_option("--plot", plot, "draw the rows (FILE.svg or FILE.png; python3-matplotlib)")->type_name("FILE");
     app->add_flag("--force", force, "replace output files that exist (an existing file is refused otherwise)");
     app->add_flag("--append", append, "add the rows to an existing --csv file of the same columns");
+    app->add_option("--resume", resume,
+                    "take the configurations whose rows FILE holds (an interrupted run of the same command, seed "
+                    "and build) from it and measure only the others")
+        ->type_name("FILE");
 }
 
 long long MeasureText::measured_runs(long long fallback) const {

@@ -30,6 +30,7 @@ std::uint64_t seed_from(const std::string& text);
 struct MeasureText {
     std::string reps, warmup, seed, shard = "1/1", csv, json, plot;
     bool force = false, append = false;
+    std::string resume;
 
     // `seed_help` says what the seed draws.
     void declare(CLI::App* app, const std::string& reps_help, const std::string& seed_help);

@@ -52,9 +52,10 @@ public:
                 throw UsageError("--n/--L: n=" + std::to_string(config.n) + " L=" + std::to_string(config.L) + ": " +
                                  problem);
         }
-        Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append});
+        Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append, measure_.resume});
         const GridStamp stamp{grid.total, "quad n=" + join(n) + " L=" + join(L) + " engine=" + join_names(engines) +
-                                              " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup)};
+                                              " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup),
+                              [&](std::size_t i) { return grid.configs[i].index; }};
         return measure_all(
             grid.configs.size(),
             [&](std::size_t i) { return std::vector<Row>{measure_quad(grid.configs[i], reps, warmup, seed)}; }, stamp,

@@ -65,7 +65,7 @@ public:
         }
         if (!kernels_.empty()) kernels_ = sign::ct::kernels_name();  // a former name ("gfni") as today's
         const SignGrid grid = sign_grid(options, shard);
-        Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append});
+        Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append, measure_.resume});
         for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
 
         const GridStamp stamp{grid.total, "sign scheme=" + join_names(options.schemes) +
@@ -73,7 +73,8 @@ public:
                                               sizes_text(options.sizes) + " reps=" + std::to_string(reps) +
                                               " warmup=" + std::to_string(warmup) +
                                               " keygen_reps=" + std::to_string(keygen_reps) +
-                                              (kernels_.empty() ? "" : " kernels=" + kernels_)};
+                                              (kernels_.empty() ? "" : " kernels=" + kernels_),
+                              [&](std::size_t i) { return grid.configs[i].index; }};
         return measure_all(
             grid.configs.size(),
             [&](std::size_t i) { return measure_sign(grid.configs[i], reps, warmup, keygen_reps, seed); },

@@ -60,7 +60,7 @@ public:
                 throw UsageError(size_option_names(scheme_of(config.shape)) + ": " + shape_label(config.shape) + ": " +
                                  problem);
         }
-        Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append});
+        Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append, measure_.resume});
         for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
 
         const GridStamp stamp{grid.total, "verify field=" + join_names(options.fields) +
@@ -68,7 +68,8 @@ public:
                                               " form=" + join_names(options.forms) + expanders_text(options) +
                                               sizes_text(options.sizes) +
                                               " engine=" + join_names(options.engines) +
-                                              " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup)};
+                                              " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup),
+                              [&](std::size_t i) { return grid.configs[i].index; }};
         return measure_all(
             grid.configs.size(),
             [&](std::size_t i) { return std::vector<Row>{measure_verify(grid.configs[i], reps, warmup, seed)}; },

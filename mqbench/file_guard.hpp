@@ -68,6 +68,11 @@ public:
     // instead of removing it.
     void keep_when_interrupted();
     const std::string& interrupted_path() const { return interrupted_; }
+    // What a signal writes to standard error once the rows are kept; before
+    // keep_when_interrupted().
+    void set_interrupted_message(std::string message) {
+        if (!kept_) interrupted_message_ = std::move(message);
+    }
     // Moves the rows appended so far to interrupted_path(); false when there
     // are none or they cannot be moved.
     bool keep_rows();

@@ -155,7 +155,7 @@ int run_merge(const std::vector<std::string>& files, const std::string& csv_path
               bool force, std::ostream& out, std::ostream& err) {
     if (files.empty()) throw UsageError("merge: name the CSV files to join");
     if (csv_path.empty()) throw UsageError("--csv: required (the merged file)");
-    Outputs outputs(csv_path, "", plot_path, {force, false});
+    Outputs outputs(csv_path, "", plot_path, {force, false, ""});
 
     Parts parts(csv_header());
     std::string text;

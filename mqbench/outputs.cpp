@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 
 #include "common/memory_budget.hpp"
 #include "mqbench/machine.hpp"
@@ -161,6 +163,7 @@ Outputs::Outputs(const std::string& csv_path, const std::string& json_path, cons
         csv_ = std::make_unique<OutputFile>("--csv", csv_path, replacing.append ? Existing::append : existing,
                                             csv_line(csv_header()));
     if (!json_path.empty()) json_ = std::make_unique<OutputFile>("--json", json_path, existing);
+    resume_ = replacing.resume;
     if (!plot_path.empty()) {
         const std::string extension = std::filesystem::path(plot_path).extension().string();
         if (extension != ".svg" && extension != ".png")
@@ -177,6 +180,14 @@ bool Outputs::record(const std::string& csv_lines, std::string& error) {
     if (!csv_) return true;
     csv_->keep_when_interrupted();
     return csv_->append(csv_lines, error);
+}
+
+void Outputs::say_how_to_resume(std::uint64_t seed) {
+    if (!csv_) return;
+    const std::string& kept = csv_->interrupted_path();
+    csv_->set_interrupted_message("\nmqbench: interrupted; the rows measured so far are in " + kept +
+                                  "; to measure only the rest, run the same command with --seed " +
+                                  std::to_string(seed) + " --resume " + kept + "\n");
 }
 
 std::string Outputs::keep_rows() { return csv_ && csv_->keep_rows() ? csv_->interrupted_path() : ""; }
@@ -201,6 +212,58 @@ bool Outputs::write(const std::string& csv_content, const std::string& json_cont
 // ---------------------------------------------------------------------------
 // A measuring run
 
+std::map<long long, std::vector<Row>> read_resumed(std::istream& input, const std::string& path,
+                                                   const GridStamp& stamp, const std::string& shard,
+                                                   std::uint64_t seed, const Machine& machine) {
+    const std::vector<std::string> header = csv_header();
+    const auto column = [&](const char* name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    const std::pair<const char*, std::string> same[] = {
+        {"grid", stamp.grid},         {"configs", std::to_string(stamp.total)}, {"seed", std::to_string(seed)},
+        {"shard", shard},             {"version", machine.version},             {"compiler", machine.compiler},
+        {"build_flags", machine.flags}, {"cpu_model", machine.cpu_model}};
+    std::map<long long, std::vector<Row>> rows;
+    std::set<std::pair<long long, std::string>> seen;
+    std::string line;
+    long long number = 0;
+    while (std::getline(input, line)) {
+        ++number;
+        const std::string where = "--resume: " + path + " line " + std::to_string(number);
+        const std::vector<std::string> fields = parse_csv_line(line);
+        if (fields == header) continue;  // concatenated files repeat it
+        if (number == 1) throw UsageError(where + ": not mqbench's CSV header");
+        if (fields.size() != header.size())
+            throw UsageError(where + " has " + std::to_string(fields.size()) + " fields, not " +
+                             std::to_string(header.size()));
+        for (const auto& [name, mine] : same) {
+            const std::string& theirs = fields[column(name)];
+            if (theirs != mine)
+                throw UsageError(where + ": its " + name + " \"" + theirs.substr(0, 60) + "\" is not this run's \"" +
+                                 mine.substr(0, 60) +
+                                 "\"; only rows of the same command (grid, seed, shard) on the same build and "
+                                 "processor can be resumed");
+        }
+        Row row;
+        try {
+            row = row_from_csv(fields);
+        } catch (const std::invalid_argument& e) {
+            throw UsageError(where + ": " + e.what());
+        }
+        if (row.config < 0 || row.config >= stamp.total)
+            throw UsageError(where + ": configuration " + std::to_string(row.config) + " is beyond the grid");
+        if (!seen.insert({row.config, row.operation}).second)
+            throw UsageError(where + ": configuration " + std::to_string(row.config) + " appears twice");
+        rows[row.config].push_back(std::move(row));
+    }
+    if (input.bad()) throw UsageError("--resume: reading \"" + path + "\" failed");
+    // A configuration counts as done with every row it gives (sign: three).
+    for (auto it = rows.begin(); it != rows.end();)
+        it = it->second.size() == (it->second.front().command == "sign" ? 3u : 1u) ? std::next(it) : rows.erase(it);
+    return rows;
+}
+
+
 int measure_all(std::size_t count, const std::function<std::vector<Row>(std::size_t)>& measure,
                 const GridStamp& stamp, const Shard& shard, Outputs& outputs, const Arguments& args,
                 std::uint64_t seed, std::ostream& out, std::ostream& err) {
@@ -213,13 +276,28 @@ int measure_all(std::size_t count, const std::function<std::vector<Row>(std::siz
     if (!problem.empty()) throw UsageError(problem + "; give shorter lists");
     const Machine machine = describe_machine();
     const std::string shard_text = std::to_string(shard.index) + "/" + std::to_string(shard.count);
+    std::map<long long, std::vector<Row>> resumed;
+    if (!outputs.resume().empty()) {
+        std::ifstream input(outputs.resume(), std::ios::binary);
+        if (!input)
+            throw UsageError("--resume: cannot read \"" + outputs.resume() + "\": " + std::strerror(errno));
+        resumed = read_resumed(input, outputs.resume(), stamp, shard_text, seed, machine);
+        std::size_t taken = 0;
+        for (std::size_t i = 0; i < count; ++i) taken += resumed.count(stamp.index_of(i));
+        if (taken != resumed.size())
+            throw UsageError("--resume: " + outputs.resume() + " holds configurations this run does not measure");
+        err << "mqbench: --resume: " << taken << " of " << count << " configurations from " << outputs.resume()
+            << "; measuring the other " << count - taken << "\n";
+    }
+    outputs.say_how_to_resume(seed);
     std::vector<Row> rows;
     Progress progress(err, count);
     std::string error;
     bool recorded = outputs.record(csv_line(csv_header()), error);
     for (std::size_t i = 0; recorded && i < count; ++i) {
         std::string lines;  // without speed-ups, which need the whole group
-        for (Row& row : measure(i)) {
+        const auto done = resumed.find(stamp.index_of ? stamp.index_of(i) : -1);
+        for (Row& row : done != resumed.end() ? std::move(done->second) : measure(i)) {
             row.configs = stamp.total;
             row.shard = shard_text;
             row.grid = stamp.grid;

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
@@ -231,6 +233,65 @@ std::vector<std::string> parse_csv_line(const std::string& line) {
         }
     }
     return fields;
+}
+
+Row row_from_csv(const std::vector<std::string>& fields) {
+    const std::vector<std::string> header = csv_header();
+    if (fields.size() != header.size())
+        throw std::invalid_argument(std::to_string(fields.size()) + " fields, not " + std::to_string(header.size()));
+    const auto at = [&](const char* name) -> const std::string& {
+        return fields[static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin())];
+    };
+    // Whole text as a number, or the column named.
+    const auto whole = [&](const char* name, auto parse) {
+        const std::string& text = at(name);
+        std::size_t used = 0;
+        try {
+            const auto value = parse(text, &used);
+            if (used == text.size() && !text.empty()) return value;
+        } catch (const std::exception&) {
+        }
+        throw std::invalid_argument(std::string(name) + " \"" + text.substr(0, 40) + "\" is not a number");
+    };
+    const auto integer = [&](const char* name) {
+        return whole(name, [](const std::string& t, std::size_t* used) { return std::stoll(t, used); });
+    };
+    const auto unsigned_number = [&](const char* name) {
+        if (!at(name).empty() && at(name)[0] == '-') throw std::invalid_argument(std::string(name) + " is negative");
+        return whole(name, [](const std::string& t, std::size_t* used) { return std::stoull(t, used); });
+    };
+    const auto real = [&](const char* name) {
+        return whole(name, [](const std::string& t, std::size_t* used) { return std::stod(t, used); });
+    };
+    const auto size = [&](const char* name) { return at(name).empty() ? -1 : static_cast<int>(integer(name)); };
+    Row r;
+    r.command = at("command");
+    r.operation = at("operation");
+    r.field = static_cast<int>(integer("field"));
+    r.scheme = at("scheme");
+    r.form = at("form");
+    r.engine = at("engine");
+    r.v = size("v"), r.o = size("o"), r.v1 = size("v1"), r.o1 = size("o1"), r.o2 = size("o2");
+    r.n = size("n"), r.m = size("m"), r.L = size("L");
+    r.reps = integer("reps");
+    r.warmup = integer("warmup");
+    r.median = real("median_ticks"), r.q1 = real("q1_ticks"), r.q3 = real("q3_ticks");
+    r.min = unsigned_number("min_ticks");
+    if (!at("field_ops").empty()) r.field_ops = integer("field_ops");
+    if (!at("ticks_per_op").empty()) r.ticks_per_op = real("ticks_per_op");
+    if (!at("ticks_per_bit").empty()) r.ticks_per_bit = real("ticks_per_bit");
+    r.key_bytes = unsigned_number("key_bytes");
+    if (!at("work_bytes").empty()) r.work_bytes = unsigned_number("work_bytes");
+    r.seed = unsigned_number("seed");
+    r.config = integer("config");
+    r.configs = integer("configs");
+    r.shard = at("shard");
+    r.grid = at("grid");
+    r.representation = at("representation");
+    if (!at("expanding_median_ticks").empty()) r.expanding_median = real("expanding_median_ticks");
+    if (!at("setup_ticks").empty()) r.setup_ticks = real("setup_ticks");
+    if (!at("setup_bytes").empty()) r.setup_bytes = unsigned_number("setup_bytes");
+    return r;
 }
 
 std::string csv_text(const std::vector<Row>& rows, const Machine& machine) {

@@ -64,6 +64,11 @@ std::string csv_line(const std::vector<std::string>& fields);
 // One CSV record per line (fields never hold line breaks); quotes undone.
 std::vector<std::string> parse_csv_line(const std::string& line);
 
+// A row from the fields of one CSV line in csv_header()'s order (the machine's
+// columns left out); throws std::invalid_argument naming the column that is
+// not a number where one belongs.
+Row row_from_csv(const std::vector<std::string>& fields);
+
 std::string csv_text(const std::vector<Row>& rows, const Machine& machine);
 std::string json_text(const std::vector<Row>& rows, const Machine& machine, const std::vector<std::string>& arguments,
                       std::uint64_t seed);

@@ -1240,6 +1240,79 @@ TEST(OutputFiles, AFullDiskKeepsTheTableAndTheRowsWritten) {
     EXPECT_TRUE(S_ISCHR(mode_of("/dev/full")));
 }
 
+// The first `lines` lines of `text`.
+std::string head(const std::string& text, std::size_t lines) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < lines && end != std::string::npos; ++i) end = text.find('\n', end + (i > 0));
+    return text.substr(0, end + 1);
+}
+
+// --resume takes the configurations an earlier run of the same command
+// measured (here: the first rows of a whole run, as an interrupted run keeps
+// them) and measures only the others: the rows taken are those of the file,
+// the others follow in the grid's order. Rows of another seed, grid or shard,
+// or that are not mqbench's, are refused before anything is measured.
+TEST(OutputFiles, ResumeMeasuresOnlyTheMissingConfigurations) {
+    const std::vector<std::string> verify = {"verify", "--v", "2,3,4", "--o", "2", "--form", "standard,alternative",
+                                             "--reps", "3", "--seed", "5"};
+    for (const auto& [grid, kept_lines] : {std::pair{verify, std::size_t{4}}, std::pair{kSignGrid, std::size_t{7}}}) {
+        const std::string dir = make_temp_dir();
+        ASSERT_EQ(mqbench(with(grid, {"--csv", dir + "/whole.csv"})).status, 0);
+        const std::string whole = read_file(dir + "/whole.csv");
+        // A sign configuration with only some of its rows is measured again.
+        std::ofstream(dir + "/kept.csv") << head(whole, kept_lines);
+        const auto resumed = mqbench(with(grid, {"--csv", dir + "/resumed.csv", "--resume", dir + "/kept.csv"}));
+        ASSERT_EQ(resumed.status, 0) << resumed.err;
+        const auto all = read_csv(dir + "/whole.csv"), kept = read_csv(dir + "/kept.csv"),
+                   again = read_csv(dir + "/resumed.csv");
+        ASSERT_EQ(again.size(), all.size());
+        const std::size_t taken = grid[0] == "sign" ? 6 : 3;
+        EXPECT_NE(resumed.err.find("mqbench: --resume: " + std::to_string(taken / (grid[0] == "sign" ? 3 : 1)) +
+                                   " of "),
+                  std::string::npos)
+            << resumed.err;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(identity(again[i]), identity(all[i])) << i;
+            if (i >= taken) continue;
+            for (const char* column : {"median_ticks", "q1_ticks", "q3_ticks", "min_ticks", "engine"})
+                EXPECT_EQ(again[i].at(column), kept[i].at(column)) << i << " " << column;
+        }
+    }
+
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(mqbench(with(verify, {"--csv", dir + "/whole.csv"})).status, 0);
+    const std::string whole = read_file(dir + "/whole.csv");
+    const std::string first = head(whole, 2);
+    std::ofstream(dir + "/bad-median.csv") << with_field(first, 0, "median_ticks", "fast");
+    std::ofstream(dir + "/beyond.csv") << with_field(first, 0, "config", "6");
+    std::ofstream(dir + "/twice.csv") << first << first.substr(first.find('\n') + 1);
+    std::ofstream(dir + "/not-csv.csv") << "median\n1\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } refused[] = {
+        {{"verify", "--v", "2,3,4", "--o", "2", "--form", "standard,alternative", "--reps", "3", "--seed", "6",
+          "--resume", dir + "/whole.csv"},
+         "line 2: its seed \"5\" is not this run's \"6\""},
+        {{"verify", "--v", "2,3", "--o", "2", "--form", "standard,alternative", "--reps", "3", "--seed", "5",
+          "--resume", dir + "/whole.csv"},
+         "line 2: its grid"},
+        {with(verify, {"--shard", "1/2", "--resume", dir + "/whole.csv"}), "line 2: its shard \"1/1\" is not this run's \"1/2\""},
+        {with(verify, {"--resume", dir + "/bad-median.csv"}), "line 2: median_ticks \"fast\" is not a number"},
+        {with(verify, {"--resume", dir + "/beyond.csv"}), "line 2: configuration 6 is beyond the grid"},
+        {with(verify, {"--resume", dir + "/twice.csv"}), "line 3: configuration 0 appears twice"},
+        {with(verify, {"--resume", dir + "/not-csv.csv"}), "line 1: not mqbench's CSV header"},
+        {with(verify, {"--resume", dir + "/missing.csv"}), "cannot read"},
+    };
+    for (const auto& c : refused) {
+        const auto result = mqbench(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.message << ": " << result.err;
+        EXPECT_NE(result.err.find("mqbench: --resume: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
 // ./mqkit run starts the program in the folder it was called from: relative
 // paths, read or written, mean that folder and not the checkout.
 TEST(OutputFiles, MqkitRunKeepsTheCallersFolder) {
