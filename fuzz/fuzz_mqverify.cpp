@@ -67,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status < 0 || status > 2) __builtin_trap();
     if ((status == 2) == err.str().empty() || (status != 2) == out.str().empty()) __builtin_trap();
 
-    std::string problem;
-    const PublicKey key = read_public_key_file(mqkit::root_path(files[0]), problem);
-    if (!problem.empty()) return 0;
+    const Checked<PublicKey> read = read_public_key_file(mqkit::root_path(files[0]));
+    if (!read) return 0;
+    const PublicKey& key = *read;
     const int n = key.p.n, m = key.p.count;
     if (n <= 0 || m <= 0 || key.params.n() != n || key.params.m() != m) __builtin_trap();
     if (rebuilt(key).entries != key.p.entries) __builtin_trap();

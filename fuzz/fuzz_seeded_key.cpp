@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto parts = mqkit::fuzz::split_parts(data, size);
     mqkit::fuzz::place_file("/public_key.txt", parts[0]);
-    std::string problem;
-    const PublicKey key = read_public_key_file(mqkit::root_path("/public_key.txt"), problem);
-    if (!problem.empty()) return 0;
+    const Checked<PublicKey> read = read_public_key_file(mqkit::root_path("/public_key.txt"));
+    if (!read) return 0;
+    const PublicKey& key = *read;
     const int n = key.p.n, m = key.p.count;
     if (n <= 0 || m <= 0) __builtin_trap();
     for (int k = 0; k < m; ++k)

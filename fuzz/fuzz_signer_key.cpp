@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto parts = mqkit::fuzz::split_parts(data, size);
     mqkit::fuzz::place_file("/private_key.txt", parts[0]);
-    std::string problem;
-    const PrivateKey key = read_private_key_file(mqkit::root_path("/private_key.txt"), problem);
-    if (!problem.empty()) return 0;
+    const Checked<PrivateKey> read = read_private_key_file(mqkit::root_path("/private_key.txt"));
+    if (!read) return 0;
+    const PrivateKey& key = *read;
     if (key.f.count != key.params.m() || key.f.n != key.params.n()) __builtin_trap();
     const std::string_view text = parts.size() > 1 ? parts[1] : std::string_view();
     const std::vector<std::uint8_t> message(text.begin(), text.end());

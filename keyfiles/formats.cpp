@@ -231,9 +231,9 @@ Loaded<SignatureAndHash> read_signature_and_hash(const std::string& path, std::o
 namespace {
 
 // Opens `path` (making its directories), lets `contents` write the file, then
-// checks that all of it was written; "Cannot write PATH" on `err` otherwise.
+// checks that all of it was written; refused with "Cannot write PATH" otherwise.
 template <class Contents>
-bool write_file(const std::string& path, std::ostream& err, Contents contents) {
+Outcome write_file(const std::string& path, Contents contents) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::ofstream file(path, std::ios::out | std::ios::trunc);
@@ -242,9 +242,8 @@ bool write_file(const std::string& path, std::ostream& err, Contents contents) {
         contents(file);
         file.close();
     }
-    if (opened && !file.fail()) return true;
-    err << "Cannot write " << path << "\n";
-    return false;
+    if (opened && !file.fail()) return Done{};
+    return Outcome::refused("Cannot write " + path);
 }
 
 template <class T>
@@ -270,8 +269,8 @@ void write_uov_public_key(std::ostream& file, const RowKey& key) {
     write_rows(file, key.coefficients, key.o, static_cast<int>(row_length(key.n)));
 }
 
-bool write_uov_public_key(const std::string& path, const RowKey& key, std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) { write_uov_public_key(file, key); });
+Outcome write_uov_public_key(const std::string& path, const RowKey& key) {
+    return write_file(path, [&](std::ostream& file) { write_uov_public_key(file, key); });
 }
 
 template <class T>
@@ -283,9 +282,8 @@ void write_lrs_public_key(std::ostream& file, const mq::PolynomialSet<T>& key, c
 }
 
 template <class T>
-bool write_lrs_public_key(const std::string& path, const mq::PolynomialSet<T>& key, const std::vector<T>& connection,
-                          std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) { write_lrs_public_key(file, key, connection); });
+Outcome write_lrs_public_key(const std::string& path, const mq::PolynomialSet<T>& key, const std::vector<T>& connection) {
+    return write_file(path, [&](std::ostream& file) { write_lrs_public_key(file, key, connection); });
 }
 
 template <class T>
@@ -296,9 +294,8 @@ void write_rbcyclic_public_key(std::ostream& file, const RainbowCounts& counts, 
 }
 
 template <class T>
-bool write_rbcyclic_public_key(const std::string& path, const RainbowCounts& counts, const mq::PolynomialSet<T>& key,
-                               std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) { write_rbcyclic_public_key(file, counts, key); });
+Outcome write_rbcyclic_public_key(const std::string& path, const RainbowCounts& counts, const mq::PolynomialSet<T>& key) {
+    return write_file(path, [&](std::ostream& file) { write_rbcyclic_public_key(file, counts, key); });
 }
 
 void write_signature_and_hash(std::ostream& file, const SignatureAndHash& values) {
@@ -308,8 +305,8 @@ void write_signature_and_hash(std::ostream& file, const SignatureAndHash& values
     write_list(file, values.signature.data(), static_cast<long long>(values.signature.size()));
 }
 
-bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) { write_signature_and_hash(file, values); });
+Outcome write_signature_and_hash(const std::string& path, const SignatureAndHash& values) {
+    return write_file(path, [&](std::ostream& file) { write_signature_and_hash(file, values); });
 }
 
 void write_private_key(std::ostream& file, const PrivateKey& key) {
@@ -328,8 +325,8 @@ void write_private_key(std::ostream& file, const PrivateKey& key) {
     write_list(file, key.coeffv.data(), key.n);
 }
 
-bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) { write_private_key(file, key); });
+Outcome write_private_key(const std::string& path, const PrivateKey& key) {
+    return write_file(path, [&](std::ostream& file) { write_private_key(file, key); });
 }
 
 void write_rainbow_private_key(std::ostream& file, const RainbowSizes& sizes, const mq::PolynomialSet<std::uint8_t>& f,
@@ -357,12 +354,6 @@ void write_rainbow_private_key(std::ostream& file, const RainbowSizes& sizes, co
     for (int i = 0; i < n; ++i) write_list(file, t.data() + static_cast<std::size_t>(i) * n, n);
     file << "c\n";
     write_list(file, c.data(), n);
-}
-
-bool write_rainbow_private_key(const std::string& path, const RainbowSizes& sizes,
-                               const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
-                               const std::vector<std::uint8_t>& c, std::ostream& err) {
-    return write_file(path, err, [&](std::ostream& file) { write_rainbow_private_key(file, sizes, f, t, c); });
 }
 
 Checked<RainbowPrivateKey> read_rainbow_private_key(
@@ -746,10 +737,8 @@ Checked<Format> recognise_file(const std::string& path) {
 }
 
 #define MQKIT_KEYFILES_POLYNOMIAL_WRITERS(T)                                                                    \
-    template bool write_lrs_public_key(const std::string&, const mq::PolynomialSet<T>&, const std::vector<T>&, \
-                                       std::ostream&);                                                         \
-    template bool write_rbcyclic_public_key(const std::string&, const RainbowCounts&, const mq::PolynomialSet<T>&, \
-                                            std::ostream&);                                                    \
+    template Outcome write_lrs_public_key(const std::string&, const mq::PolynomialSet<T>&, const std::vector<T>&); \
+    template Outcome write_rbcyclic_public_key(const std::string&, const RainbowCounts&, const mq::PolynomialSet<T>&); \
     template void write_lrs_public_key(std::ostream&, const mq::PolynomialSet<T>&, const std::vector<T>&);      \
     template void write_rbcyclic_public_key(std::ostream&, const RainbowCounts&, const mq::PolynomialSet<T>&);  \
     template RowKey row_form(const mq::PolynomialSet<T>&);

@@ -110,18 +110,16 @@ struct ValueCounts {
 Loaded<SignatureAndHash> read_signature_and_hash(const std::string& path, std::optional<ValueCounts> counts,
                                                  OpenFailure open_failure);
 
-// Writers; false, with "Cannot write PATH" on `err`, when the file cannot be
-// written. Missing directories are created. The polynomial writers take int
-// or byte entries (instantiated for both).
-bool write_uov_public_key(const std::string& path, const RowKey& key, std::ostream& err);
+// Writers of a file by its path; refused with "Cannot write PATH" when the
+// file cannot be written. Missing directories are created. The polynomial
+// writers take int or byte entries (instantiated for both).
+Outcome write_uov_public_key(const std::string& path, const RowKey& key);
 template <class T>
-bool write_lrs_public_key(const std::string& path, const mq::PolynomialSet<T>& key, const std::vector<T>& connection,
-                          std::ostream& err);
+Outcome write_lrs_public_key(const std::string& path, const mq::PolynomialSet<T>& key, const std::vector<T>& connection);
 template <class T>
-bool write_rbcyclic_public_key(const std::string& path, const RainbowCounts& counts, const mq::PolynomialSet<T>& key,
-                               std::ostream& err);
-bool write_signature_and_hash(const std::string& path, const SignatureAndHash& values, std::ostream& err);
-bool write_private_key(const std::string& path, const PrivateKey& key, std::ostream& err);
+Outcome write_rbcyclic_public_key(const std::string& path, const RainbowCounts& counts, const mq::PolynomialSet<T>& key);
+Outcome write_signature_and_hash(const std::string& path, const SignatureAndHash& values);
+Outcome write_private_key(const std::string& path, const PrivateKey& key);
 
 // The same contents on a stream, for a writer that opens the file itself
 // (the stream's state tells whether all of it was written).
@@ -174,9 +172,6 @@ struct RainbowPrivateKey {
     ~RainbowPrivateKey();
 };
 
-bool write_rainbow_private_key(const std::string& path, const RainbowSizes& sizes,
-                               const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
-                               const std::vector<std::uint8_t>& c, std::ostream& err);
 void write_rainbow_private_key(std::ostream& file, const RainbowSizes& sizes, const mq::PolynomialSet<std::uint8_t>& f,
                                const std::vector<std::uint8_t>& t, const std::vector<std::uint8_t>& c);
 

@@ -1,14 +1,15 @@
 #pragma once
-// The files of mqkeygen, mqsign and mqverify, in the formats of
-// keyfiles/formats.hpp: the public key in the format its verifier reads, the
-// private key (UOV or Rainbow), the signature and hash file. This part makes
-// them safe to write and checks what is read. Problems come back as text
-// without the program's name; they name final files, never temporary ones.
+// Writing the files of mqkeygen and mqsign safely: staged under a hidden
+// name created O_EXCL, written through its descriptor, synced and renamed
+// into place. What they hold, and reading them back, is key_formats.hpp's.
+// Problems come back as text without the program's name; they name final
+// files, never temporary ones.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "sign/key_formats.hpp"
 #include "sign/scheme.hpp"
 
 namespace mqkit::sign {
@@ -16,14 +17,6 @@ namespace mqkit::sign {
 inline constexpr const char* kPrivateKeyFile = "private_key.txt";
 inline constexpr const char* kPublicKeyFile = "public_key.txt";
 inline constexpr const char* kSignatureFile = "signature_and_hash.txt";
-
-// Largest files the readers open. The largest keys (255 variables) take about
-// 13 MB (private) and 67 MB (public, whole matrices) as mqkeygen writes them;
-// the bounds leave room for wider spacing and keep a file of anything else,
-// such as millions of line breaks, from being read at all.
-inline constexpr long long kMaxPrivateKeyBytes = 32LL << 20;
-inline constexpr long long kMaxPublicKeyBytes = 192LL << 20;
-inline constexpr long long kMaxSignatureBytes = 1LL << 20;
 
 // Writes DIR/private_key.txt (owner-only) and DIR/public_key.txt. DIR and
 // its parents, when made here, are owner-only whatever the umask; an
@@ -33,10 +26,10 @@ inline constexpr long long kMaxSignatureBytes = 1LL << 20;
 // meanwhile is refused. With `replace` an existing pair is replaced as a
 // unit (see tidy_key_folder); without, an existing key pair (either file) is
 // kept and refused. Interrupting signals wait until the files are placed or
-// removed, and a file size limit is a failure, not a signal. False with the
-// reason in `problem`; nothing of the new pair is left then.
-bool write_key_files(const std::string& dir, const KeyPair& pair, bool replace, std::string& problem,
-                     std::vector<std::string>* notes = nullptr);
+// removed, and a file size limit is a failure, not a signal. Refused with the
+// reason; nothing of the new pair is left then.
+Outcome write_key_files(const std::string& dir, const KeyPair& pair, bool replace,
+                        std::vector<std::string>* notes = nullptr);
 
 // What a run stopped midway (SIGKILL, power loss) left in DIR, put right:
 // hidden partial files of processes that no longer run are removed, and a
@@ -50,20 +43,8 @@ std::vector<std::string> tidy_key_folder(const std::string& dir);
 std::string key_pair_present(const std::string& dir);
 
 // Writes DIR/signature_and_hash.txt the same way (replacing an old one).
-bool write_signature_file(const std::string& dir, const std::vector<std::uint8_t>& hash,
-                          const std::vector<std::uint8_t>& signature, std::string& problem,
-                          std::vector<std::string>* notes = nullptr);
-
-// Reads a private key file of either scheme; "" in `problem` when usable.
-PrivateKey read_private_key_file(const std::string& path, std::string& problem);
-
-// Reads a public key in any of the formats mqkeygen writes (told apart by
-// their key lines); params holds n and m only. "" in `problem` when usable.
-PublicKey read_public_key_file(const std::string& path, std::string& problem);
-
-// The signature (n values) of a signature and hash value file whose hash
-// list holds m values; the hash values themselves are not returned.
-std::vector<std::uint8_t> read_signature_file(const std::string& path, int m, int n, std::string& problem);
+Outcome write_signature_file(const std::string& dir, const std::vector<std::uint8_t>& hash,
+                             const std::vector<std::uint8_t>& signature, std::vector<std::string>* notes = nullptr);
 
 namespace hooks {
 // Called with the temporary file's path right after it is created, before

@@ -240,10 +240,9 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     }
     std::vector<std::string> notes;
     const bool written = [&] {
-        std::string problem;
-        if (write_key_files(dir, pair, force, problem, &notes)) return true;
-        notes.push_back(problem);
-        return false;
+        const Outcome outcome = write_key_files(dir, pair, force, &notes);
+        if (!outcome) notes.push_back(outcome.problem());
+        return outcome.ok();
     }();
     tell(notes);
     if (!written) return kFileError;
@@ -272,18 +271,21 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     std::optional<std::uint64_t> seed;
     if (!number(seed_text, "--seed", UINT64_MAX, seed, "mqsign", err)) return kUsageError;
 
-    std::string problem;
-    const PrivateKey key = read_private_key_file(key_path, problem);
-    if (!problem.empty()) {
-        err << "mqsign: " << problem << "\n";
+    const Checked<PrivateKey> key_read = read_private_key_file(key_path);
+    if (!key_read) {
+        err << "mqsign: " << key_read.problem() << "\n";
         return kFileError;
     }
+    const PrivateKey& key = *key_read;
     if (public_path.empty()) public_path = (std::filesystem::path(key_path).parent_path() / kPublicKeyFile).string();
-    const PublicKey public_key = read_public_key_file(public_path, problem);
-    if (!problem.empty()) {
-        err << "mqsign: " << problem << " (each signature is checked with the public key; --public-key names it)\n";
+    const Checked<PublicKey> public_read = read_public_key_file(public_path);
+    if (!public_read) {
+        err << "mqsign: " << public_read.problem()
+            << " (each signature is checked with the public key; --public-key names it)\n";
         return kFileError;
     }
+    const PublicKey& public_key = *public_read;
+    std::string problem;
     if (public_key.p.n != key.params.n() || public_key.p.count != key.params.m()) {
         err << "mqsign: the public key " << public_path << " (" << key_sizes(public_key.p)
             << ") is not of the private key's sizes (" << key_sizes(key.f) << ")\n";
@@ -312,8 +314,8 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
         return kFileError;
     }
     std::vector<std::string> notes;
-    const bool written = write_signature_file(dir, hash, signature, problem, &notes);
-    if (!written) notes.push_back(problem);
+    const Outcome written = write_signature_file(dir, hash, signature, &notes);
+    if (!written) notes.push_back(written.problem());
     for (const std::string& note : notes) err << "mqsign: " << note << "\n";
     if (!written) return kFileError;
     out << "mqsign: " << dir << "/" << kSignatureFile << "\n";
@@ -330,23 +332,24 @@ int run_mqverify(const Arguments& args, std::istream&, std::ostream& out, std::o
     app.add_option("--signature", signature_path)->required();
     if (const auto status = parse_command_line(app, args, "mqverify", out, err)) return *status;
 
+    const Checked<PublicKey> key_read = read_public_key_file(key_path);
+    if (!key_read) {
+        err << "mqverify: " << key_read.problem() << "\n";
+        return kUsageError;
+    }
+    const PublicKey& key = *key_read;
+    const Checked<std::vector<std::uint8_t>> signature = read_signature_file(signature_path, key.p.count, key.p.n);
+    if (!signature) {
+        err << "mqverify: " << signature.problem() << "\n";
+        return kUsageError;
+    }
     std::string problem;
-    const PublicKey key = read_public_key_file(key_path, problem);
-    if (!problem.empty()) {
-        err << "mqverify: " << problem << "\n";
-        return kUsageError;
-    }
-    const std::vector<std::uint8_t> signature = read_signature_file(signature_path, key.p.count, key.p.n, problem);
-    if (!problem.empty()) {
-        err << "mqverify: " << problem << "\n";
-        return kUsageError;
-    }
     const std::vector<std::uint8_t> hash = message_file_hash(message_path, key.p.count, problem);
     if (!problem.empty()) {
         err << "mqverify: " << problem << "\n";
         return kUsageError;
     }
-    if (!verify(key, signature, hash)) {
+    if (!verify(key, *signature, hash)) {
         out << "mqverify: invalid: the signature in " << signature_path << " is not one of " << message_path
             << " under " << key_path << "\n";
         return kInvalid;

@@ -79,16 +79,16 @@ bool read_seed(const std::string& text, unsigned& seed) {
 // path it is given; a failure is told as "PROGRAM: cannot write PATH (REASON)",
 // with the final name.
 bool write_whole(const std::string& path, std::ostream& err,
-                 const std::function<bool(const std::string& to, std::ostream& err)>& write) {
+                 const std::function<keyfiles::Outcome(const std::string& to)>& write) {
     const std::filesystem::path final_path(path);
     // Appended, not "." + name: GCC 12 warns falsely on a literal plus a string.
     std::string name(1, '.');
     name.append(final_path.filename().string()).append(".partial-").append(std::to_string(std::random_device{}()));
     const std::string temporary = (final_path.parent_path() / name).string();
-    std::ostringstream names_the_temporary;
     std::error_code failed;
     errno = 0;
-    if (write(temporary, names_the_temporary)) std::filesystem::rename(temporary, final_path, failed);
+    // The writer's own problem names the temporary file: the final one is told below.
+    if (write(temporary)) std::filesystem::rename(temporary, final_path, failed);
     else failed = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
     if (!failed) return true;
     std::error_code ignored;
@@ -118,7 +118,7 @@ int run_make_sigtools_examples(const Arguments& args, std::istream&, std::ostrea
     out << "seed " << seed << ", root " << root_directory() << "\n";
     bool written = true;
     // Writes the file below the root by `write` (to the path it is given) and tells it.
-    auto produce = [&](const char* below, const std::function<bool(const std::string&, std::ostream&)>& write) {
+    auto produce = [&](const char* below, const std::function<keyfiles::Outcome(const std::string&)>& write) {
         const std::string path = root_path(below);
         const bool ok = write_whole(path, err, write);
         written = written && ok;
@@ -128,35 +128,35 @@ int run_make_sigtools_examples(const Arguments& args, std::istream&, std::ostrea
     const keyfiles::RainbowKey rainbow{kRainbowO1, kRainbowO2, kRainbowV1, kRainbowV1 + kRainbowO1,
                                        kRainbowO1 + kRainbowO2, kRainbowV1 + kRainbowO1 + kRainbowO2,
                                        random_rbcyclic_key(rng, kRainbowV1, kRainbowO1, kRainbowO2)};
-    produce(paths::kRainbowPublicKey, [&](const std::string& to, std::ostream& e) {
-        return keyfiles::write_rbcyclic_public_key(to, rainbow, rainbow.key, e);
+    produce(paths::kRainbowPublicKey, [&](const std::string& to) {
+        return keyfiles::write_rbcyclic_public_key(to, rainbow, rainbow.key);
     });
     const keyfiles::SignatureAndHash rainbow_values = true_values(rainbow.key, rng);
-    produce(paths::kRainbowSignatureAndHash, [&](const std::string& to, std::ostream& e) {
-        return keyfiles::write_signature_and_hash(to, rainbow_values, e);
+    produce(paths::kRainbowSignatureAndHash, [&](const std::string& to) {
+        return keyfiles::write_signature_and_hash(to, rainbow_values);
     });
 
     const keyfiles::RowKey uov = random_row_key(rng, kUovO, kUovN);
     produce(paths::kUovPublicKey,
-            [&](const std::string& to, std::ostream& e) { return keyfiles::write_uov_public_key(to, uov, e); });
+            [&](const std::string& to) { return keyfiles::write_uov_public_key(to, uov); });
     keyfiles::SignatureAndHash uov_values{{}, random_elements(rng, kUovN)};
     for (int i = 0; i < kUovO; ++i) uov_values.hash.push_back(row_value(uov, i, uov_values.signature));
-    produce(paths::kUovSignatureAndHash, [&](const std::string& to, std::ostream& e) {
-        return keyfiles::write_signature_and_hash(to, uov_values, e);
+    produce(paths::kUovSignatureAndHash, [&](const std::string& to) {
+        return keyfiles::write_signature_and_hash(to, uov_values);
     });
 
     const keyfiles::LrsKey lrs = random_lrs_key(rng, kLrsO, kLrsN);
-    produce(paths::kLrsPublicKey, [&](const std::string& to, std::ostream& e) {
-        return keyfiles::write_lrs_public_key(to, lrs.key, lrs.connection, e);
+    produce(paths::kLrsPublicKey, [&](const std::string& to) {
+        return keyfiles::write_lrs_public_key(to, lrs.key, lrs.connection);
     });
     const keyfiles::SignatureAndHash lrs_values = true_values(lrs.key, rng);
-    produce(paths::kLrsSignatureAndHash, [&](const std::string& to, std::ostream& e) {
-        return keyfiles::write_signature_and_hash(to, lrs_values, e);
+    produce(paths::kLrsSignatureAndHash, [&](const std::string& to) {
+        return keyfiles::write_signature_and_hash(to, lrs_values);
     });
 
     for (const char* below : {paths::kPrivateKeyCyclic, paths::kPrivateKeyLrs, paths::kPrivateKeyUov}) {
         const keyfiles::PrivateKey key = random_private_key(rng, kPrivateO, kPrivateV);
-        produce(below, [&](const std::string& to, std::ostream& e) { return keyfiles::write_private_key(to, key, e); });
+        produce(below, [&](const std::string& to) { return keyfiles::write_private_key(to, key); });
     }
     out.flush();
     return written ? 0 : kInputsUnusable;

@@ -81,23 +81,22 @@ void mark_secret(const void* values, std::size_t bytes) { VALGRIND_MAKE_MEM_UNDE
 bool check_files(const Parameters& p, std::uint64_t seed, const std::string& dir) {
     SeededRandom random(seed);
     const KeyPair pair = generate_key_pair(p, random);
-    std::string problem;
-    if (!write_key_files(dir, pair, true, problem)) {
-        std::printf("FAILED %s: %s\n", structure_name(p.structure), problem.c_str());
+    if (const Outcome written = write_key_files(dir, pair, true); !written) {
+        std::printf("FAILED %s: %s\n", structure_name(p.structure), written.problem().c_str());
         return false;
     }
     const std::string path = dir + "/" + kPrivateKeyFile, bad = dir + "/bad.txt";
     mqkit::keyfiles::hooks::set_secret_values_hook(mark_secret);
     bool ok = true;
     {
-        const PrivateKey key = read_private_key_file(path, problem);
+        const Checked<PrivateKey> key = read_private_key_file(path);
         SecretRandom secret_random(seed);
         const std::vector<std::uint8_t> hash = message_hash({'f', 'i', 'l', 'e'}, p.m());
-        std::vector<std::uint8_t> s = problem.empty() ? Signer(key).sign(hash, secret_random) : std::vector<std::uint8_t>{};
+        std::vector<std::uint8_t> s = key ? Signer(*key).sign(hash, secret_random) : std::vector<std::uint8_t>{};
         VALGRIND_MAKE_MEM_DEFINED(s.data(), s.size());
-        if (!problem.empty() || !verify(pair.public_key, s, hash)) {
+        if (!key || !verify(pair.public_key, s, hash)) {
             std::printf("FAILED %s v1=%d o1=%d o2=%d: the key read back does not sign (%s)\n", structure_name(p.structure),
-                        p.v1(), p.o1(), p.o2(), problem.c_str());
+                        p.v1(), p.o1(), p.o2(), key.problem().c_str());
             ok = false;
         }
     }
@@ -106,8 +105,7 @@ bool check_files(const Parameters& p, std::uint64_t seed, const std::string& dir
     const char* section = p.scheme() == Scheme::uov ? "d" : "linear";
     for (const mqkit::testing::DamagedKey& d : mqkit::testing::late_failures(good, section)) {
         std::ofstream(bad, std::ios::trunc) << d.text;
-        { const PrivateKey key = read_private_key_file(bad, problem); }
-        if (problem.empty()) {
+        if (read_private_key_file(bad).ok()) {
             std::printf("FAILED v1=%d o1=%d o2=%d: a file with %s was read\n", p.v1(), p.o1(), p.o2(), d.what);
             ok = false;
         }

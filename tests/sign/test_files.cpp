@@ -39,9 +39,9 @@ std::string slurp(const std::string& path) {
 
 // Writes a new key pair into dir; the problem, if any, becomes the failure.
 ::testing::AssertionResult write_keys(const std::string& dir, const KeyPair& pair) {
-    std::string problem;
-    if (write_key_files(dir, pair, false, problem)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << problem;
+    const Outcome written = write_key_files(dir, pair, false);
+    if (written) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << written.problem();
 }
 
 const Parameters kSizes[] = {
@@ -71,9 +71,9 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
         ASSERT_EQ(::stat((dir + "/" + kPrivateKeyFile).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << label;
 
-        std::string problem;
-        const PrivateKey back = read_private_key_file(dir + "/" + kPrivateKeyFile, problem);
-        ASSERT_EQ(problem, "") << label;
+        const Checked<PrivateKey> read = read_private_key_file(dir + "/" + kPrivateKeyFile);
+        ASSERT_EQ(read.problem(), "") << label;
+        const PrivateKey& back = *read;
         EXPECT_EQ(back.params.scheme(), p.scheme()) << label;
         EXPECT_EQ(back.params.v1(), p.v1()) << label;
         EXPECT_EQ(back.params.o1(), p.o1()) << label;
@@ -126,8 +126,8 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
 TEST(SignFiles, SignatureFileRoundTrip) {
     const std::string dir = testing::make_temp_dir();
     const std::vector<std::uint8_t> hash = {0, 255, 17}, signature = {1, 2, 3, 4, 250};
-    std::string problem;
-    ASSERT_TRUE(write_signature_file(dir, hash, signature, problem)) << problem;
+    const Outcome written = write_signature_file(dir, hash, signature);
+    ASSERT_TRUE(written) << written.problem();
     const auto loaded = keyfiles::read_signature_and_hash(dir + "/" + kSignatureFile, keyfiles::ValueCounts{3, 5},
                                                           keyfiles::OpenFailure::kWithPath);
     EXPECT_TRUE(loaded.notices.list.empty());
@@ -140,16 +140,16 @@ TEST(SignFiles, UnwritableDirectoryLeavesNothing) {
     std::ofstream(base + "/file") << "x";
     SeededRandom random(1);
     const KeyPair pair = generate_key_pair(Parameters::uov(Structure::plain, 3, 2), random);
-    std::string problem;
-    EXPECT_FALSE(write_key_files(base + "/file/keys", pair, false, problem));
-    EXPECT_NE(problem, "");
-    EXPECT_FALSE(write_signature_file(base + "/file/sig", {1}, {2}, problem));
+    const Outcome keys = write_key_files(base + "/file/keys", pair, false);
+    EXPECT_FALSE(keys);
+    EXPECT_NE(keys.problem(), "");
+    EXPECT_FALSE(write_signature_file(base + "/file/sig", {1}, {2}));
     // A directory without write permission (root writes anyway: skip then).
     const std::string locked = base + "/locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     if (::access(locked.c_str(), W_OK) != 0) {
-        EXPECT_FALSE(write_key_files(locked, pair, false, problem));
+        EXPECT_FALSE(write_key_files(locked, pair, false));
         EXPECT_TRUE(fs::is_empty(locked));
     }
 }
@@ -218,13 +218,9 @@ TEST(SignFiles, MalformedPrivateKeysAreRefused) {
         }
         for (const auto& [what, text] : spoiled) {
             std::ofstream(dir + "/bad.txt", std::ios::trunc) << text;
-            std::string problem;
-            read_private_key_file(dir + "/bad.txt", problem);
-            EXPECT_NE(problem, "") << scheme_name(scheme) << ": " << what;
+            EXPECT_NE(read_private_key_file(dir + "/bad.txt").problem(), "") << scheme_name(scheme) << ": " << what;
         }
-        std::string problem;
-        read_private_key_file(dir + "/missing.txt", problem);
-        EXPECT_NE(problem, "");
+        EXPECT_NE(read_private_key_file(dir + "/missing.txt").problem(), "");
     }
 }
 
@@ -248,12 +244,11 @@ TEST(SignFiles, RainbowListLinesLongerThanTheirSectionAreRefused) {
         ASSERT_NE(key, std::string::npos) << c.section;
         const std::string path = dir + "/long.txt";
         std::ofstream(path, std::ios::trunc) << replace_line(good, key + 1, line_at(good, key + 1) + surplus);
-        std::string problem;
-        const PrivateKey read = read_private_key_file(path, problem);
-        EXPECT_EQ(problem, path + ": line " + std::to_string(key + 2) + ": expected " + std::to_string(c.values) +
+        const Checked<PrivateKey> read = read_private_key_file(path);
+        EXPECT_EQ(read.problem(), path + ": line " + std::to_string(key + 2) + ": expected " + std::to_string(c.values) +
                                " values, found " + std::to_string(c.values + 5000))
             << c.section;
-        EXPECT_TRUE(read.f.entries.empty()) << c.section;
+        EXPECT_FALSE(read.ok()) << c.section;  // nothing of the key comes back
     }
 }
 
@@ -283,12 +278,11 @@ TEST(SignFiles, AReplacedTemporaryFileNeverReceivesTheKey) {
         std::ofstream(race_target) << "victim\n";
         ::chmod(race_target.c_str(), 0644);
         hooks::set_after_create_hook(replace);
-        std::string problem;
-        const bool written = write_key_files(base + "/keys", pair, false, problem);
+        const Outcome written = write_key_files(base + "/keys", pair, false);
         hooks::set_after_create_hook(nullptr);
         EXPECT_FALSE(written);
-        EXPECT_NE(problem.find("replaced"), std::string::npos) << problem;
-        EXPECT_EQ(problem.find("partial"), std::string::npos) << problem;
+        EXPECT_NE(written.problem().find("replaced"), std::string::npos) << written.problem();
+        EXPECT_EQ(written.problem().find("partial"), std::string::npos) << written.problem();
         EXPECT_EQ(slurp(race_target), "victim\n");
         struct stat st {};
         ASSERT_EQ(::stat(race_target.c_str(), &st), 0);
@@ -336,22 +330,12 @@ struct WrittenFile {
     std::string (*read)(const std::string& path);
 };
 
-std::string private_problem(const std::string& path) {
-    std::string problem;
-    read_private_key_file(path, problem);
-    return problem;
-}
+std::string private_problem(const std::string& path) { return read_private_key_file(path).problem(); }
 
-std::string public_problem(const std::string& path) {
-    std::string problem;
-    read_public_key_file(path, problem);
-    return problem;
-}
+std::string public_problem(const std::string& path) { return read_public_key_file(path).problem(); }
 
 std::string signature_problem(const std::string& path) {
-    std::string problem;
-    read_signature_file(path, 4, 7, problem);  // UOV (3, 4): m = 4, n = 7
-    return problem;
+    return read_signature_file(path, 4, 7).problem();  // UOV (3, 4): m = 4, n = 7
 }
 
 std::vector<WrittenFile> written_files(const std::string& base) {
@@ -372,8 +356,7 @@ std::vector<WrittenFile> written_files(const std::string& base) {
         SeededRandom random(seed++);
         const KeyPair keys = generate_key_pair(pair.params, random);
         const std::string dir = base + "/" + std::to_string(seed);
-        std::string problem;
-        EXPECT_TRUE(write_key_files(dir, keys, false, problem)) << problem;
+        EXPECT_TRUE(write_keys(dir, keys));
         const bool uov = pair.params.scheme() == Scheme::uov;
         if (pair.params.structure == Structure::plain)
             files.push_back({std::string(pair.label) + " private key", dir + "/" + kPrivateKeyFile, uov ? "MF" : "linear",
@@ -381,8 +364,8 @@ std::vector<WrittenFile> written_files(const std::string& base) {
         files.push_back({std::string(pair.label) + " public key", dir + "/" + kPublicKeyFile, pair.public_list, false,
                          public_problem});
     }
-    std::string problem;
-    EXPECT_TRUE(write_signature_file(base + "/signature", {1, 2, 3, 4}, {5, 6, 7, 8, 9, 10, 11}, problem)) << problem;
+    const Outcome signature = write_signature_file(base + "/signature", {1, 2, 3, 4}, {5, 6, 7, 8, 9, 10, 11});
+    EXPECT_TRUE(signature) << signature.problem();
     files.push_back({"signature file", base + "/signature/" + kSignatureFile, "Signature", false, signature_problem});
     return files;
 }
@@ -461,10 +444,9 @@ TEST(SignFiles, PrivateKeyMessagesNameNoValue) {
         };
         for (const auto& c : cases) {
             std::ofstream(bad, std::ios::trunc) << c.text;
-            std::string problem;
-            const PrivateKey key = read_private_key_file(bad, problem);
-            EXPECT_EQ(problem, bad + ": " + c.problem) << scheme_name(scheme) << ": " << c.what;
-            EXPECT_TRUE(key.f.entries.empty() && key.t.empty() && key.c.empty()) << c.what;
+            const Checked<PrivateKey> key = read_private_key_file(bad);
+            EXPECT_EQ(key.problem(), bad + ": " + c.problem) << scheme_name(scheme) << ": " << c.what;
+            EXPECT_FALSE(key.ok()) << c.what;
         }
     }
 }
@@ -497,8 +479,7 @@ TEST(SignFiles, AReplacementStoppedAtAnyStepLeavesOnePair) {
         if (child == 0) {
             stop_at = at;
             hooks::set_step_hook(stop_here);
-            std::string problem;
-            write_key_files(dir, new_pair, true, problem);
+            (void)write_key_files(dir, new_pair, true);
             ::_exit(0);
         }
         int status = 0;
@@ -531,11 +512,10 @@ TEST(SignFiles, FoldersMadeAreOwnerOnlyWhateverTheUmask) {
     const KeyPair pair = generate_key_pair(Parameters::uov(Structure::plain, 3, 2), random);
     const std::string base = testing::make_temp_dir();
     const mode_t umask_before = ::umask(0);
-    std::string problem;
-    const bool keys = write_key_files(base + "/a/b/keys", pair, false, problem);
-    const bool signature = write_signature_file(base + "/s/t", {1}, {2, 3, 4, 5, 6}, problem);
+    const Outcome keys = write_key_files(base + "/a/b/keys", pair, false);
+    const Outcome signature = write_signature_file(base + "/s/t", {1}, {2, 3, 4, 5, 6});
     ::umask(umask_before);
-    ASSERT_TRUE(keys && signature) << problem;
+    ASSERT_TRUE(keys && signature) << keys.problem() << signature.problem();
     for (const char* folder : {"/a", "/a/b", "/a/b/keys", "/s", "/s/t"}) {
         struct stat st {};
         ASSERT_EQ(::stat((base + folder).c_str(), &st), 0) << folder;
@@ -544,7 +524,8 @@ TEST(SignFiles, FoldersMadeAreOwnerOnlyWhateverTheUmask) {
     fs::create_directory(base + "/open");
     ::chmod((base + "/open").c_str(), 0777);
     std::vector<std::string> notes;
-    ASSERT_TRUE(write_key_files(base + "/open", pair, false, problem, &notes)) << problem;
+    const Outcome open = write_key_files(base + "/open", pair, false, &notes);
+    ASSERT_TRUE(open) << open.problem();
     EXPECT_EQ(notes, std::vector<std::string>{"the folder " + base +
                                               "/open is writable by others: they can replace or remove what is in it"});
 }

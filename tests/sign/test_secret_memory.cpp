@@ -231,15 +231,16 @@ TEST(SignSecretMemory, KeyWriteAndLoadReleaseNoSecret) {
     for (const Case& c : kCases) {
         SeededRandom random(33);
         const KeyPair pair = generate_key_pair(c.params, random);
-        std::string problem;
         watching = true;
-        const bool written = write_key_files(dir, pair, true, problem);
+        const Outcome written = write_key_files(dir, pair, true);
         watching = false;
-        ASSERT_TRUE(written) << problem;
+        ASSERT_TRUE(written) << written.problem();
+        std::string problem;
         expect_none_released(key_file_needles(pair.private_key, path), std::string(c.label) + " key write");
         watching = true;
         {
-            const PrivateKey loaded = read_private_key_file(path, problem);
+            const Checked<PrivateKey> loaded = read_private_key_file(path);
+            problem = loaded.problem();
         }
         watching = false;
         ASSERT_EQ(problem, "") << c.label;
@@ -257,8 +258,8 @@ TEST(SignSecretMemory, FailedKeyLoadsReleaseNoSecret) {
     for (const Case& c : kCases) {
         SeededRandom random(34);
         const KeyPair pair = generate_key_pair(c.params, random);
+        ASSERT_TRUE(write_key_files(dir, pair, true));
         std::string problem;
-        ASSERT_TRUE(write_key_files(dir, pair, true, problem)) << problem;
         std::ifstream in(path);
         const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const bool uov = c.params.scheme() == Scheme::uov;
@@ -266,7 +267,8 @@ TEST(SignSecretMemory, FailedKeyLoadsReleaseNoSecret) {
             std::ofstream(bad, std::ios::trunc) << d.text;
             watching = true;
             {
-                const PrivateKey loaded = read_private_key_file(bad, problem);
+                const Checked<PrivateKey> loaded = read_private_key_file(bad);
+                problem = loaded.problem();
             }
             watching = false;
             EXPECT_NE(problem, "") << c.label << ": " << d.what;

@@ -131,13 +131,14 @@ TEST(SignSeeded, KeysHoldTheirSeedSignAndReadBack) {
         expect_seed_relation(pair.public_key, where);
 
         const std::string dir = testing::make_temp_dir();
-        std::string problem;
-        ASSERT_TRUE(write_key_files(dir, pair, false, problem)) << where << problem;
+        const Outcome written = write_key_files(dir, pair, false);
+        ASSERT_TRUE(written) << where << written.problem();
         const std::string path = dir + "/" + kPublicKeyFile;
         const std::string text = testing::read_file(path);
         EXPECT_EQ(stored_values(text) + 16, public_key_bytes(p)) << where;
-        const PublicKey back = read_public_key_file(path, problem);
-        ASSERT_EQ(problem, "") << where;
+        const Checked<PublicKey> read = read_public_key_file(path);
+        ASSERT_EQ(read.problem(), "") << where;
+        const PublicKey& back = *read;
         EXPECT_EQ(back.params.structure, p.structure) << where;
         EXPECT_EQ(back.params.expander, p.expander) << where;
         EXPECT_EQ(back.seed, pair.public_key.seed) << where;
@@ -156,10 +157,11 @@ TEST(SignSeeded, KeysHoldTheirSeedSignAndReadBack) {
         other_byte[last].push_back(constant == "7" ? '8' : '7');
         spit(dir + "/other_seed.txt", joined(other_seed));
         spit(dir + "/other_byte.txt", joined(other_byte));
-        const PublicKey changed_seed = read_public_key_file(dir + "/other_seed.txt", problem);
-        ASSERT_EQ(problem, "") << where;
-        const PublicKey changed_byte = read_public_key_file(dir + "/other_byte.txt", problem);
-        ASSERT_EQ(problem, "") << where;
+        const Checked<PublicKey> seed_read = read_public_key_file(dir + "/other_seed.txt");
+        ASSERT_EQ(seed_read.problem(), "") << where;
+        const Checked<PublicKey> byte_read = read_public_key_file(dir + "/other_byte.txt");
+        ASSERT_EQ(byte_read.problem(), "") << where;
+        const PublicKey &changed_seed = *seed_read, &changed_byte = *byte_read;
         EXPECT_NE(changed_seed.p.entries, back.p.entries) << where;
 
         const Signer signer(pair.private_key);
@@ -188,9 +190,9 @@ TEST(SignSeeded, CraftedBadFilesAreRefusedWithTheirLine) {
     const std::string dir = testing::make_temp_dir();
     const std::string path = dir + "/public_key.txt";
     spit(path, good);
-    std::string problem;
-    const PublicKey key = read_public_key_file(path, problem);
-    ASSERT_EQ(problem, "");
+    const Checked<PublicKey> read = read_public_key_file(path);
+    ASSERT_EQ(read.problem(), "");
+    const PublicKey& key = *read;
     EXPECT_EQ(key.p.at(0, 2, 2), 5);
     EXPECT_EQ(key.p.at(0, 2, 3), 6);
     EXPECT_EQ(key.p.at(0, 3, 3), 7);
@@ -226,8 +228,7 @@ TEST(SignSeeded, CraftedBadFilesAreRefusedWithTheirLine) {
     };
     for (const auto& c : cases) {
         spit(path, c.text);
-        read_public_key_file(path, problem);
-        EXPECT_EQ(problem, path + ": " + c.problem) << c.what;
+        EXPECT_EQ(read_public_key_file(path).problem(), path + ": " + c.problem) << c.what;
     }
 }
 

@@ -27,20 +27,20 @@ TEST_F(Formats, EveryFormatReadsBackWhatItsWriterWrote) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " o " + std::to_string(o) + " n " + std::to_string(n));
 
         const RowKey uov = random_row_key(rng, o, n);
-        ASSERT_TRUE(write_uov_public_key(at("/uov.txt"), uov, err));
+        ASSERT_TRUE(write_uov_public_key(at("/uov.txt"), uov));
         const Loaded<RowKey> uov_read = read_uov_public_key(at("/uov.txt"));
         EXPECT_TRUE(uov_read.notices.list.empty());
         EXPECT_EQ(uov_read.value.coefficients, uov.coefficients);
 
         const LrsKey lrs = random_lrs_key(rng, o, n);
-        ASSERT_TRUE(write_lrs_public_key(at("/lrs.txt"), lrs.key, lrs.connection, err));
+        ASSERT_TRUE(write_lrs_public_key(at("/lrs.txt"), lrs.key, lrs.connection));
         const Loaded<LrsKey> lrs_read = read_lrs_public_key(at("/lrs.txt"));
         EXPECT_TRUE(lrs_read.notices.list.empty());
         EXPECT_EQ(lrs_read.value.key.entries, lrs.key.entries);
         EXPECT_EQ(lrs_read.value.connection, lrs.connection);
 
         const RainbowKey rainbow{o, o + 1, 2, 2 + o, 2 * o + 1, 2 * o + 3, random_rbcyclic_key(rng, 2, o, o + 1)};
-        ASSERT_TRUE(write_rbcyclic_public_key(at("/rb.txt"), rainbow, rainbow.key, err));
+        ASSERT_TRUE(write_rbcyclic_public_key(at("/rb.txt"), rainbow, rainbow.key));
         const Loaded<RainbowKey> rainbow_read = read_rainbow_public_key(at("/rb.txt"));
         EXPECT_TRUE(rainbow_read.notices.list.empty());
         const RainbowKey& r = rainbow_read.value;
@@ -49,7 +49,7 @@ TEST_F(Formats, EveryFormatReadsBackWhatItsWriterWrote) {
         EXPECT_EQ(r.key.entries, rainbow.key.entries);
 
         const PrivateKey key = random_private_key(rng, o, n - o);
-        ASSERT_TRUE(write_private_key(at("/private.txt"), key, err));
+        ASSERT_TRUE(write_private_key(at("/private.txt"), key));
         const Loaded<PrivateKey> key_read = read_private_key(at("/private.txt"));
         EXPECT_TRUE(key_read.notices.list.empty());
         const PrivateKey& p = key_read.value;
@@ -58,7 +58,7 @@ TEST_F(Formats, EveryFormatReadsBackWhatItsWriterWrote) {
                   (std::vector<std::vector<int>>{key.mf, key.coeffc, key.coeffd, key.coeffe, key.coefft, key.coeffv}));
 
         const SignatureAndHash values{random_elements(rng, o), random_elements(rng, n)};
-        ASSERT_TRUE(write_signature_and_hash(at("/values.txt"), values, err));
+        ASSERT_TRUE(write_signature_and_hash(at("/values.txt"), values));
         const Loaded<SignatureAndHash> values_read =
             read_signature_and_hash(at("/values.txt"), ValueCounts{o, n}, OpenFailure::kWithPath);
         EXPECT_TRUE(values_read.notices.list.empty());
@@ -123,44 +123,44 @@ TEST_F(Formats, EveryValueAndListLineIsReadByTheAtoiRule) {
         {"uov public key",
          [&](const std::string& from, const std::string& to) {
              const Loaded<RowKey> key = read_uov_public_key(from);
-             if (key.notices.status.usable()) write_uov_public_key(to, key.value, err);
+             if (key.notices.status.usable()) err << write_uov_public_key(to, key.value).problem();
              return key.notices.status;
          }},
         {"lrs public key",
          [&](const std::string& from, const std::string& to) {
              const Loaded<LrsKey> key = read_lrs_public_key(from);
-             if (key.notices.status.usable()) write_lrs_public_key(to, key.value.key, key.value.connection, err);
+             if (key.notices.status.usable()) err << write_lrs_public_key(to, key.value.key, key.value.connection).problem();
              return key.notices.status;
          }},
         {"rainbow public key",
          [&](const std::string& from, const std::string& to) {
              const Loaded<RainbowKey> key = read_rainbow_public_key(from);
-             if (key.notices.status.usable()) write_rbcyclic_public_key(to, key.value, key.value.key, err);
+             if (key.notices.status.usable()) err << write_rbcyclic_public_key(to, key.value, key.value.key).problem();
              return key.notices.status;
          }},
         {"private key",
          [&](const std::string& from, const std::string& to) {
              const Loaded<PrivateKey> key = read_private_key(from);
-             if (key.notices.status.usable()) write_private_key(to, key.value, err);
+             if (key.notices.status.usable()) err << write_private_key(to, key.value).problem();
              return key.notices.status;
          }},
         {"signature and hash",
          [&](const std::string& from, const std::string& to) {
              const Loaded<SignatureAndHash> values =
                  read_signature_and_hash(from, ValueCounts{o, n}, OpenFailure::kWithPath);
-             if (values.notices.status.usable()) write_signature_and_hash(to, values.value, err);
+             if (values.notices.status.usable()) err << write_signature_and_hash(to, values.value).problem();
              return values.notices.status;
          }},
     };
     const RowKey uov = random_row_key(rng, o, n);
     const LrsKey lrs = random_lrs_key(rng, o, n);
     const RainbowKey rainbow{1, 1, 2, 3, 2, 4, random_rbcyclic_key(rng, 2, 1, 1)};
-    ASSERT_TRUE(write_uov_public_key(at("/uov public key.txt"), uov, err));
-    ASSERT_TRUE(write_lrs_public_key(at("/lrs public key.txt"), lrs.key, lrs.connection, err));
-    ASSERT_TRUE(write_rbcyclic_public_key(at("/rainbow public key.txt"), rainbow, rainbow.key, err));
-    ASSERT_TRUE(write_private_key(at("/private key.txt"), random_private_key(rng, o, n - o), err));
+    ASSERT_TRUE(write_uov_public_key(at("/uov public key.txt"), uov));
+    ASSERT_TRUE(write_lrs_public_key(at("/lrs public key.txt"), lrs.key, lrs.connection));
+    ASSERT_TRUE(write_rbcyclic_public_key(at("/rainbow public key.txt"), rainbow, rainbow.key));
+    ASSERT_TRUE(write_private_key(at("/private key.txt"), random_private_key(rng, o, n - o)));
     ASSERT_TRUE(write_signature_and_hash(at("/signature and hash.txt"),
-                                         {random_elements(rng, o), random_elements(rng, n)}, err));
+                                         {random_elements(rng, o), random_elements(rng, n)}));
     for (const Format& format : formats) {
         const std::string written = sigtest::read_file(at("/") + format.name + ".txt");
         for (const AtoiSpelling& spelling : spellings) {

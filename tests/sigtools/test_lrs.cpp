@@ -138,9 +138,8 @@ TEST_F(LrsVerification, ProgramReportsEveryValueAndRefusesTooFewVariables) {
     std::vector<int> hash = plain_values(lrs.key, s);
     const std::vector<int> truth = hash;
     hash[0] ^= 1;
-    std::ostringstream ignored;
-    ASSERT_TRUE(mqkit::keyfiles::write_lrs_public_key(at("/k.txt"), lrs.key, lrs.connection, ignored));
-    ASSERT_TRUE(mqkit::keyfiles::write_signature_and_hash(at("/v.txt"), {hash, s}, ignored));
+    ASSERT_TRUE(mqkit::keyfiles::write_lrs_public_key(at("/k.txt"), lrs.key, lrs.connection));
+    ASSERT_TRUE(mqkit::keyfiles::write_signature_and_hash(at("/v.txt"), {hash, s}));
     const sigtest::EntryResult failed = sigtest::call(run_verify_lrs, {at("/k.txt"), at("/v.txt")});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, "Signature Authentication Failed\n");

@@ -231,9 +231,8 @@ TEST_F(RainbowCyclic, ProgramTakesItsFilesFromItsArgumentsAndNamesThemInItsMessa
     std::mt19937 rng(3);
     const mqkit::keyfiles::RainbowKey key{2, 2, 2, 4, 4, 6, mqkit::sigtools::random_rbcyclic_key(rng, 2, 2, 2)};
     const std::vector<int> s = mqkit::sigtools::random_elements(rng, key.n);
-    std::ostringstream ignored;
-    ASSERT_TRUE(mqkit::keyfiles::write_rbcyclic_public_key(at("/k.txt"), key, key.key, ignored));
-    ASSERT_TRUE(mqkit::keyfiles::write_signature_and_hash(at("/v.txt"), {plain_values(key.key, s), s}, ignored));
+    ASSERT_TRUE(mqkit::keyfiles::write_rbcyclic_public_key(at("/k.txt"), key, key.key));
+    ASSERT_TRUE(mqkit::keyfiles::write_signature_and_hash(at("/v.txt"), {plain_values(key.key, s), s}));
 
     const sigtest::EntryResult ok = sigtest::call(run_verify_rbcyclic, {at("/k.txt"), at("/v.txt")});
     EXPECT_EQ(ok.status, 0);
@@ -261,7 +260,7 @@ TEST_F(RainbowCyclic, ProgramTakesItsFilesFromItsArgumentsAndNamesThemInItsMessa
 
     // A signature value outside the field, named as the signature, with its place.
     sigtest::write_file(at("/v.txt"), "Hashvalue\n0 0 0 0\nSignature\n1 2 3 4 256 5\n");
-    ASSERT_TRUE(mqkit::keyfiles::write_rbcyclic_public_key(at("/k.txt"), key, key.key, ignored));
+    ASSERT_TRUE(mqkit::keyfiles::write_rbcyclic_public_key(at("/k.txt"), key, key.key));
     const sigtest::EntryResult range = sigtest::call(run_verify_rbcyclic, {at("/k.txt"), at("/v.txt")});
     EXPECT_EQ(range.status, 2);
     EXPECT_EQ(range.err, "verify_rbcyclic: signature[4] = 256 is outside 0 to 255 (" + at("/v.txt") +
