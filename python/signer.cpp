@@ -157,8 +157,9 @@ std::shared_ptr<Key> loaded(Read read, const std::string& path) {
     std::shared_ptr<Key> key;
     {
         py::gil_scoped_release release;
-        auto read_key = read(path, problem);
-        if (problem.empty()) key = std::make_shared<Key>(std::move(read_key));
+        auto read_key = read(path);
+        if (read_key) key = std::make_shared<Key>(std::move(*read_key));
+        else problem = read_key.problem();
     }
     if (!key) throw Failure(problem);
     return key;
@@ -200,12 +201,11 @@ void add_signer(py::module_& m) {
             "save",
             [](const KeyPair& pair, const std::string& dir, bool replace) {
                 std::string problem;
-                bool written;
                 {
                     py::gil_scoped_release release;
-                    written = sign::write_key_files(dir, {pair.private_key->key(), pair.public_key->key()}, replace, problem);
+                    problem = sign::write_key_files(dir, {pair.private_key->key(), pair.public_key->key()}, replace).problem();
                 }
-                if (!written) throw Failure(problem);
+                if (!problem.empty()) throw Failure(problem);
             },
             py::arg("dir"), py::arg("replace") = false,
             "Writes DIR/private_key.txt (owner-only) and DIR/public_key.txt as mqkeygen does");
@@ -244,19 +244,17 @@ void add_signer(py::module_& m) {
     s.def(
         "write_signature",
         [](const std::string& dir, const Bytes& hash, const Bytes& signature) {
-            std::string problem;
-            if (!sign::write_signature_file(dir, vector_of(hash, hash.size(), "the hash"),
-                                            vector_of(signature, signature.size(), "the signature"), problem))
-                throw Failure(problem);
+            const sign::Outcome written = sign::write_signature_file(dir, vector_of(hash, hash.size(), "the hash"),
+                                                                     vector_of(signature, signature.size(), "the signature"));
+            if (!written) throw Failure(written.problem());
         },
         py::arg("dir"), py::arg("hash"), py::arg("signature"), "Writes DIR/signature_and_hash.txt as mqsign does");
     s.def(
         "read_signature",
         [](const std::string& path, int m, int n) {
-            std::string problem;
-            const std::vector<std::uint8_t> signature = sign::read_signature_file(path, m, n, problem);
-            if (!problem.empty()) throw Failure(problem);
-            return array_of(signature);
+            const sign::Checked<std::vector<std::uint8_t>> signature = sign::read_signature_file(path, m, n);
+            if (!signature) throw Failure(signature.problem());
+            return array_of(*signature);
         },
         py::arg("path"), py::arg("m"), py::arg("n"), "The signature (n values) of a signature and hash value file");
 }
