@@ -1,5 +1,5 @@
 // Ticks per verification (an evaluation of the public map) of every key form
-// in both fields: the table core's verifiers (mq/key_forms.hpp) against every
+// in every field (GF(256), GF(31), GF(16)): the table core's verifiers (mq/key_forms.hpp) against every
 // backend of the vector engine, in one run.
 //
 //   <field>/<shape>/<form>/table       the table core
@@ -23,8 +23,9 @@
 // speed-ups (table / backend; structured / plain key on the same backend in
 // the sweep) goes to standard error.
 //
-// The sizes are the parameter set table's (mq/parameter_sets.hpp); --param
-// NAME[,NAME] measures the named sets alone, in both fields, without the sweep.
+// The sizes are the parameter set table's (mq/parameter_sets.hpp), in GF(16)
+// with the sets defined over GF(16) too (OV-Is, UOV (96, 64)); --param
+// NAME[,NAME] measures the named sets alone, in every field, without the sweep.
 //
 //   ./verifier_benchmarks --benchmark_filter='^gf256/uov_68_44/' [--benchmark_format=csv]
 //   ./verifier_benchmarks --param uov_68_44 --benchmark_filter='/table$'
@@ -170,7 +171,8 @@ void run_engine(benchmark::State& state, const std::string& name, mq::Shape shap
         return;
     }
     const engine::Backend& backend = engine::backend_named(backend_name);
-    const engine::Field field = F::order == 256 ? engine::Field::gf256 : engine::Field::gf31;
+    const engine::Field field =
+        F::order == 256 ? engine::Field::gf256 : F::order == 31 ? engine::Field::gf31 : engine::Field::gf16;
     engine::PackedKey packed;
     {
         mq::Key key;
@@ -267,6 +269,11 @@ void register_engine_benchmarks(const std::vector<const mq::ParameterSet*>& name
     const std::vector<Size> classic = sizes_of(named.empty() ? mq::parameter_sets_in(mq::kClassicSizes) : named);
     register_field<Gf256>("gf256", classic, false);
     register_field<Gf31>("gf31", classic, false);
+    std::vector<Size> gf16 = classic;
+    if (named.empty())
+        for (const mq::ParameterSet& set : mq::parameter_sets())
+            if (set.field == 16) gf16.push_back({set.name, set.shape});
+    register_field<Gf16>("gf16", gf16, false);
     if (!named.empty()) return;
     const std::vector<Size> sweep = sizes_of(mq::parameter_sets_in(mq::kSweepSizes));
     register_field<Gf256>("gf256", sweep, true);

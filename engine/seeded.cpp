@@ -5,10 +5,6 @@
 
 #include "engine/seeded.hpp"
 
-#include <vector>
-
-#include "field/gf16.hpp"
-
 namespace mqkit::engine {
 
 namespace {
@@ -16,18 +12,19 @@ namespace {
 void expand_parts(const detail::Layout& L, std::uint8_t* full) {
     const int modulus = L.field == Field::gf256 ? 256 : L.field == Field::gf31 ? 31 : 16;
     mq::ElementStream elements(L.expander, L.seed, modulus);
-    std::vector<std::uint8_t> row;
     for (const detail::CyclicGroup& g : L.cyclics)
         if (g.from_seed) elements.read(full + g.offset, g.length);
     for (const detail::PlainBlock& b : L.plains) {
         if (!b.from_seed) continue;
         std::uint8_t* out = full + b.offset;
-        if (L.field == Field::gf16) {  // each monomial's elements packed into its row
-            row.resize(static_cast<std::size_t>(b.count));
-            for (std::size_t mu = 0; mu < b.monomials; ++mu) {
-                elements.read(row.data(), row.size());
-                gf16::pack(row.data(), row.size(), out + mu * static_cast<std::size_t>(b.stride));
+        if (L.field == Field::gf16) {  // the stream's bytes are the packed rows
+            const std::size_t count = static_cast<std::size_t>(b.count);
+            if (count % 2 == 0 && static_cast<std::size_t>(b.stride) == count / 2) {
+                elements.read_packed(out, b.monomials * count);
+                continue;
             }
+            for (std::size_t mu = 0; mu < b.monomials; ++mu)
+                elements.read_packed(out + mu * static_cast<std::size_t>(b.stride), count);
             continue;
         }
         if (b.stride == b.count) {

@@ -71,6 +71,29 @@ public:
         }
     }
 
+    // GF(16): the next `count` elements packed two a byte, low nibble first,
+    // into (count + 1) / 2 bytes; at a byte's start of the stream, its bytes
+    // as they are.
+    void read_packed(std::uint8_t* out, std::size_t count) {
+        const std::size_t bytes = count / 2;
+        if (high_) {
+            std::uint8_t pair[2];
+            for (std::size_t j = 0; j < bytes; ++j) {
+                read(pair, 2);
+                out[j] = static_cast<std::uint8_t>(pair[0] | (pair[1] << 4));
+            }
+        } else {
+            for (std::size_t done = 0; done < bytes;) {
+                if (at_ == buffer_.size()) refill();
+                const std::size_t take = std::min(bytes - done, buffer_.size() - at_);
+                std::copy_n(buffer_.data() + at_, take, out + done);
+                at_ += take;
+                done += take;
+            }
+        }
+        if (count % 2) read(out + bytes, 1);
+    }
+
 private:
     void refill() {
         buffer_.resize(4096);
