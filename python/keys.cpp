@@ -34,6 +34,7 @@ using Points = py::array_t<std::uint8_t, py::array::c_style | py::array::forceca
 template <class Body>
 auto with_field(mqbench::Field field, Body&& body) {
     if (field == mqbench::Field::gf31) return body.template operator()<Gf31>();
+    if (field == mqbench::Field::gf16) return body.template operator()<Gf16>();
     return body.template operator()<Gf256>();
 }
 
@@ -151,7 +152,9 @@ private:
         auto& evaluator = evaluators_[std::string(backend.name())];
         if (evaluator) return *evaluator;
         if (packed_.empty()) {
-            const engine::Field field = config_.field == mqbench::Field::gf31 ? engine::Field::gf31 : engine::Field::gf256;
+            const engine::Field field = config_.field == mqbench::Field::gf31   ? engine::Field::gf31
+                                        : config_.field == mqbench::Field::gf16 ? engine::Field::gf16
+                                                                                : engine::Field::gf256;
             packed_ = mq::is_seeded(config_.form)
                           ? engine::pack_seeded(field, config_.form, config_.expander, key_seed_, key_.arrays(), shape())
                           : engine::pack(field, config_.form, key_.arrays(), shape());
@@ -175,8 +178,9 @@ mqbench::VerifyConfig key_config(int field, const std::string& form, const std::
                                  std::optional<int> v, std::optional<int> o, std::optional<int> v1,
                                  std::optional<int> o1, std::optional<int> o2) {
     mqbench::VerifyOptions options;
-    if (field != 256 && field != 31) throw py::value_error("field must be 256 or 31, not " + std::to_string(field));
-    options.fields = {field == 31 ? mqbench::Field::gf31 : mqbench::Field::gf256};
+    const std::optional<mqbench::Field> f = mqbench::field_of_order(field);
+    if (!f) throw py::value_error("field must be 256, 31 or 16, not " + std::to_string(field));
+    options.fields = {*f};
     try {
         options.forms = mqbench::parse_verify_forms("form", form);
         if (options.forms.size() != 1) throw py::value_error("form: one form, not " + form);

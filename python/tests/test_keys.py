@@ -13,9 +13,11 @@ CASES = [
     (31, dict(v=4, o=3), ["standard", "alternative", "cyclic"]),
     (256, dict(v1=2, o1=1, o2=1), ["alternative", "cyclic", "lrs"]),
     (31, dict(v1=3, o1=2, o2=2), ["standard", "cyclic"]),
+    (16, dict(v=5, o=3), ["standard", "alternative", "cyclic"]),
+    (16, dict(v1=3, o1=1, o2=2), ["alternative", "cyclic"]),
     (256, dict(v=68, o=44), ["cyclic"]),
 ]
-SEEDED = [(256, dict(v=6, o=4)), (31, dict(v=6, o=4)), (256, dict(v1=3, o1=2, o2=2))]
+SEEDED = [(256, dict(v=6, o=4)), (31, dict(v=6, o=4)), (16, dict(v=6, o=4)), (256, dict(v1=3, o1=2, o2=2))]
 
 
 def size_options(sizes):
@@ -53,8 +55,6 @@ def test_backends_agree_with_the_table_core(field, sizes, forms):
         expected = key.evaluate(points, "table")
         assert expected.shape == (40, key.m)
         for backend in mqkit.backends():
-            if form == "lrs" and field == 31:
-                continue
             assert (key.evaluate(points, backend) == expected).all(), (form, seed, backend)
 
 
