@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "benchmarks/parameter_option.hpp"
+#include "benchmarks/run.hpp"
 #include "engine/engine.hpp"
 #include "measurement/process_memory.hpp"
 #include "measurement/statistics.hpp"
@@ -172,10 +173,6 @@ int main(int argc, char** argv) {
     const std::vector<const mqkit::mq::ParameterSet*> named =
         mqkit::benchmarks::take_param_option(argc, argv, "sign_benchmarks");
     register_benchmarks(named.empty() ? mqkit::mq::parameter_sets_in(mqkit::mq::kSignerSizes) : named);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mqkit::benchmarks::run_benchmarks(argc, argv);
 }
 

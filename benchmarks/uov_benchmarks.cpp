@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/run.hpp"
 #include "engine/engine.hpp"
 #include "measurement/process_memory.hpp"
 #include "measurement/statistics.hpp"
@@ -139,9 +140,5 @@ void register_benchmarks() {
 int main(int argc, char** argv) {
     mqkit::keep_freed_memory();
     register_benchmarks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mqkit::benchmarks::run_benchmarks(argc, argv);
 }

@@ -45,6 +45,7 @@
 #include "measurement/process_memory.hpp"
 #include "measurement/statistics.hpp"
 #include "benchmarks/parameter_option.hpp"
+#include "benchmarks/run.hpp"
 #include "mq/key_forms.hpp"
 #include "mq/parameter_sets.hpp"
 #include "mq/seeded_keys.hpp"
@@ -313,10 +314,7 @@ int main(int argc, char** argv) {
     mqkit::keep_freed_memory();
     mqkit::engine_bench::register_engine_benchmarks(
         mqkit::benchmarks::take_param_option(argc, argv, "verifier_benchmarks"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    mqkit::engine_bench::print_engine_summary(stderr);
-    return 0;
+    const int status = mqkit::benchmarks::run_benchmarks(argc, argv);
+    if (status == 0) mqkit::engine_bench::print_engine_summary(stderr);
+    return status;
 }
