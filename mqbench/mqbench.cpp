@@ -1,5 +1,6 @@
 #include "mqbench/mqbench.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -30,9 +31,15 @@ int run_mqbench(const Arguments& args, std::istream& in, std::ostream& out, std:
         return 0;
     }
     static const std::set<std::string> subcommands = {"verify", "quad", "sign", "eval", "merge"};
-    if (!args.empty() && args[0].rfind("-", 0) != 0 && !subcommands.count(args[0])) {
-        err << "mqbench: unknown subcommand \"" << args[0].substr(0, 40)
-            << "\"; the subcommands are verify, quad, sign, eval and merge (see mqbench --help)\n";
+    // The first word names the subcommand; CLI11 would only say that one is required.
+    if (!args.empty() && !subcommands.count(args[0]) && args[0] != "--help" && args[0] != "-h") {
+        if (args[0].rfind("-", 0) == 0)
+            err << "mqbench: unknown option " << args[0].substr(0, std::min<std::size_t>(args[0].find('='), 40))
+                << "; a subcommand (verify, quad, sign, eval or merge) comes first, its options after it (see "
+                   "mqbench --help)\n";
+        else
+            err << "mqbench: unknown subcommand \"" << args[0].substr(0, 40)
+                << "\"; the subcommands are verify, quad, sign, eval and merge (see mqbench --help)\n";
         return kUsageError;
     }
     CLI::App app{kDescription, "mqbench"};

@@ -1689,6 +1689,9 @@ TEST(Refusals, EachBadCommandLine) {
     } cases[] = {
         {{}, "subcommand"},
         {{"bogus"}, "bogus"},
+        {{"--bogus"}, "mqbench: unknown option --bogus; a subcommand (verify, quad, sign, eval or merge) comes first"},
+        {{"verify", "--v", "2", "--v", "3", "--o", "2"}, "mqbench: --v is given 2 times, but is taken once"},
+        {{"verify", "--v", "2", "--o", "2", "--frobnicate", "7"}, "unknown option --frobnicate; arguments not expected: --frobnicate 7"},
         {{"verify", "--v", "2", "--o", "2", "--engine", "gfni1024"}, "--engine"},
         {{"verify", "--v", "2", "--o", "2", "--frobnicate"}, "--frobnicate"},
         {{"verify", "--v", "2,", "--o", "2"}, "--v"},
