@@ -25,6 +25,7 @@ cmake -S "$here" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TY
 cmake --build "$work/cmake" >"$work/build.log"
 "$work/cmake/consumer_static"
 "$work/cmake/consumer_shared"
+[ ! -f "$include/uov/api.h" ] || "$work/cmake/consumer_c_static"
 
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 # shellcheck disable=SC2046
