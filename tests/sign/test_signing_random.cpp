@@ -10,11 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "field/gf256_rule.hpp"
+#include "sign/key_files.hpp"
 #include "sign/scheme.hpp"
+#include "tests/support/run_program.hpp"
 
 namespace mqkit::sign {
 namespace {
@@ -67,6 +71,33 @@ TEST(SigningRandom, OneSeedTwoMessagesShareNoVinegar) {
                 << "v=" << p.v1() << " o=" << p.o1() << " message " << message;
         }
     }
+}
+
+// The same through the programs: mqsign --seed 5 on two messages.
+TEST(SigningRandom, MqsignOneSeedTwoMessagesShareNoVinegar) {
+    const std::string base = testing::make_temp_dir();
+    const auto run = [](const char* program, const std::vector<std::string>& args) {
+        return testing::run_program(program, "", {}, args, 120);
+    };
+    ASSERT_EQ(run(MQKEYGEN, {"--scheme", "uov", "--v", "56", "--o", "28", "--out", base + "/keys", "--seed", "21"}).status, 0);
+    std::string problem;
+    const PublicKey key = read_public_key_file(base + "/keys/public_key.txt", problem);
+    ASSERT_EQ(problem, "");
+    const auto signature = [&](const std::string& message, const std::string& out) {
+        const std::string path = base + "/" + message;
+        if (!std::filesystem::exists(path)) std::ofstream(path) << message << "\n";
+        EXPECT_EQ(run(MQSIGN, {"--key", base + "/keys/private_key.txt", "--message", path, "--out", base + "/" + out,
+                               "--seed", "5"}).status, 0);
+        const std::vector<std::uint8_t> s =
+            read_signature_file(base + "/" + out + "/" + kSignatureFile, key.p.count, key.p.n, problem);
+        EXPECT_EQ(problem, "") << out;
+        return s;
+    };
+    const std::vector<std::uint8_t> a = signature("a.msg", "a"), b = signature("b.msg", "b");
+    ASSERT_EQ(a.size(), static_cast<std::size_t>(key.p.n));
+    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(signature("a.msg", "a-again"), a) << "--seed makes mqsign repeatable";
+    EXPECT_LT(vanishing_forms(key, difference(a, b)), key.p.count);
 }
 
 // Reads `count` bytes the child wrote to `fd`.
