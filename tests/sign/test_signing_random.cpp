@@ -80,18 +80,17 @@ TEST(SigningRandom, MqsignOneSeedTwoMessagesShareNoVinegar) {
         return testing::run_program(program, "", {}, args, 120);
     };
     ASSERT_EQ(run(MQKEYGEN, {"--scheme", "uov", "--v", "56", "--o", "28", "--out", base + "/keys", "--seed", "21"}).status, 0);
-    std::string problem;
-    const PublicKey key = read_public_key_file(base + "/keys/public_key.txt", problem);
-    ASSERT_EQ(problem, "");
+    const auto read = read_public_key_file(base + "/keys/public_key.txt");
+    ASSERT_TRUE(read.ok()) << read.problem();
+    const PublicKey& key = *read;
     const auto signature = [&](const std::string& message, const std::string& out) {
         const std::string path = base + "/" + message;
         if (!std::filesystem::exists(path)) std::ofstream(path) << message << "\n";
         EXPECT_EQ(run(MQSIGN, {"--key", base + "/keys/private_key.txt", "--message", path, "--out", base + "/" + out,
                                "--seed", "5"}).status, 0);
-        const std::vector<std::uint8_t> s =
-            read_signature_file(base + "/" + out + "/" + kSignatureFile, key.p.count, key.p.n, problem);
-        EXPECT_EQ(problem, "") << out;
-        return s;
+        const auto s = read_signature_file(base + "/" + out + "/" + kSignatureFile, key.p.count, key.p.n);
+        EXPECT_TRUE(s.ok()) << out << s.problem();
+        return s.ok() ? *s : std::vector<std::uint8_t>();
     };
     const std::vector<std::uint8_t> a = signature("a.msg", "a"), b = signature("b.msg", "b");
     ASSERT_EQ(a.size(), static_cast<std::size_t>(key.p.n));
