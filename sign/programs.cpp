@@ -17,10 +17,13 @@ namespace mqkit::sign {
 
 namespace {
 
-// Exit statuses besides 0 and kUsageError: mqkeygen's and mqsign's files
-// could not be read or written; mqverify's signature is not valid.
+// Exit statuses besides 0: mqkeygen's and mqsign's files could not be
+// written, or mqsign's signature did not check; mqverify's signature is not
+// valid; a key, message or signature file that mqsign or mqverify cannot read
+// or use is told as a command line that cannot be used is.
 constexpr int kFileError = 1;
 constexpr int kInvalid = 1;
+constexpr int kUnusableInput = kUsageError;
 
 const std::string kKeygenHelp =
     "usage: mqkeygen --scheme uov|rainbow [--structure plain|cyclic|lrs-recurrence|seeded|cyclic-seeded]\n"
@@ -71,9 +74,9 @@ const std::string kSignHelp =
     "            the private key and a counter: one N never gives two messages the\n"
     "            same ones, which would give away the private key\n"
     "\n"
-    "Exit status: 0 written; 1 a key or the message could not be read or used,\n"
-    "the signature did not check, or the file was not written; 2 a command line\n"
-    "it does not take.\n"
+    "Exit status: 0 written; 1 the signature did not check with the public key\n"
+    "(or the keys are not of one size), or the file was not written; 2 a command\n"
+    "line it does not take, or a key or message file that cannot be read or used.\n"
     "Options: -h, --help  this text;  --version  the version\n";
 
 const std::string kVerifyHelp =
@@ -274,7 +277,7 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     const Checked<PrivateKey> key_read = read_private_key_file(key_path);
     if (!key_read) {
         err << "mqsign: " << key_read.problem() << "\n";
-        return kFileError;
+        return kUnusableInput;
     }
     const PrivateKey& key = *key_read;
     if (public_path.empty()) public_path = (std::filesystem::path(key_path).parent_path() / kPublicKeyFile).string();
@@ -282,7 +285,7 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     if (!public_read) {
         err << "mqsign: " << public_read.problem()
             << " (each signature is checked with the public key; --public-key names it)\n";
-        return kFileError;
+        return kUnusableInput;
     }
     const PublicKey& public_key = *public_read;
     std::string problem;
@@ -294,7 +297,7 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     const std::vector<std::uint8_t> hash = message_file_hash(message_path, key.params.m(), problem);
     if (!problem.empty()) {
         err << "mqsign: " << problem << "\n";
-        return kFileError;
+        return kUnusableInput;
     }
     const auto random = random_source(seed, "mqsign", err);
     WatchedRandom watched(*random);
@@ -335,19 +338,19 @@ int run_mqverify(const Arguments& args, std::istream&, std::ostream& out, std::o
     const Checked<PublicKey> key_read = read_public_key_file(key_path);
     if (!key_read) {
         err << "mqverify: " << key_read.problem() << "\n";
-        return kUsageError;
+        return kUnusableInput;
     }
     const PublicKey& key = *key_read;
     const Checked<std::vector<std::uint8_t>> signature = read_signature_file(signature_path, key.p.count, key.p.n);
     if (!signature) {
         err << "mqverify: " << signature.problem() << "\n";
-        return kUsageError;
+        return kUnusableInput;
     }
     std::string problem;
     const std::vector<std::uint8_t> hash = message_file_hash(message_path, key.p.count, problem);
     if (!problem.empty()) {
         err << "mqverify: " << problem << "\n";
-        return kUsageError;
+        return kUnusableInput;
     }
     if (!verify(key, *signature, hash)) {
         out << "mqverify: invalid: the signature in " << signature_path << " is not one of " << message_path

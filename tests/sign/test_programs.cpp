@@ -301,15 +301,16 @@ TEST(SignPrograms, BadInputIsToldAndNothingIsWritten) {
     spit(base + "/msg", "m");
     const std::string key = base + "/keys/private_key.txt";
     spit(base + "/bad-key.txt", slurp(key).substr(0, 40));
-    const std::vector<std::vector<std::string>> sign_cases = {
-        {"--key", base + "/no-such-key", "--message", base + "/msg", "--out", base + "/s1"},
-        {"--key", base + "/bad-key.txt", "--message", base + "/msg", "--out", base + "/s2"},
-        {"--key", key, "--message", base + "/no-such-message", "--out", base + "/s3"},
-        {"--key", key, "--message", base + "/msg", "--out", base + "/plain-file/s4"},
+    // A file it cannot use is 2, as in mqverify; a signature it cannot write 1.
+    const std::vector<std::pair<std::vector<std::string>, int>> sign_cases = {
+        {{"--key", base + "/no-such-key", "--message", base + "/msg", "--out", base + "/s1"}, 2},
+        {{"--key", base + "/bad-key.txt", "--message", base + "/msg", "--out", base + "/s2"}, 2},
+        {{"--key", key, "--message", base + "/no-such-message", "--out", base + "/s3"}, 2},
+        {{"--key", key, "--message", base + "/msg", "--out", base + "/plain-file/s4"}, 1},
     };
-    for (const auto& args : sign_cases) {
+    for (const auto& [args, status] : sign_cases) {
         const ProgramResult r = run(MQSIGN, args);
-        EXPECT_EQ(r.status, 1) << args[1] << " " << args[3] << " " << r.err;
+        EXPECT_EQ(r.status, status) << args[1] << " " << args[3] << " " << r.err;
         EXPECT_NE(r.err, "");
         EXPECT_FALSE(fs::exists(args[5] + "/signature_and_hash.txt"));
     }
@@ -339,13 +340,14 @@ TEST(SignPrograms, MqsignRefusesASignatureItsPublicKeyDoesNotVerify) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
+        int status;  // 1 a signature that does not check; 2 a file it cannot use
     };
     const std::string good = base + "/keys/private_key.txt";
     const Case cases[] = {
-        {"damaged private key", {"--key", base + "/damaged/private_key.txt"}},
-        {"another pair's public key", {"--key", good, "--public-key", base + "/other/public_key.txt"}},
-        {"public key of other sizes", {"--key", good, "--public-key", base + "/small/public_key.txt"}},
-        {"no public key beside", {"--key", base + "/alone/private_key.txt"}},
+        {"damaged private key", {"--key", base + "/damaged/private_key.txt"}, 1},
+        {"another pair's public key", {"--key", good, "--public-key", base + "/other/public_key.txt"}, 1},
+        {"public key of other sizes", {"--key", good, "--public-key", base + "/small/public_key.txt"}, 1},
+        {"no public key beside", {"--key", base + "/alone/private_key.txt"}, 2},
     };
     ASSERT_EQ(run(MQKEYGEN, {"--scheme", "uov", "--v", "2", "--o", "1", "--out", base + "/small"}).status, 0);
     fs::create_directories(base + "/alone");
@@ -356,7 +358,7 @@ TEST(SignPrograms, MqsignRefusesASignatureItsPublicKeyDoesNotVerify) {
         // probability 256^-4 a run otherwise.
         args.insert(args.end(), {"--message", base + "/msg", "--out", base + "/sig", "--seed", "1"});
         const ProgramResult r = run(MQSIGN, args);
-        EXPECT_EQ(r.status, 1) << c.what << r.err;
+        EXPECT_EQ(r.status, c.status) << c.what << r.err;
         EXPECT_EQ(r.err.rfind("mqsign: ", 0), 0u) << c.what << r.err;
         EXPECT_FALSE(fs::exists(base + "/sig")) << c.what;
     }
@@ -483,7 +485,7 @@ TEST(SignPrograms, MqsignAndMqverifyRefuseWhatIsNotAFile) {
     for (const Case& c : cases) {
         const ProgramResult r = run(MQSIGN, {"--key", c.key, "--message", c.message, "--out", base + "/sig",
                                              "--public-key", base + "/keys/public_key.txt"});
-        EXPECT_EQ(r.status, 1) << c.key << " " << c.message << r.err;
+        EXPECT_EQ(r.status, 2) << c.key << " " << c.message << r.err;
         EXPECT_EQ(r.err.rfind("mqsign: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(base + "/sig"));

@@ -128,7 +128,7 @@ TEST(OneVerdict, StructuredKeysLeavingTheirStructureAreRefusedByTheSigner) {
             EXPECT_EQ(verify.err, "mqverify: " + spoiled + ": " + c.problem + "\n") << label;
             const ProgramResult sign = run(MQSIGN, {"--key", private_key, "--message", base + "/a.msg", "--out",
                                                     base + "/b", "--public-key", spoiled}, base);
-            EXPECT_EQ(sign.status, 1) << label;
+            EXPECT_EQ(sign.status, 2) << label;  // as mqverify's: a file it cannot use
             EXPECT_EQ(sign.err, "mqsign: " + spoiled + ": " + c.problem +
                                     " (each signature is checked with the public key; --public-key names it)\n")
                 << label;
