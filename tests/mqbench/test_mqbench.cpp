@@ -1773,6 +1773,9 @@ TEST(Refusals, EachBadCommandLine) {
 // it is refused before it is built.
 TEST(Refusals, TheAddressSpaceLimitBoundsTheBudget) {
     if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in the address-space limit";
+#endif
     const auto result = run_program("/usr/bin/prlimit", "", {},
                                     {"--as=2000000000", MQBENCH, "verify", "--v", "700", "--o", "700", "--form",
                                      "standard", "--reps", "1"});
