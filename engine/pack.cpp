@@ -326,7 +326,7 @@ std::uint8_t gf256_product(std::uint8_t a, std::uint8_t b) {
 
 // The LRS multipliers' products, for as_plain.
 std::uint8_t product(Field f, std::uint8_t a, std::uint8_t b) {
-    return f == Field::gf16 ? static_cast<std::uint8_t>(gf16::product(a, b)) : gf256_product(a, b);
+    return f == Field::gf16 ? static_cast<std::uint8_t>(gf16::mul(a, b)) : gf256_product(a, b);
 }
 
 }  // namespace
@@ -367,6 +367,30 @@ Layout as_plain(const Layout& key, const std::uint8_t* bytes) {
         bool nibbles;  // GF(16) coefficients packed as the key stores them
     };
     std::vector<Part> parts;
+    // GF(16): monomial t's coefficients of the part into nibbles first ..
+    // of a row of zeros; each nibble is written once, so ORing places it.
+    const auto put_gf16_row = [](const Part& part, std::size_t t, std::uint8_t* out, std::size_t first) {
+        const std::size_t count = static_cast<std::size_t>(part.count);
+        std::uint8_t* to = out + first / 2;
+        if (part.nibbles) {  // a packed row (its padding nibble is zero)
+            const std::uint8_t* from = part.data + t * part.stride;
+            for (std::size_t j = 0; j < (count + 1) / 2; ++j) {
+                if (first % 2 == 0) {
+                    to[j] |= from[j];
+                } else {
+                    to[j] |= static_cast<std::uint8_t>(from[j] << 4);
+                    to[j + 1] |= static_cast<std::uint8_t>(from[j] >> 4);
+                }
+            }
+            return;
+        }
+        std::size_t u = t;  // a run: (t - d) mod length
+        for (std::size_t d = 0; d < count; ++d) {
+            const std::uint8_t x = part.run ? part.data[u] : part.data[t * part.stride + d];
+            to[(first % 2 + d) / 2] |= static_cast<std::uint8_t>(x << (4 * ((first + d) % 2)));
+            u = u == 0 ? part.monomials - 1 : u - 1;
+        }
+    };
     // Polynomial k0+d of a cyclic group: the run rotated by d.
     for (const CyclicGroup& g : key.cyclics)
         parts.push_back({g.k0, g.count, &g.spans, g.length, true, bytes + g.offset, 0, false});
@@ -437,15 +461,7 @@ Layout as_plain(const Layout& key, const std::uint8_t* bytes) {
                           : t;
                 std::uint8_t* out = base + row * stride;
                 if (gf16) {
-                    const std::size_t len = part.monomials;
-                    for (int d = 0; d < part.count; ++d) {
-                        const std::size_t k = static_cast<std::size_t>(d);
-                        std::uint8_t x;
-                        if (part.run) x = part.data[(t + len - k % len) % len];  // (t - d) mod length
-                        else if (part.nibbles) x = static_cast<std::uint8_t>(gf16::get(part.data + t * part.stride, k));
-                        else x = part.data[t * part.stride + k];
-                        gf16::set(out, first + k, x);
-                    }
+                    put_gf16_row(part, t, out, first);
                     continue;
                 }
                 if (!part.run) {
