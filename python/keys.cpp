@@ -16,6 +16,7 @@
 #include "common/memory_budget.hpp"
 #include "engine/seeded.hpp"
 #include "field/fields.hpp"
+#include "mq/parameter_sets.hpp"
 #include "mq/seeded_keys.hpp"
 #include "mqbench/grid.hpp"
 #include "mqbench/lists.hpp"
@@ -174,12 +175,38 @@ private:
 
 // The configuration of one key, checked by mqbench's rules (the same words,
 // sizes and refusals as mqbench eval).
-mqbench::VerifyConfig key_config(int field, const std::string& form, const std::string& expander,
-                                 std::optional<int> v, std::optional<int> o, std::optional<int> v1,
-                                 std::optional<int> o1, std::optional<int> o2) {
+// The one configuration of `options` (one of each), refused as mqbench eval
+// refuses it. Throws mqbench::UsageError for sizes beyond an int.
+mqbench::VerifyConfig checked(const mqbench::VerifyOptions& options) {
+    const mqbench::VerifyGrid grid = mqbench::verify_grid(options, mqbench::Shard{});
+    if (grid.configs.empty()) throw py::value_error(grid.skipped.front().substr(8));
+    const mqbench::VerifyConfig config = grid.configs.front();
+    const std::string problem =
+        MemoryBudget::of_this_machine().problem("a key with its working memory", mqbench::verify_bytes(config));
+    if (!problem.empty()) throw py::value_error(problem);
+    return config;
+}
+
+// Sizes: v and o, or v1, o1 and o2, or a named parameter set (whose field
+// is the default).
+struct Sizes {
+    std::optional<int> v, o, v1, o1, o2;
+    std::optional<std::string> param;
+};
+
+mqbench::VerifyConfig key_config(std::optional<int> field, const std::string& form, const std::string& expander,
+                                 const Sizes& sizes) {
+    const auto [v, o, v1, o1, o2, param] = sizes;
     mqbench::VerifyOptions options;
-    const std::optional<mqbench::Field> f = mqbench::field_of_order(field);
-    if (!f) throw py::value_error("field must be 256, 31 or 16, not " + std::to_string(field));
+    const mq::ParameterSet* set = nullptr;
+    if (param) {
+        set = mq::parameter_set_named(*param);
+        if (!set) throw py::value_error("no parameter set " + *param + "; the sets are " + mq::parameter_set_names());
+        if (v || o || v1 || o1 || o2) throw py::value_error("param names the sizes: no v, o, v1, o1 or o2 beside it");
+        if (!field) field = set->field;
+    }
+    const std::optional<mqbench::Field> f = mqbench::field_of_order(field.value_or(256));
+    if (!f) throw py::value_error("field must be 256, 31 or 16, not " + std::to_string(*field));
     options.fields = {*f};
     try {
         options.forms = mqbench::parse_verify_forms("form", form);
@@ -187,13 +214,17 @@ mqbench::VerifyConfig key_config(int field, const std::string& form, const std::
         const auto e = mq::expander_named(expander);
         if (!e) throw py::value_error("expander must be aes128ctr or shake256, not " + expander);
         options.expanders = {*e};
-        const bool rainbow = v1 || o1 || o2;
+        const bool rainbow = set ? set->shape.is_rainbow() : v1 || o1 || o2;
+        options.schemes = {rainbow ? mq::Scheme::rainbow : mq::Scheme::uov};
+        if (set) {
+            options.sizes.sets = {set};
+            return checked(options);
+        }
         if (rainbow ? (!v1 || !o1 || !o2 || v || o) : (!v || !o))
             throw py::value_error("sizes: v and o for UOV, or v1, o1 and o2 for Rainbow");
         for (const std::optional<int>& size : {v, o, v1, o1, o2})
             if (size && (*size < 0 || *size > 1'000'000))
                 throw py::value_error("sizes must be 0 ... 1000000, not " + std::to_string(*size));
-        options.schemes = {rainbow ? mq::Scheme::rainbow : mq::Scheme::uov};
         if (rainbow) {
             options.sizes.v1 = {*v1};
             options.sizes.o1 = {*o1};
@@ -202,13 +233,7 @@ mqbench::VerifyConfig key_config(int field, const std::string& form, const std::
             options.sizes.v = {*v};
             options.sizes.o = {*o};
         }
-        const mqbench::VerifyGrid grid = mqbench::verify_grid(options, mqbench::Shard{});
-        if (grid.configs.empty()) throw py::value_error(grid.skipped.front().substr(8));
-        const mqbench::VerifyConfig config = grid.configs.front();
-        const std::string problem =
-            MemoryBudget::of_this_machine().problem("a key with its working memory", mqbench::verify_bytes(config));
-        if (!problem.empty()) throw py::value_error(problem);
-        return config;
+        return checked(options);
     } catch (const mqbench::UsageError& e) {
         throw py::value_error(e.what());
     }
@@ -230,17 +255,17 @@ void add_keys(py::module_& m) {
     }, "Every vector backend name, best first");
 
     py::class_<Key>(m, "Key", "A public key of the table core's forms")
-        .def(py::init([](const std::string& form, int field, std::uint64_t seed, std::optional<int> v,
+        .def(py::init([](const std::string& form, std::optional<int> field, std::uint64_t seed, std::optional<int> v,
                          std::optional<int> o, std::optional<int> v1, std::optional<int> o1, std::optional<int> o2,
-                         const std::string& expander) {
-                 const mqbench::VerifyConfig config = key_config(field, form, expander, v, o, v1, o1, o2);
+                         std::optional<std::string> param, const std::string& expander) {
+                 const mqbench::VerifyConfig config = key_config(field, form, expander, {v, o, v1, o1, o2, param});
                  py::gil_scoped_release release;
                  return std::make_unique<Key>(config, seed);
              }),
-             py::arg("form"), py::kw_only(), py::arg("field") = 256, py::arg("seed"), py::arg("v") = py::none(),
+             py::arg("form"), py::kw_only(), py::arg("field") = py::none(), py::arg("seed"), py::arg("v") = py::none(),
              py::arg("o") = py::none(), py::arg("v1") = py::none(), py::arg("o1") = py::none(),
-             py::arg("o2") = py::none(), py::arg("expander") = "aes128ctr",
-             "The key mqbench eval --form FORM --field FIELD --seed SEED draws")
+             py::arg("o2") = py::none(), py::arg("param") = py::none(), py::arg("expander") = "aes128ctr",
+             "The key mqbench eval --form FORM --field FIELD --seed SEED draws (field 256 by default, or the field of param)")
         .def_property_readonly("n", [](const Key& k) { return k.shape().n; })
         .def_property_readonly("m", [](const Key& k) { return k.shape().m; })
         .def_property_readonly("v", [](const Key& k) { return k.shape().v; })

@@ -58,6 +58,23 @@ def test_backends_agree_with_the_table_core(field, sizes, forms):
             assert (key.evaluate(points, backend) == expected).all(), (form, seed, backend)
 
 
+def test_named_parameter_sets(program, tmp_path):
+    # mqbench eval --param: the set's sizes, in its field unless one is given
+    for param, field in [("OV-Is", None), ("rainbow_17_13_13", None), ("uov_56_28", 31)]:
+        key = mqkit.Key("cyclic", param=param, field=field, seed=9)
+        args = ["--field", field] if field else []
+        key_file = tmp_path / f"{param}.txt"
+        program("mqbench", "eval", "--form", "cyclic", "--param", param, *args, "--seed", 9, "--points", 1,
+                "--key-out", key_file)
+        rows = np.array([[int(c) for c in line.split()] for line in key_file.read_text().splitlines()])
+        assert (key.coefficients() == rows).all(), param
+    assert mqkit.Key("cyclic", param="OV-Is", seed=1).field == 16
+    with pytest.raises(ValueError, match="no parameter set OV-VI; the sets are uov_56_28, "):
+        mqkit.Key("cyclic", param="OV-VI", seed=1)
+    with pytest.raises(ValueError, match="param names the sizes"):
+        mqkit.Key("cyclic", param="OV-Ip", v=3, seed=1)
+
+
 def test_refusals():
     with pytest.raises(ValueError, match="the cyclic form needs at least 1 vinegar variable"):
         mqkit.Key("cyclic", v=0, o=3, seed=1)
