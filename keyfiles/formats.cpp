@@ -69,6 +69,20 @@ std::string open_failure_text(std::string_view bare, OpenFailure style, const st
     return style == OpenFailure::kBare ? std::string(bare) : std::string(bare) + " " + path + "\n";
 }
 
+// Reads `path` in the exact mode: `body` reads the sections (and refuses
+// counts that cannot size them), then nothing may follow. The first problem
+// met is the refusal.
+template <class T, class Body>
+Checked<T> read_exactly(const std::string& path, Body body) {
+    Notices unused;
+    LineReader file(path, unused, Mode::exact);
+    if (!file.is_open()) return Checked<T>::refused("cannot be opened");
+    Checked<T> read = body(file);
+    if (read) file.expect_end();
+    if (!file.stopped_by().empty()) return Checked<T>::refused(file.stopped_by());
+    return read;
+}
+
 // Reads `rows` list lines of `length` values into consecutive rows of `into`.
 void read_rows(LineReader& file, std::vector<int>& into, int rows, int length, const char* name) {
     for (int i = 0; i < rows; ++i)
@@ -140,21 +154,18 @@ Loaded<PrivateKey> read_private_key(const std::string& path) {
 }
 
 Checked<PrivateKey> read_uov_private_key_strictly(const std::string& path) {
-    Notices unused;
-    LineReader file(path, unused, Mode::exact);
-    if (!file.is_open()) return Checked<PrivateKey>::refused("cannot be opened");
-    file.keep_secret();
-    PrivateKey key;
-    key.o = file.read_parameter("o");
-    key.v = file.read_parameter("v");
-    if (!file.stopped_by().empty()) return Checked<PrivateKey>::refused(file.stopped_by());
-    if (const std::string problem = private_key_counts_problem(key.o, key.v); !problem.empty())
-        return Checked<PrivateKey>::refused("sizes o = " + std::to_string(key.o) + ", v = " + std::to_string(key.v) +
-                                            ": " + problem);
-    read_private_arrays(file, key);
-    file.expect_end();
-    if (!file.stopped_by().empty()) return Checked<PrivateKey>::refused(file.stopped_by());
-    return key;
+    return read_exactly<PrivateKey>(path, [](LineReader& file) -> Checked<PrivateKey> {
+        file.keep_secret();
+        PrivateKey key;
+        key.o = file.read_parameter("o");
+        key.v = file.read_parameter("v");
+        if (!file.stopped_by().empty()) return Checked<PrivateKey>::refused(file.stopped_by());
+        if (const std::string problem = private_key_counts_problem(key.o, key.v); !problem.empty())
+            return Checked<PrivateKey>::refused("sizes o = " + std::to_string(key.o) + ", v = " +
+                                                std::to_string(key.v) + ": " + problem);
+        read_private_arrays(file, key);
+        return key;
+    });
 }
 
 Loaded<RainbowKey> read_rainbow_public_key(const std::string& path) {
@@ -359,59 +370,56 @@ void write_rainbow_private_key(std::ostream& file, const RainbowSizes& sizes, co
 Checked<RainbowPrivateKey> read_rainbow_private_key(
     const std::string& path, const std::function<std::string(const RainbowSizes&)>& sizes_problem) {
     using Result = Checked<RainbowPrivateKey>;
-    Notices unused;
-    LineReader file(path, unused, Mode::exact);
-    if (!file.is_open()) return Result::refused("cannot be opened");
-    file.keep_secret();
-    RainbowPrivateKey key;  // wiped on every way out
-    RainbowSizes& sizes = key.sizes;
-    file.read_key("rainbow");
-    sizes.v1 = file.read_parameter("v1");
-    sizes.o1 = file.read_parameter("o1");
-    sizes.o2 = file.read_parameter("o2");
-    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
-    if (std::string why = sizes_problem(sizes); !why.empty())
-        return Result::refused("sizes v1 = " + std::to_string(sizes.v1) + ", o1 = " + std::to_string(sizes.o1) +
-                               ", o2 = " + std::to_string(sizes.o2) + ": " + why);
-    const int n = sizes.n(), m = sizes.m();
-    key.f = mq::PolynomialSet<std::uint8_t>(m, n);
-    SecretVector<int> row;  // the key's values, wiped when released
-    file.read_key("MF");
-    for (int k = 0; k < m; ++k) {
-        const bool first_layer = k < sizes.o1;
-        const int rows = first_layer ? sizes.v1 : sizes.v2();
-        const int end = first_layer ? sizes.v2() : n;
-        int count = 0;
-        for (int i = 0; i < rows; ++i) count += end - i;
-        row.assign(count, 0);
-        file.read_list(row.data(), count, RowName{"MF", k});
-        std::size_t at = 0;
-        for (int i = 0; i < rows; ++i)
-            for (int j = i; j < end; ++j) key.f.at(k, i, j) = static_cast<std::uint8_t>(row[at++]);
-    }
-    file.read_key("linear");
-    row.assign(n, 0);
-    for (int k = 0; k < m; ++k) {
-        file.read_list(row.data(), n, RowName{"linear", k});
-        for (int i = 0; i < n; ++i) key.f.at(k, i, n) = static_cast<std::uint8_t>(row[i]);
-    }
-    file.read_key("e");
-    row.assign(m, 0);
-    file.read_list(row.data(), m, RowName{"e"});
-    for (int k = 0; k < m; ++k) key.f.at(k, n, n) = static_cast<std::uint8_t>(row[k]);
-    file.read_key("t");
-    key.t.assign(static_cast<std::size_t>(n) * n, 0);
-    row.assign(n, 0);
-    for (int i = 0; i < n; ++i) {
-        file.read_list(row.data(), n, RowName{"t", i});
-        std::copy(row.begin(), row.end(), key.t.begin() + static_cast<std::ptrdiff_t>(i) * n);
-    }
-    file.read_key("c");
-    file.read_list(row.data(), n, RowName{"c"});
-    key.c.assign(row.begin(), row.end());
-    file.expect_end();
-    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
-    return Result(std::move(key));
+    return read_exactly<RainbowPrivateKey>(path, [&](LineReader& file) -> Result {
+        file.keep_secret();
+        RainbowPrivateKey key;  // wiped on every way out
+        RainbowSizes& sizes = key.sizes;
+        file.read_key("rainbow");
+        sizes.v1 = file.read_parameter("v1");
+        sizes.o1 = file.read_parameter("o1");
+        sizes.o2 = file.read_parameter("o2");
+        if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
+        if (std::string why = sizes_problem(sizes); !why.empty())
+            return Result::refused("sizes v1 = " + std::to_string(sizes.v1) + ", o1 = " + std::to_string(sizes.o1) +
+                                   ", o2 = " + std::to_string(sizes.o2) + ": " + why);
+        const int n = sizes.n(), m = sizes.m();
+        key.f = mq::PolynomialSet<std::uint8_t>(m, n);
+        SecretVector<int> row;  // the key's values, wiped when released
+        file.read_key("MF");
+        for (int k = 0; k < m; ++k) {
+            const bool first_layer = k < sizes.o1;
+            const int rows = first_layer ? sizes.v1 : sizes.v2();
+            const int end = first_layer ? sizes.v2() : n;
+            int count = 0;
+            for (int i = 0; i < rows; ++i) count += end - i;
+            row.assign(count, 0);
+            file.read_list(row.data(), count, RowName{"MF", k});
+            std::size_t at = 0;
+            for (int i = 0; i < rows; ++i)
+                for (int j = i; j < end; ++j) key.f.at(k, i, j) = static_cast<std::uint8_t>(row[at++]);
+        }
+        file.read_key("linear");
+        row.assign(n, 0);
+        for (int k = 0; k < m; ++k) {
+            file.read_list(row.data(), n, RowName{"linear", k});
+            for (int i = 0; i < n; ++i) key.f.at(k, i, n) = static_cast<std::uint8_t>(row[i]);
+        }
+        file.read_key("e");
+        row.assign(m, 0);
+        file.read_list(row.data(), m, RowName{"e"});
+        for (int k = 0; k < m; ++k) key.f.at(k, n, n) = static_cast<std::uint8_t>(row[k]);
+        file.read_key("t");
+        key.t.assign(static_cast<std::size_t>(n) * n, 0);
+        row.assign(n, 0);
+        for (int i = 0; i < n; ++i) {
+            file.read_list(row.data(), n, RowName{"t", i});
+            std::copy(row.begin(), row.end(), key.t.begin() + static_cast<std::ptrdiff_t>(i) * n);
+        }
+        file.read_key("c");
+        file.read_list(row.data(), n, RowName{"c"});
+        key.c.assign(row.begin(), row.end());
+        return Result(std::move(key));
+    });
 }
 
 PrivateKey uov_private_arrays(int v, const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
@@ -511,13 +519,6 @@ std::string lower_part_problem(const mq::PolynomialSet<int>& key) {
     return {};
 }
 
-// A strict reader's file, opened; the problem when it cannot be.
-struct StrictFile {
-    Notices unused;
-    LineReader file;
-    explicit StrictFile(const std::string& path) : file(path, unused, Mode::exact) {}
-};
-
 std::string strict_counts(LineReader& file, const char* first, const char* second, int& a, int& b,
                           std::string (*counts_problem)(long long, long long)) {
     a = file.read_parameter(first);
@@ -584,80 +585,75 @@ std::string lrs_problem(const mq::PolynomialSet<int>& key, const std::vector<int
 
 Checked<PublicKeyFile> read_uov_public_key_strictly(const std::string& path) {
     using Result = Checked<PublicKeyFile>;
-    StrictFile strict(path);
-    LineReader& file = strict.file;
-    if (!file.is_open()) return Result::refused("cannot be opened");
-    int o = 0, n = 0;
-    if (std::string problem = strict_counts(file, "o", "n", o, n, uov_counts_problem); !problem.empty())
-        return Result::refused(problem);
-    RowKey rows(o, n);
-    file.read_key("MPK");
-    read_rows(file, rows.coefficients, o, static_cast<int>(row_length(n)), "matrix_MPK");
-    file.expect_end();
-    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
-    return PublicKeyFile{n - o, o, 0, from_rows(rows), {}};
+    return read_exactly<PublicKeyFile>(path, [](LineReader& file) -> Result {
+        int o = 0, n = 0;
+        if (std::string problem = strict_counts(file, "o", "n", o, n, uov_counts_problem); !problem.empty())
+            return Result::refused(problem);
+        RowKey rows(o, n);
+        file.read_key("MPK");
+        read_rows(file, rows.coefficients, o, static_cast<int>(row_length(n)), "matrix_MPK");
+        return PublicKeyFile{n - o, o, 0, from_rows(rows), {}};
+    });
 }
 
 Checked<PublicKeyFile> read_lrs_public_key_strictly(const std::string& path) {
-    using Result = Checked<PublicKeyFile>;
-    StrictFile strict(path);
-    LineReader& file = strict.file;
-    if (!file.is_open()) return Result::refused("cannot be opened");
-    int o = 0, n = 0;
-    if (std::string problem = strict_counts(file, "o", "n", o, n, lrs_counts_problem); !problem.empty())
-        return Result::refused(problem);
-    if (o < 1 || n < 2 * o - 2)
-        return Result::refused("o = " + std::to_string(o) + ", n = " + std::to_string(n) +
-                               ": an LRS key needs o >= 1 and n >= 2*o - 2");
-    mq::PolynomialSet<int> key(o, n);
-    std::vector<int> connection(o);
-    file.read_key("pk");
-    read_matrices(file, key);
-    file.read_key("ConnectionPolynomial");
-    file.read_list(connection.data(), o, RowName{"conn_poly_array"});
-    file.expect_end();
-    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
-    if (std::string problem = lrs_problem(key, connection); !problem.empty()) return Result::refused(problem);
-    return PublicKeyFile{n - o, o, 0, as_bytes(key), std::vector<std::uint8_t>(connection.begin(), connection.end())};
+    using Result = Checked<LrsKey>;
+    const Result read = read_exactly<LrsKey>(path, [](LineReader& file) -> Result {
+        int o = 0, n = 0;
+        if (std::string problem = strict_counts(file, "o", "n", o, n, lrs_counts_problem); !problem.empty())
+            return Result::refused(problem);
+        if (o < 1 || n < 2 * o - 2)
+            return Result::refused("o = " + std::to_string(o) + ", n = " + std::to_string(n) +
+                                   ": an LRS key needs o >= 1 and n >= 2*o - 2");
+        LrsKey lrs{mq::PolynomialSet<int>(o, n), std::vector<int>(o)};
+        file.read_key("pk");
+        read_matrices(file, lrs.key);
+        file.read_key("ConnectionPolynomial");
+        file.read_list(lrs.connection.data(), o, RowName{"conn_poly_array"});
+        return lrs;
+    });
+    if (!read) return Checked<PublicKeyFile>::refused(read);
+    if (std::string problem = lrs_problem(read->key, read->connection); !problem.empty())
+        return Checked<PublicKeyFile>::refused(problem);
+    const int o = read->key.count, n = read->key.n;
+    return PublicKeyFile{n - o, o, 0, as_bytes(read->key),
+                         std::vector<std::uint8_t>(read->connection.begin(), read->connection.end())};
 }
 
 Checked<PublicKeyFile> read_rainbow_public_key_strictly(const std::string& path) {
-    using Result = Checked<PublicKeyFile>;
-    StrictFile strict(path);
-    LineReader& file = strict.file;
-    if (!file.is_open()) return Result::refused("cannot be opened");
-    RainbowCounts c;
-    for (auto [name, value] : {std::pair{"o1", &c.o1}, {"o2", &c.o2}, {"v1", &c.v1}, {"v2", &c.v2}, {"m", &c.m},
-                               {"n", &c.n}})
-        *value = file.read_parameter(name);
-    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
-    if (std::string problem = rainbow_cyclic_header_problem(c); !problem.empty()) return Result::refused(problem);
-    if (std::string problem = rainbow_counts_problem(c.m, c.n); !problem.empty())
-        return Result::refused("m = " + std::to_string(c.m) + ", n = " + std::to_string(c.n) + ": " + problem);
-    mq::PolynomialSet<int> key(c.m, c.n);
-    file.read_key("pk");
-    read_matrices(file, key);
-    file.expect_end();
-    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
-    if (std::string problem = rainbow_cyclic_problem(c, key); !problem.empty()) return Result::refused(problem);
-    return PublicKeyFile{c.v1, c.o1, c.o2, as_bytes(key), {}};
+    using Result = Checked<RainbowKey>;
+    const Result read = read_exactly<RainbowKey>(path, [](LineReader& file) -> Result {
+        RainbowKey c;
+        for (auto [name, value] : {std::pair{"o1", &c.o1}, {"o2", &c.o2}, {"v1", &c.v1}, {"v2", &c.v2},
+                                   {"m", &c.m}, {"n", &c.n}})
+            *value = file.read_parameter(name);
+        if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
+        if (std::string problem = rainbow_cyclic_header_problem(c); !problem.empty()) return Result::refused(problem);
+        if (std::string problem = rainbow_counts_problem(c.m, c.n); !problem.empty())
+            return Result::refused("m = " + std::to_string(c.m) + ", n = " + std::to_string(c.n) + ": " + problem);
+        c.key = mq::PolynomialSet<int>(c.m, c.n);
+        file.read_key("pk");
+        read_matrices(file, c.key);
+        return c;
+    });
+    if (!read) return Checked<PublicKeyFile>::refused(read);
+    if (std::string problem = rainbow_cyclic_problem(*read, read->key); !problem.empty())
+        return Checked<PublicKeyFile>::refused(problem);
+    return PublicKeyFile{read->v1, read->o1, read->o2, as_bytes(read->key), {}};
 }
 
 Checked<SignatureAndHash> read_signature_and_hash_strictly(const std::string& path, ValueCounts counts) {
     using Result = Checked<SignatureAndHash>;
-    StrictFile strict(path);
-    LineReader& file = strict.file;
-    if (!file.is_open()) return Result::refused("cannot be opened");
     if (counts.hash < 0 || counts.signature < 0 || counts.hash > kMaxCount || counts.signature > kMaxCount)
         return Result::refused("no signature of these sizes");
-    SignatureAndHash values{std::vector<int>(counts.hash), std::vector<int>(counts.signature)};
-    file.read_key("Hashvalue");
-    file.read_list(values.hash.data(), counts.hash, RowName{"hashvalue"});
-    file.read_key("Signature");
-    file.read_list(values.signature.data(), counts.signature, RowName{"signature"});
-    file.expect_end();
-    if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
-    return values;
+    return read_exactly<SignatureAndHash>(path, [&](LineReader& file) -> Result {
+        SignatureAndHash values{std::vector<int>(counts.hash), std::vector<int>(counts.signature)};
+        file.read_key("Hashvalue");
+        file.read_list(values.hash.data(), counts.hash, RowName{"hashvalue"});
+        file.read_key("Signature");
+        file.read_list(values.signature.data(), counts.signature, RowName{"signature"});
+        return values;
+    });
 }
 
 // ---------------------------------------------------------------------------
