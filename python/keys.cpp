@@ -266,6 +266,11 @@ void add_keys(py::module_& m) {
              py::arg("o") = py::none(), py::arg("v1") = py::none(), py::arg("o1") = py::none(),
              py::arg("o2") = py::none(), py::arg("param") = py::none(), py::arg("expander") = "aes128ctr",
              "The key mqbench eval --form FORM --field FIELD --seed SEED draws (field 256 by default, or the field of param)")
+        .def("__repr__",
+             [](const Key& k) {
+                 return "<mqkit.Key " + k.form() + " GF(" + std::to_string(k.field()) + ") " +
+                        mqbench::shape_label(k.shape()) + " seed " + std::to_string(k.seed()) + ">";
+             })
         .def_property_readonly("n", [](const Key& k) { return k.shape().n; })
         .def_property_readonly("m", [](const Key& k) { return k.shape().m; })
         .def_property_readonly("v", [](const Key& k) { return k.shape().v; })

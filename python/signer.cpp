@@ -171,10 +171,18 @@ void add_signer(py::module_& m) {
     py::module_ s = m.def_submodule("sign", "The signer: UOV and Rainbow over GF(256) with structured public keys");
 
     py::class_<PublicKey, std::shared_ptr<PublicKey>>(s, "PublicKey")
+        .def("__repr__",
+             [](const PublicKey& k) {
+                 return std::string("<mqkit.sign.PublicKey ") + sign::scheme_name(k.key().params.scheme()) + " " +
+                        sign::structure_name(k.key().params.structure) + " n=" + std::to_string(k.n()) +
+                        " m=" + std::to_string(k.m()) + ">";
+             })
         .def_property_readonly("n", &PublicKey::n)
         .def_property_readonly("m", &PublicKey::m)
         .def_property_readonly("scheme", [](const PublicKey& k) { return sign::scheme_name(k.key().params.scheme()); })
-        .def_property_readonly("structure", [](const PublicKey& k) { return sign::structure_name(k.key().params.structure); })
+        .def_property_readonly(
+            "structure", [](const PublicKey& k) { return sign::structure_name(k.key().params.structure); },
+            "The structure the key was made with, or for a key read from a file the one its format tells (UOV's cyclic keys share the plain keys' format)")
         .def_property_readonly(
             "polynomials",
             [](py::object self) {
