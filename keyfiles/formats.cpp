@@ -132,7 +132,76 @@ bool read_driver_counts(LineReader& file, Notices& notices, int& o, int& n,
     return false;
 }
 
+
+// Opens `path` (making its directories), lets `contents` write the file, then
+// checks that all of it was written; refused with "Cannot write PATH" otherwise.
+template <class Contents>
+Outcome write_file(const std::string& path, Contents contents) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::ofstream file(path, std::ios::out | std::ios::trunc);
+    const bool opened = file.is_open();
+    if (opened) {
+        contents(file);
+        file.close();
+    }
+    if (opened && !file.fail()) return Done{};
+    return Outcome::refused("Cannot write " + path);
+}
+
+template <class T>
+void write_list(std::ostream& out, const T* values, long long count) {
+    for (long long i = 0; i < count; ++i) out << (i > 0 ? " " : "") << +values[i];
+    out << "\n";
+}
+
+void write_rows(std::ostream& out, const std::vector<int>& values, int rows, int length) {
+    for (int i = 0; i < rows; ++i) write_list(out, values.data() + static_cast<std::size_t>(i) * length, length);
+}
+
+template <class T>
+void write_matrices(std::ostream& out, const mq::PolynomialSet<T>& key) {
+    for (int k = 0; k < key.count; ++k)
+        for (int r = 0; r <= key.n; ++r) write_list(out, key.row(k, r), key.n + 1);
+}
+
+
+template <class T>
+mq::PolynomialSet<std::uint8_t> as_bytes(const mq::PolynomialSet<T>& from) {
+    mq::PolynomialSet<std::uint8_t> to(from.count, from.n);
+    to.entries.assign(from.entries.begin(), from.entries.end());
+    return to;
+}
+
+std::string entry_name(int k, int r, int c) {
+    return "polynomial " + std::to_string(k) + ", entry (" + std::to_string(r) + ", " + std::to_string(c) + ")";
+}
+
+// The writers write 0 below every matrix's diagonal.
+std::string lower_part_problem(const mq::PolynomialSet<int>& key) {
+    for (int k = 0; k < key.count; ++k)
+        for (int r = 1; r <= key.n; ++r)
+            for (int c = 0; c < r; ++c)
+                if (key.at(k, r, c) != 0) return entry_name(k, r, c) + " lies below the diagonal and is not 0";
+    return {};
+}
+
+std::string strict_counts(LineReader& file, const char* first, const char* second, int& a, int& b,
+                          std::string (*counts_problem)(long long, long long)) {
+    a = file.read_parameter(first);
+    b = file.read_parameter(second);
+    if (!file.stopped_by().empty()) return file.stopped_by();
+    if (std::string problem = counts_problem(a, b); !problem.empty())
+        return std::string(first) + " = " + std::to_string(a) + ", " + second + " = " + std::to_string(b) + ": " +
+               problem;
+    return {};
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The UOV private key: the drivers' reader, the exact one, the writer, and
+// the arrays to and from the central map.
 
 Loaded<PrivateKey> read_private_key(const std::string& path) {
     Loaded<PrivateKey> loaded;
@@ -168,158 +237,6 @@ Checked<PrivateKey> read_uov_private_key_strictly(const std::string& path) {
     });
 }
 
-Loaded<RainbowKey> read_rainbow_public_key(const std::string& path) {
-    Loaded<RainbowKey> loaded;
-    RainbowKey& key = loaded.value;
-    LineReader file(path, loaded.notices);
-    if (!file.is_open()) {
-        file.report_not_opened("Unable to open Public Key file");
-        return loaded;
-    }
-    key.o1 = file.read_parameter("o1", "Error Number of Oil Variables(o1) not present\n");
-    key.o2 = file.read_parameter("o2", "Error Number of Oil Variables(o2) not present\n");
-    key.v1 = file.read_parameter("v1", "Error Number of Vinegar Variables(v1) not present\n");
-    key.v2 = file.read_parameter("v2", "Error Number of Vinegar Variables(v2) not present\n");
-    key.m = file.read_parameter("m", "Error Number of Oil Variables(o1+o2) not present\n");
-    key.n = file.read_parameter("n", "Error value of n not present\n");
-    if (const std::string problem = rainbow_counts_problem(key.m, key.n); !problem.empty()) {
-        refuse_counts(loaded.notices, path, "Parameters",
-                      "m = " + std::to_string(key.m) + " and n = " + std::to_string(key.n), "public", problem);
-        return loaded;
-    }
-    key.key = mq::PolynomialSet<int>(key.m, key.n);
-    if (file.read_key("pk", "Matrix PK not present\n")) read_matrices(file, key.key);
-    return loaded;
-}
-
-Loaded<RowKey> read_uov_public_key(const std::string& path) {
-    Loaded<RowKey> loaded;
-    LineReader file(path, loaded.notices);
-    int o = 0, n = 0;
-    if (!read_driver_counts(file, loaded.notices, o, n, uov_counts_problem)) return loaded;
-    RowKey& key = loaded.value = RowKey(o, n);
-    if (file.read_key("MPK", "Matrix MPK not present\n"))
-        read_rows(file, key.coefficients, o, static_cast<int>(row_length(n)), "matrix_MPK");
-    return loaded;
-}
-
-Loaded<LrsKey> read_lrs_public_key(const std::string& path) {
-    Loaded<LrsKey> loaded;
-    LineReader file(path, loaded.notices);
-    int o = 0, n = 0;
-    if (!read_driver_counts(file, loaded.notices, o, n, lrs_counts_problem)) return loaded;
-    LrsKey& lrs = loaded.value = LrsKey{mq::PolynomialSet<int>(o, n), std::vector<int>(o)};
-    if (file.read_key("pk", "Matrix PK not present\n")) read_matrices(file, lrs.key);
-    if (file.read_key("ConnectionPolynomial", "Connection Polynomial not present\n"))
-        file.read_list(lrs.connection.data(), o, RowName{"conn_poly_array"});
-    return loaded;
-}
-
-Loaded<SignatureAndHash> read_signature_and_hash(const std::string& path, std::optional<ValueCounts> counts,
-                                                 OpenFailure open_failure) {
-    Loaded<SignatureAndHash> loaded;
-    SignatureAndHash& values = loaded.value;
-    if (counts) values = {std::vector<int>(counts->hash), std::vector<int>(counts->signature)};
-    LineReader file(path, loaded.notices);
-    if (!file.is_open()) {
-        file.report_not_opened(open_failure_text("Unable to open file", open_failure, path));
-        return loaded;
-    }
-    if (file.read_key("Hashvalue", "Hash Values not present\n")) {
-        if (counts) file.read_list(values.hash.data(), counts->hash, RowName{"hashvalue"});
-        else file.discard_line();
-    }
-    if (file.read_key("Signature", "Signature not present\n")) {
-        if (counts) file.read_list(values.signature.data(), counts->signature, RowName{"signature"});
-        else file.discard_line();
-    }
-    return loaded;
-}
-
-// ---------------------------------------------------------------------------
-// Writers: the same line rules, in the layout the readers above expect.
-
-namespace {
-
-// Opens `path` (making its directories), lets `contents` write the file, then
-// checks that all of it was written; refused with "Cannot write PATH" otherwise.
-template <class Contents>
-Outcome write_file(const std::string& path, Contents contents) {
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    const bool opened = file.is_open();
-    if (opened) {
-        contents(file);
-        file.close();
-    }
-    if (opened && !file.fail()) return Done{};
-    return Outcome::refused("Cannot write " + path);
-}
-
-template <class T>
-void write_list(std::ostream& out, const T* values, long long count) {
-    for (long long i = 0; i < count; ++i) out << (i > 0 ? " " : "") << +values[i];
-    out << "\n";
-}
-
-void write_rows(std::ostream& out, const std::vector<int>& values, int rows, int length) {
-    for (int i = 0; i < rows; ++i) write_list(out, values.data() + static_cast<std::size_t>(i) * length, length);
-}
-
-template <class T>
-void write_matrices(std::ostream& out, const mq::PolynomialSet<T>& key) {
-    for (int k = 0; k < key.count; ++k)
-        for (int r = 0; r <= key.n; ++r) write_list(out, key.row(k, r), key.n + 1);
-}
-
-}  // namespace
-
-void write_uov_public_key(std::ostream& file, const RowKey& key) {
-    file << "o\n" << key.o << "\nn\n" << key.n << "\nMPK\n";
-    write_rows(file, key.coefficients, key.o, static_cast<int>(row_length(key.n)));
-}
-
-Outcome write_uov_public_key(const std::string& path, const RowKey& key) {
-    return write_file(path, [&](std::ostream& file) { write_uov_public_key(file, key); });
-}
-
-template <class T>
-void write_lrs_public_key(std::ostream& file, const mq::PolynomialSet<T>& key, const std::vector<T>& connection) {
-    file << "o\n" << key.count << "\nn\n" << key.n << "\npk\n";
-    write_matrices(file, key);
-    file << "ConnectionPolynomial\n";
-    write_list(file, connection.data(), static_cast<long long>(connection.size()));
-}
-
-template <class T>
-Outcome write_lrs_public_key(const std::string& path, const mq::PolynomialSet<T>& key, const std::vector<T>& connection) {
-    return write_file(path, [&](std::ostream& file) { write_lrs_public_key(file, key, connection); });
-}
-
-template <class T>
-void write_rbcyclic_public_key(std::ostream& file, const RainbowCounts& counts, const mq::PolynomialSet<T>& key) {
-    file << "o1\n" << counts.o1 << "\no2\n" << counts.o2 << "\nv1\n" << counts.v1 << "\nv2\n" << counts.v2
-         << "\nm\n" << counts.m << "\nn\n" << counts.n << "\npk\n";
-    write_matrices(file, key);
-}
-
-template <class T>
-Outcome write_rbcyclic_public_key(const std::string& path, const RainbowCounts& counts, const mq::PolynomialSet<T>& key) {
-    return write_file(path, [&](std::ostream& file) { write_rbcyclic_public_key(file, counts, key); });
-}
-
-void write_signature_and_hash(std::ostream& file, const SignatureAndHash& values) {
-    file << "Hashvalue\n";
-    write_list(file, values.hash.data(), static_cast<long long>(values.hash.size()));
-    file << "Signature\n";
-    write_list(file, values.signature.data(), static_cast<long long>(values.signature.size()));
-}
-
-Outcome write_signature_and_hash(const std::string& path, const SignatureAndHash& values) {
-    return write_file(path, [&](std::ostream& file) { write_signature_and_hash(file, values); });
-}
-
 void write_private_key(std::ostream& file, const PrivateKey& key) {
     file << "o\n" << key.o << "\nv\n" << key.v << "\n";
     file << "MF\n";
@@ -339,6 +256,50 @@ void write_private_key(std::ostream& file, const PrivateKey& key) {
 Outcome write_private_key(const std::string& path, const PrivateKey& key) {
     return write_file(path, [&](std::ostream& file) { write_private_key(file, key); });
 }
+
+PrivateKey uov_private_arrays(int v, const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
+                              const std::vector<std::uint8_t>& c) {
+    const int o = f.count, n = f.n;
+    PrivateKey a;
+    a.o = o;
+    a.v = v;
+    a.n = n;
+    a.D = static_cast<int>(private_row_length(o, v));
+    // Reserved whole: a growing array would release copies of the key unwiped.
+    a.mf.reserve(static_cast<std::size_t>(o) * a.D);
+    a.coeffc.reserve(static_cast<std::size_t>(o) * v);
+    a.coeffd.reserve(static_cast<std::size_t>(o) * o);
+    a.coeffe.reserve(o);
+    for (int k = 0; k < o; ++k) {
+        for (int i = 0; i < v; ++i)
+            for (int j = i; j < n; ++j) a.mf.push_back(f.at(k, i, j));
+        for (int i = 0; i < v; ++i) a.coeffc.push_back(f.at(k, i, n));
+        for (int j = 0; j < o; ++j) a.coeffd.push_back(f.at(k, v + j, n));
+        a.coeffe.push_back(f.at(k, n, n));
+    }
+    a.coefft.assign(t.begin(), t.end());
+    a.coeffv.assign(c.begin(), c.end());
+    return a;
+}
+
+mq::PolynomialSet<std::uint8_t> uov_central_map(const PrivateKey& a) {
+    const int v = a.v, o = a.o, n = a.n;
+    mq::PolynomialSet<std::uint8_t> f(o, n);
+    for (int k = 0; k < o; ++k) {
+        std::size_t at = static_cast<std::size_t>(k) * a.D;
+        for (int i = 0; i < v; ++i)
+            for (int j = i; j < n; ++j) f.at(k, i, j) = static_cast<std::uint8_t>(a.mf[at++]);
+        const int* vinegar = a.coeffc.data() + static_cast<std::size_t>(k) * v;
+        const int* oil = a.coeffd.data() + static_cast<std::size_t>(k) * o;
+        for (int i = 0; i < v; ++i) f.at(k, i, n) = static_cast<std::uint8_t>(vinegar[i]);
+        for (int j = 0; j < o; ++j) f.at(k, v + j, n) = static_cast<std::uint8_t>(oil[j]);
+        f.at(k, n, n) = static_cast<std::uint8_t>(a.coeffe[k]);
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// The Rainbow private key.
 
 void write_rainbow_private_key(std::ostream& file, const RainbowSizes& sizes, const mq::PolynomialSet<std::uint8_t>& f,
                                const std::vector<std::uint8_t>& t, const std::vector<std::uint8_t>& c) {
@@ -422,45 +383,135 @@ Checked<RainbowPrivateKey> read_rainbow_private_key(
     });
 }
 
-PrivateKey uov_private_arrays(int v, const mq::PolynomialSet<std::uint8_t>& f, const std::vector<std::uint8_t>& t,
-                              const std::vector<std::uint8_t>& c) {
-    const int o = f.count, n = f.n;
-    PrivateKey a;
-    a.o = o;
-    a.v = v;
-    a.n = n;
-    a.D = static_cast<int>(private_row_length(o, v));
-    // Reserved whole: a growing array would release copies of the key unwiped.
-    a.mf.reserve(static_cast<std::size_t>(o) * a.D);
-    a.coeffc.reserve(static_cast<std::size_t>(o) * v);
-    a.coeffd.reserve(static_cast<std::size_t>(o) * o);
-    a.coeffe.reserve(o);
-    for (int k = 0; k < o; ++k) {
-        for (int i = 0; i < v; ++i)
-            for (int j = i; j < n; ++j) a.mf.push_back(f.at(k, i, j));
-        for (int i = 0; i < v; ++i) a.coeffc.push_back(f.at(k, i, n));
-        for (int j = 0; j < o; ++j) a.coeffd.push_back(f.at(k, v + j, n));
-        a.coeffe.push_back(f.at(k, n, n));
+// ---------------------------------------------------------------------------
+// The Rainbow cyclic public key: the drivers' reader, the exact one with its
+// structure, the writer.
+
+Loaded<RainbowKey> read_rainbow_public_key(const std::string& path) {
+    Loaded<RainbowKey> loaded;
+    RainbowKey& key = loaded.value;
+    LineReader file(path, loaded.notices);
+    if (!file.is_open()) {
+        file.report_not_opened("Unable to open Public Key file");
+        return loaded;
     }
-    a.coefft.assign(t.begin(), t.end());
-    a.coeffv.assign(c.begin(), c.end());
-    return a;
+    key.o1 = file.read_parameter("o1", "Error Number of Oil Variables(o1) not present\n");
+    key.o2 = file.read_parameter("o2", "Error Number of Oil Variables(o2) not present\n");
+    key.v1 = file.read_parameter("v1", "Error Number of Vinegar Variables(v1) not present\n");
+    key.v2 = file.read_parameter("v2", "Error Number of Vinegar Variables(v2) not present\n");
+    key.m = file.read_parameter("m", "Error Number of Oil Variables(o1+o2) not present\n");
+    key.n = file.read_parameter("n", "Error value of n not present\n");
+    if (const std::string problem = rainbow_counts_problem(key.m, key.n); !problem.empty()) {
+        refuse_counts(loaded.notices, path, "Parameters",
+                      "m = " + std::to_string(key.m) + " and n = " + std::to_string(key.n), "public", problem);
+        return loaded;
+    }
+    key.key = mq::PolynomialSet<int>(key.m, key.n);
+    if (file.read_key("pk", "Matrix PK not present\n")) read_matrices(file, key.key);
+    return loaded;
 }
 
-mq::PolynomialSet<std::uint8_t> uov_central_map(const PrivateKey& a) {
-    const int v = a.v, o = a.o, n = a.n;
-    mq::PolynomialSet<std::uint8_t> f(o, n);
-    for (int k = 0; k < o; ++k) {
-        std::size_t at = static_cast<std::size_t>(k) * a.D;
-        for (int i = 0; i < v; ++i)
-            for (int j = i; j < n; ++j) f.at(k, i, j) = static_cast<std::uint8_t>(a.mf[at++]);
-        const int* vinegar = a.coeffc.data() + static_cast<std::size_t>(k) * v;
-        const int* oil = a.coeffd.data() + static_cast<std::size_t>(k) * o;
-        for (int i = 0; i < v; ++i) f.at(k, i, n) = static_cast<std::uint8_t>(vinegar[i]);
-        for (int j = 0; j < o; ++j) f.at(k, v + j, n) = static_cast<std::uint8_t>(oil[j]);
-        f.at(k, n, n) = static_cast<std::uint8_t>(a.coeffe[k]);
+std::string rainbow_cyclic_header_problem(const RainbowCounts& c) {
+    const std::string counts = "o1 = " + std::to_string(c.o1) + ", o2 = " + std::to_string(c.o2) +
+                               ", v1 = " + std::to_string(c.v1) + ", v2 = " + std::to_string(c.v2) +
+                               ", m = " + std::to_string(c.m) + ", n = " + std::to_string(c.n);
+    if (c.v2 != c.v1 + c.o1 || c.m != c.o1 + c.o2 || c.n != c.v2 + c.o2)
+        return counts + ": they must satisfy v2 = v1 + o1, m = o1 + o2 and n = v2 + o2";
+    if (!(1 <= c.o1 && c.o1 < c.m)) return counts + ": they must satisfy 1 <= o1 < m";
+    if (!(1 <= c.v1 && c.v1 < c.v2 && c.v2 < c.n)) return counts + ": they must satisfy 1 <= v1 < v2 < n";
+    return {};
+}
+
+std::string rainbow_cyclic_problem(const RainbowCounts& c, const mq::PolynomialSet<int>& key) {
+    if (std::string problem = rainbow_cyclic_header_problem(c); !problem.empty()) return problem;
+    if (key.count != c.m || key.n != c.n) return "the key does not have the sizes of its header";
+    if (std::string problem = lower_part_problem(key); !problem.empty()) return problem;
+    // Polynomial k's region is k-1's rotated by one: rows below v1 up to
+    // column v2 through polynomial o1, rows below v2 up to column n after it.
+    for (int k = 1; k < c.m; ++k) {
+        const bool first_part = k <= c.o1;
+        std::string found;
+        mq::rotate_region_run(
+            first_part ? c.v1 : c.v2, first_part ? c.v2 : c.n, [&](int r, int col) { return key.at(k - 1, r, col); },
+            [&](int r, int col, int value) {
+                if (found.empty() && key.at(k, r, col) != value) found = entry_name(k, r, col);
+            });
+        if (!found.empty())
+            return found + " is not the entry of polynomial " + std::to_string(k - 1) +
+                   "'s region rotated by one, as in a cyclic key";
     }
-    return f;
+    return {};
+}
+
+Checked<PublicKeyFile> read_rainbow_public_key_strictly(const std::string& path) {
+    using Result = Checked<RainbowKey>;
+    const Result read = read_exactly<RainbowKey>(path, [](LineReader& file) -> Result {
+        RainbowKey c;
+        for (auto [name, value] : {std::pair{"o1", &c.o1}, {"o2", &c.o2}, {"v1", &c.v1}, {"v2", &c.v2},
+                                   {"m", &c.m}, {"n", &c.n}})
+            *value = file.read_parameter(name);
+        if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
+        if (std::string problem = rainbow_cyclic_header_problem(c); !problem.empty()) return Result::refused(problem);
+        if (std::string problem = rainbow_counts_problem(c.m, c.n); !problem.empty())
+            return Result::refused("m = " + std::to_string(c.m) + ", n = " + std::to_string(c.n) + ": " + problem);
+        c.key = mq::PolynomialSet<int>(c.m, c.n);
+        file.read_key("pk");
+        read_matrices(file, c.key);
+        return c;
+    });
+    if (!read) return Checked<PublicKeyFile>::refused(read);
+    if (std::string problem = rainbow_cyclic_problem(*read, read->key); !problem.empty())
+        return Checked<PublicKeyFile>::refused(problem);
+    return PublicKeyFile{read->v1, read->o1, read->o2, as_bytes(read->key), {}};
+}
+
+template <class T>
+void write_rbcyclic_public_key(std::ostream& file, const RainbowCounts& counts, const mq::PolynomialSet<T>& key) {
+    file << "o1\n" << counts.o1 << "\no2\n" << counts.o2 << "\nv1\n" << counts.v1 << "\nv2\n" << counts.v2
+         << "\nm\n" << counts.m << "\nn\n" << counts.n << "\npk\n";
+    write_matrices(file, key);
+}
+
+template <class T>
+Outcome write_rbcyclic_public_key(const std::string& path, const RainbowCounts& counts, const mq::PolynomialSet<T>& key) {
+    return write_file(path, [&](std::ostream& file) { write_rbcyclic_public_key(file, counts, key); });
+}
+
+// ---------------------------------------------------------------------------
+// The UOV public key (rows): the drivers' reader, the exact one, the writer,
+// and the rows to and from the matrix form.
+
+Loaded<RowKey> read_uov_public_key(const std::string& path) {
+    Loaded<RowKey> loaded;
+    LineReader file(path, loaded.notices);
+    int o = 0, n = 0;
+    if (!read_driver_counts(file, loaded.notices, o, n, uov_counts_problem)) return loaded;
+    RowKey& key = loaded.value = RowKey(o, n);
+    if (file.read_key("MPK", "Matrix MPK not present\n"))
+        read_rows(file, key.coefficients, o, static_cast<int>(row_length(n)), "matrix_MPK");
+    return loaded;
+}
+
+Checked<PublicKeyFile> read_uov_public_key_strictly(const std::string& path) {
+    using Result = Checked<PublicKeyFile>;
+    return read_exactly<PublicKeyFile>(path, [](LineReader& file) -> Result {
+        int o = 0, n = 0;
+        if (std::string problem = strict_counts(file, "o", "n", o, n, uov_counts_problem); !problem.empty())
+            return Result::refused(problem);
+        RowKey rows(o, n);
+        file.read_key("MPK");
+        read_rows(file, rows.coefficients, o, static_cast<int>(row_length(n)), "matrix_MPK");
+        return PublicKeyFile{n - o, o, 0, from_rows(rows), {}};
+    });
+}
+
+void write_uov_public_key(std::ostream& file, const RowKey& key) {
+    file << "o\n" << key.o << "\nn\n" << key.n << "\nMPK\n";
+    write_rows(file, key.coefficients, key.o, static_cast<int>(row_length(key.n)));
+}
+
+Outcome write_uov_public_key(const std::string& path, const RowKey& key) {
+    return write_file(path, [&](std::ostream& file) { write_uov_public_key(file, key); });
 }
 
 template <class T>
@@ -495,73 +546,19 @@ mq::PolynomialSet<std::uint8_t> from_rows(const RowKey& rows) {
 }
 
 // ---------------------------------------------------------------------------
-// The strict readers of mqkeygen's public keys and mqsign's signature file.
+// The LRS public key: the drivers' reader, the exact one with its structure,
+// the writer.
 
-namespace {
-
-template <class T>
-mq::PolynomialSet<std::uint8_t> as_bytes(const mq::PolynomialSet<T>& from) {
-    mq::PolynomialSet<std::uint8_t> to(from.count, from.n);
-    to.entries.assign(from.entries.begin(), from.entries.end());
-    return to;
-}
-
-std::string entry_name(int k, int r, int c) {
-    return "polynomial " + std::to_string(k) + ", entry (" + std::to_string(r) + ", " + std::to_string(c) + ")";
-}
-
-// The writers write 0 below every matrix's diagonal.
-std::string lower_part_problem(const mq::PolynomialSet<int>& key) {
-    for (int k = 0; k < key.count; ++k)
-        for (int r = 1; r <= key.n; ++r)
-            for (int c = 0; c < r; ++c)
-                if (key.at(k, r, c) != 0) return entry_name(k, r, c) + " lies below the diagonal and is not 0";
-    return {};
-}
-
-std::string strict_counts(LineReader& file, const char* first, const char* second, int& a, int& b,
-                          std::string (*counts_problem)(long long, long long)) {
-    a = file.read_parameter(first);
-    b = file.read_parameter(second);
-    if (!file.stopped_by().empty()) return file.stopped_by();
-    if (std::string problem = counts_problem(a, b); !problem.empty())
-        return std::string(first) + " = " + std::to_string(a) + ", " + second + " = " + std::to_string(b) + ": " +
-               problem;
-    return {};
-}
-
-}  // namespace
-
-std::string rainbow_cyclic_header_problem(const RainbowCounts& c) {
-    const std::string counts = "o1 = " + std::to_string(c.o1) + ", o2 = " + std::to_string(c.o2) +
-                               ", v1 = " + std::to_string(c.v1) + ", v2 = " + std::to_string(c.v2) +
-                               ", m = " + std::to_string(c.m) + ", n = " + std::to_string(c.n);
-    if (c.v2 != c.v1 + c.o1 || c.m != c.o1 + c.o2 || c.n != c.v2 + c.o2)
-        return counts + ": they must satisfy v2 = v1 + o1, m = o1 + o2 and n = v2 + o2";
-    if (!(1 <= c.o1 && c.o1 < c.m)) return counts + ": they must satisfy 1 <= o1 < m";
-    if (!(1 <= c.v1 && c.v1 < c.v2 && c.v2 < c.n)) return counts + ": they must satisfy 1 <= v1 < v2 < n";
-    return {};
-}
-
-std::string rainbow_cyclic_problem(const RainbowCounts& c, const mq::PolynomialSet<int>& key) {
-    if (std::string problem = rainbow_cyclic_header_problem(c); !problem.empty()) return problem;
-    if (key.count != c.m || key.n != c.n) return "the key does not have the sizes of its header";
-    if (std::string problem = lower_part_problem(key); !problem.empty()) return problem;
-    // Polynomial k's region is k-1's rotated by one: rows below v1 up to
-    // column v2 through polynomial o1, rows below v2 up to column n after it.
-    for (int k = 1; k < c.m; ++k) {
-        const bool first_part = k <= c.o1;
-        std::string found;
-        mq::rotate_region_run(
-            first_part ? c.v1 : c.v2, first_part ? c.v2 : c.n, [&](int r, int col) { return key.at(k - 1, r, col); },
-            [&](int r, int col, int value) {
-                if (found.empty() && key.at(k, r, col) != value) found = entry_name(k, r, col);
-            });
-        if (!found.empty())
-            return found + " is not the entry of polynomial " + std::to_string(k - 1) +
-                   "'s region rotated by one, as in a cyclic key";
-    }
-    return {};
+Loaded<LrsKey> read_lrs_public_key(const std::string& path) {
+    Loaded<LrsKey> loaded;
+    LineReader file(path, loaded.notices);
+    int o = 0, n = 0;
+    if (!read_driver_counts(file, loaded.notices, o, n, lrs_counts_problem)) return loaded;
+    LrsKey& lrs = loaded.value = LrsKey{mq::PolynomialSet<int>(o, n), std::vector<int>(o)};
+    if (file.read_key("pk", "Matrix PK not present\n")) read_matrices(file, lrs.key);
+    if (file.read_key("ConnectionPolynomial", "Connection Polynomial not present\n"))
+        file.read_list(lrs.connection.data(), o, RowName{"conn_poly_array"});
+    return loaded;
 }
 
 std::string lrs_problem(const mq::PolynomialSet<int>& key, const std::vector<int>& connection) {
@@ -581,19 +578,6 @@ std::string lrs_problem(const mq::PolynomialSet<int>& key, const std::vector<int
         if (!found.empty()) return found + " does not continue the recurrence of the connection polynomial";
     }
     return {};
-}
-
-Checked<PublicKeyFile> read_uov_public_key_strictly(const std::string& path) {
-    using Result = Checked<PublicKeyFile>;
-    return read_exactly<PublicKeyFile>(path, [](LineReader& file) -> Result {
-        int o = 0, n = 0;
-        if (std::string problem = strict_counts(file, "o", "n", o, n, uov_counts_problem); !problem.empty())
-            return Result::refused(problem);
-        RowKey rows(o, n);
-        file.read_key("MPK");
-        read_rows(file, rows.coefficients, o, static_cast<int>(row_length(n)), "matrix_MPK");
-        return PublicKeyFile{n - o, o, 0, from_rows(rows), {}};
-    });
 }
 
 Checked<PublicKeyFile> read_lrs_public_key_strictly(const std::string& path) {
@@ -620,26 +604,41 @@ Checked<PublicKeyFile> read_lrs_public_key_strictly(const std::string& path) {
                          std::vector<std::uint8_t>(read->connection.begin(), read->connection.end())};
 }
 
-Checked<PublicKeyFile> read_rainbow_public_key_strictly(const std::string& path) {
-    using Result = Checked<RainbowKey>;
-    const Result read = read_exactly<RainbowKey>(path, [](LineReader& file) -> Result {
-        RainbowKey c;
-        for (auto [name, value] : {std::pair{"o1", &c.o1}, {"o2", &c.o2}, {"v1", &c.v1}, {"v2", &c.v2},
-                                   {"m", &c.m}, {"n", &c.n}})
-            *value = file.read_parameter(name);
-        if (!file.stopped_by().empty()) return Result::refused(file.stopped_by());
-        if (std::string problem = rainbow_cyclic_header_problem(c); !problem.empty()) return Result::refused(problem);
-        if (std::string problem = rainbow_counts_problem(c.m, c.n); !problem.empty())
-            return Result::refused("m = " + std::to_string(c.m) + ", n = " + std::to_string(c.n) + ": " + problem);
-        c.key = mq::PolynomialSet<int>(c.m, c.n);
-        file.read_key("pk");
-        read_matrices(file, c.key);
-        return c;
-    });
-    if (!read) return Checked<PublicKeyFile>::refused(read);
-    if (std::string problem = rainbow_cyclic_problem(*read, read->key); !problem.empty())
-        return Checked<PublicKeyFile>::refused(problem);
-    return PublicKeyFile{read->v1, read->o1, read->o2, as_bytes(read->key), {}};
+template <class T>
+void write_lrs_public_key(std::ostream& file, const mq::PolynomialSet<T>& key, const std::vector<T>& connection) {
+    file << "o\n" << key.count << "\nn\n" << key.n << "\npk\n";
+    write_matrices(file, key);
+    file << "ConnectionPolynomial\n";
+    write_list(file, connection.data(), static_cast<long long>(connection.size()));
+}
+
+template <class T>
+Outcome write_lrs_public_key(const std::string& path, const mq::PolynomialSet<T>& key, const std::vector<T>& connection) {
+    return write_file(path, [&](std::ostream& file) { write_lrs_public_key(file, key, connection); });
+}
+
+// ---------------------------------------------------------------------------
+// The signature and hash value file.
+
+Loaded<SignatureAndHash> read_signature_and_hash(const std::string& path, std::optional<ValueCounts> counts,
+                                                 OpenFailure open_failure) {
+    Loaded<SignatureAndHash> loaded;
+    SignatureAndHash& values = loaded.value;
+    if (counts) values = {std::vector<int>(counts->hash), std::vector<int>(counts->signature)};
+    LineReader file(path, loaded.notices);
+    if (!file.is_open()) {
+        file.report_not_opened(open_failure_text("Unable to open file", open_failure, path));
+        return loaded;
+    }
+    if (file.read_key("Hashvalue", "Hash Values not present\n")) {
+        if (counts) file.read_list(values.hash.data(), counts->hash, RowName{"hashvalue"});
+        else file.discard_line();
+    }
+    if (file.read_key("Signature", "Signature not present\n")) {
+        if (counts) file.read_list(values.signature.data(), counts->signature, RowName{"signature"});
+        else file.discard_line();
+    }
+    return loaded;
 }
 
 Checked<SignatureAndHash> read_signature_and_hash_strictly(const std::string& path, ValueCounts counts) {
@@ -654,6 +653,17 @@ Checked<SignatureAndHash> read_signature_and_hash_strictly(const std::string& pa
         file.read_list(values.signature.data(), counts.signature, RowName{"signature"});
         return values;
     });
+}
+
+void write_signature_and_hash(std::ostream& file, const SignatureAndHash& values) {
+    file << "Hashvalue\n";
+    write_list(file, values.hash.data(), static_cast<long long>(values.hash.size()));
+    file << "Signature\n";
+    write_list(file, values.signature.data(), static_cast<long long>(values.signature.size()));
+}
+
+Outcome write_signature_and_hash(const std::string& path, const SignatureAndHash& values) {
+    return write_file(path, [&](std::ostream& file) { write_signature_and_hash(file, values); });
 }
 
 // ---------------------------------------------------------------------------

@@ -17,13 +17,6 @@ namespace {
 
 using mqkit::testing::ProgramResult;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
 
 ProgramResult run(const std::string& program, const std::vector<std::string>& args, const std::string& root) {
@@ -110,7 +103,7 @@ TEST(OneVerdict, StructuredKeysLeavingTheirStructureAreRefusedByTheSigner) {
         const ProgramResult valid = run(MQVERIFY, {"--key", key, "--message", base + "/a.msg", "--signature", signature}, base);
         EXPECT_EQ(valid.status, 0) << s.label << valid.err;
 
-        const std::vector<std::string> good = lines_of(slurp(key));
+        const std::vector<std::string> good = lines_of(mqkit::testing::read_file(key));
         for (const Spoiled& c : s.spoiled) {
             const std::string label = std::string(s.label) + ": " + c.what;
             std::vector<std::string> lines = good;
