@@ -309,32 +309,40 @@ bool verify_expanding(const Variant& variant, ByteView public_key, ByteView mess
     if (variant.q != 256) return VerifyingKey(variant, public_key).verify(message, signature);
     const int v = variant.v(), o = variant.o(), n = variant.n;
     const std::size_t mb = variant.hash_bytes(), w = sign::ct::padded(mb);
-    // Each vector is read w bytes long at its stride of mb: the bytes past
-    // mb belong to the next vector (or the slack) and land in sums' padding.
-    Bytes epk(variant.expanded_public_bytes() + w, 0);
-    const std::size_t p12 = variant.p1_bytes() + variant.p2_bytes();
-    if (variant.format == Format::classic) {
-        std::copy(public_key.begin(), public_key.end(), epk.begin());
-    } else {
-        mq::Seed seed;
-        std::copy_n(public_key.begin(), kPkSeedBytes, seed.begin());
-        mq::expand_seed(mq::Expander::aes128ctr, seed, epk.data(), p12);
-        std::copy(public_key.begin() + kPkSeedBytes, public_key.end(), epk.begin() + p12);
-    }
-    const std::uint8_t* p1 = epk.data();
-    const std::uint8_t* p2 = p1 + variant.p1_bytes();
-    const std::uint8_t* p3 = epk.data() + p12;
     const sign::ct::Kernels& kernels = sign::ct::kernels();
     std::vector<sign::ct::Prepared> s(n);
     kernels.prepare(s.data(), signature.data(), n);
+
+    // The key row by row through one buffer that stays in the first-level
+    // cache: P1's and P2's rows from the seed's stream (or a classic key),
+    // then P3's from the key. Each vector is read w bytes long at its stride
+    // of mb; the bytes past mb (the next vector's, or the buffer's slack)
+    // land in the padding of sums.
+    Bytes buffer(static_cast<std::size_t>(std::max(v, o)) * mb + w, 0);
+    const bool classic = variant.format == Format::classic;
+    std::optional<mq::SeedStream> stream;
+    if (!classic) {
+        mq::Seed seed;
+        std::copy_n(public_key.begin(), kPkSeedBytes, seed.begin());
+        stream.emplace(mq::Expander::aes128ctr, seed);
+    }
+    const std::uint8_t* p1 = public_key.data();
+    const std::uint8_t* p2 = p1 + variant.p1_bytes();
+    const std::uint8_t* p3 = classic ? p2 + variant.p2_bytes() : public_key.data() + kPkSeedBytes;
+    auto row_of = [&](const std::uint8_t* stored, int vectors, bool from_stream) {
+        if (from_stream) stream->read(buffer.data(), static_cast<std::size_t>(vectors) * mb);
+        else std::memcpy(buffer.data(), stored, static_cast<std::size_t>(vectors) * mb);
+        return buffer.data();
+    };
     // Row i of the whole upper triangle, s_j times its coefficients summed
     // over j >= i; then y = sum over i of s_i times row i's sum.
     Bytes sums(static_cast<std::size_t>(n) * w, 0), y(w, 0);
-    for (int i = 0; i < v; ++i) {
-        kernels.gather(&sums[i * w], p1 + tri(v, i, i) * mb, mb, &s[i], v - i, w);
-        kernels.gather(&sums[i * w], p2 + static_cast<std::size_t>(i) * o * mb, mb, &s[v], o, w);
-    }
-    for (int a = 0; a < o; ++a) kernels.gather(&sums[(v + a) * w], p3 + tri(o, a, a) * mb, mb, &s[v + a], o - a, w);
+    for (int i = 0; i < v; ++i)
+        kernels.gather(&sums[i * w], row_of(p1 + tri(v, i, i) * mb, v - i, !classic), mb, &s[i], v - i, w);
+    for (int i = 0; i < v; ++i)
+        kernels.gather(&sums[i * w], row_of(p2 + static_cast<std::size_t>(i) * o * mb, o, !classic), mb, &s[v], o, w);
+    for (int a = 0; a < o; ++a)
+        kernels.gather(&sums[(v + a) * w], row_of(p3 + tri(o, a, a) * mb, o - a, false), mb, &s[v + a], o - a, w);
     kernels.gather(y.data(), sums.data(), w, s.data(), n, w);
     Bytes expected(mb);
     shake256({message, signature.subspan(variant.bytes_of(n))}, expected.data(), mb);
