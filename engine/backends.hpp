@@ -6,6 +6,7 @@
 #include "engine/engine.hpp"
 
 #include <cstring>
+#include <vector>
 
 namespace mqkit::engine::detail {
 
@@ -29,13 +30,74 @@ extern const Kernels portable_gf256;
 extern const Kernels portable_gf31;
 extern const Kernels portable_gf16;
 
-// GF(16) over cyclic runs and LRS multipliers (one element a byte), shared
-// by every backend: the structured representation, which the plain blocks
-// outrun at the sizes GF(16) keys have.
-void gf16_correlate(const std::uint8_t* reversed, std::size_t length, const std::uint8_t* mon, int count,
-                    std::uint8_t* out, void* work);
-void gf16_horner(const std::uint8_t* gamma, int count, const std::uint8_t* mon, std::size_t length,
-                 std::uint8_t* out, void* work);
+// GF(16) correlation and Horner chains (one element a byte) from a backend's
+// GF(256) kernels. Two elements below 16 multiply in GF(256) without a
+// reduction (the product has degree 6 at most), so the GF(256) correlation
+// of GF(16) values is the sum of their carry-less products: one reduction
+// modulo x^4 + x + 1 per result makes it GF(16)'s. A Horner chain multiplies
+// sums again, so it runs in GF(256)'s copy of GF(16) instead (the subfield
+// spanned by the powers of a root of x^4 + x + 1), its inputs and results
+// mapped by tables of the public values.
+namespace gf16_by_gf256 {
+
+struct Maps {
+    std::uint8_t into[16];    // a = sum a_b x^b to sum a_b r^b, r a root of x^4 + x + 1 in GF(256)
+    std::uint8_t back[256];   // the inverse on that subfield
+};
+
+constexpr int gf256_product(int a, int b) {
+    int r = 0;
+    for (; b != 0; b >>= 1) {
+        if (b & 1) r ^= a;
+        a <<= 1;
+        if (a & 0x100) a ^= 0x11B;
+    }
+    return r;
+}
+
+constexpr Maps make_maps() {
+    Maps m{};
+    int root = 2;
+    while (gf256_product(gf256_product(root, root), gf256_product(root, root)) != (root ^ 1)) ++root;
+    for (int a = 0; a < 16; ++a) {
+        int image = 0, power = 1;
+        for (int b = 0; b < 4; ++b, power = gf256_product(power, root))
+            if ((a >> b) & 1) image ^= power;
+        m.into[a] = static_cast<std::uint8_t>(image);
+        m.back[image] = static_cast<std::uint8_t>(a);
+    }
+    return m;
+}
+
+inline constexpr Maps kMaps = make_maps();
+
+template <void (*Correlate)(const std::uint8_t*, std::size_t, const std::uint8_t*, int, std::uint8_t*, void*)>
+void correlate(const std::uint8_t* reversed, std::size_t length, const std::uint8_t* mon, int count,
+               std::uint8_t* out, void* work) {
+    Correlate(reversed, length, mon, count, out, work);
+    for (int d = 0; d < count; ++d) {  // below 2^7: x^4..x^6 come back as x + 1 times them
+        const unsigned p = out[d], high = p >> 4;
+        out[d] = static_cast<std::uint8_t>((p & 15u) ^ high ^ (high << 1));
+    }
+}
+
+template <void (*Horner)(const std::uint8_t*, int, const std::uint8_t*, std::size_t, std::uint8_t*, void*)>
+void horner(const std::uint8_t* gamma, int count, const std::uint8_t* mon, std::size_t length, std::uint8_t* out,
+            void* work) {
+    // The mapped monomials (zero for 256 past their end, as the kernels may
+    // read) and multipliers (zero for 64 past theirs), kept per thread.
+    thread_local std::vector<std::uint8_t> mapped;
+    const std::size_t g = static_cast<std::size_t>(count);
+    mapped.assign(length + 256 + g + 64, 0);
+    std::uint8_t* m = mapped.data();
+    std::uint8_t* gm = m + length + 256;
+    for (std::size_t t = 0; t < length; ++t) m[t] = kMaps.into[mon[t] & 15];
+    for (std::size_t d = 0; d < g; ++d) gm[d] = kMaps.into[gamma[d] & 15];
+    Horner(gm, count, m, length, out, work);
+    for (std::size_t d = 0; d < g; ++d) out[d] = kMaps.back[out[d]];
+}
+
+}  // namespace gf16_by_gf256
 
 #if defined(MQKIT_ENGINE_X86)
 extern const Kernels avx2_gf256;

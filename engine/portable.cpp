@@ -410,42 +410,9 @@ void plain16(const u8* coef, int stride, const u8* mon, std::size_t monomials, i
 
 }  // namespace
 
-// Polynomial d's coefficient of monomial t is reversed[length - t + d]: row
-// t of a block of one element per byte, read downwards from reversed + length.
-void gf16_correlate(const u8* reversed, std::size_t length, const u8* mon, int count, u8* out, void* work) {
-    Word* res = static_cast<Word*>(work);
-    const int W = (count + kWordBytes - 1) / kWordBytes;
-    sums16_any(reversed + length, -1, mon, length, W, res);
-    std::memcpy(out, res, static_cast<std::size_t>(count));
-}
-
-// Horner from the last monomial: h = h * gamma + mon[t], lane by lane, the
-// products through gamma's lane masks.
-void gf16_horner(const u8* gamma, int count, const u8* mon, std::size_t length, u8* out, void*) {
-    for (int c0 = 0; c0 < count; c0 += kWordBytes) {
-        const Word g = load_word(gamma + c0);
-        Word m[4];
-        for (int b = 0; b < 4; ++b) {
-            const Word bit = (g >> b) & kOnes;
-            m[b] = (bit << 8) - bit;
-        }
-        Word h{};
-        for (std::size_t t = length; t-- > 0;) {
-            Word a = h, r = h & m[0];
-            for (int b = 1; b < 4; ++b) {
-                a = xtime16_word(a);
-                r ^= a & m[b];
-            }
-            h = r ^ (Word{} + static_cast<u64>(mon[t]) * kOnes);
-        }
-        u8 bytes[kWordBytes];
-        store_word(bytes, h);
-        std::memcpy(out + c0, bytes, static_cast<std::size_t>(count - c0 < kWordBytes ? count - c0 : kWordBytes));
-    }
-}
-
 const Kernels portable_gf256{monomials_by_masks<8, xtime>, plain256, correlate256, horner256, true};
 const Kernels portable_gf31{monomials_by_rows<scale31>, plain31, correlate31, nullptr};
-const Kernels portable_gf16{monomials_by_masks<4, xtime16>, plain16, gf16_correlate, gf16_horner};
+const Kernels portable_gf16{monomials_by_masks<4, xtime16>, plain16, gf16_by_gf256::correlate<correlate256>,
+                            gf16_by_gf256::horner<horner256>};
 
 }  // namespace mqkit::engine::detail

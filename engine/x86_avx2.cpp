@@ -199,6 +199,7 @@ void horner256(const u8* gamma, int count, const u8* mon, std::size_t length, u8
 
 const Kernels avx2_gf256{monomials_by_rows<scale256>, plain256, correlate256, horner256};
 const Kernels avx2_gf31{monomials_by_rows<gf31_scale<V256>>, gf31_plain<V256>, gf31_correlate<V256>, nullptr};
-const Kernels avx2_gf16{monomials_by_rows<gf16_scale<V256>>, gf16_plain, gf16_correlate, gf16_horner};
+const Kernels avx2_gf16{monomials_by_rows<gf16_scale<V256>>, gf16_plain, gf16_by_gf256::correlate<correlate256>,
+                        gf16_by_gf256::horner<horner256>};
 
 }  // namespace mqkit::engine::detail

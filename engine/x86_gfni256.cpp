@@ -24,6 +24,7 @@ using u8 = std::uint8_t;
 const Kernels gfni256_gf256{monomials_by_rows<gfni_scale<V256>>, gfni_plain<V256>, gfni_correlate<V256>,
                             gfni_horner<V256>};
 const Kernels gfni256_gf31{monomials_by_rows<gf31_scale<V256>>, gf31_plain<V256>, gf31_correlate<V256>, nullptr};
-const Kernels gfni256_gf16{monomials_by_rows<gf16_scale<V256>>, gf16_plain, gf16_correlate, gf16_horner};
+const Kernels gfni256_gf16{monomials_by_rows<gf16_scale<V256>>, gf16_plain,
+                           gf16_by_gf256::correlate<gfni_correlate<V256>>, gf16_by_gf256::horner<gfni_horner<V256>>};
 
 }  // namespace mqkit::engine::detail

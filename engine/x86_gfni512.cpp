@@ -104,7 +104,8 @@ void correlate512(const u8* reversed, std::size_t length, const u8* mon, int cou
 
 const Kernels gfni512_gf256{monomials_by_rows<gfni_scale<V512>>, gfni_plain<V512>, correlate512, gfni_horner<V512>};
 const Kernels gfni512_gf31{monomials_by_rows<gf31_scale<V512>>, gf31_plain<V512>, gf31_correlate<V512>, nullptr};
-const Kernels gfni512_gf16{monomials_by_rows<gf16_scale<V512>>, gf16_plain512, gf16_correlate, gf16_horner, false,
+const Kernels gfni512_gf16{monomials_by_rows<gf16_scale<V512>>, gf16_plain512, gf16_by_gf256::correlate<correlate512>,
+                            gf16_by_gf256::horner<gfni_horner<V512>>, false,
                             gf16_arrange8};
 
 }  // namespace mqkit::engine::detail
