@@ -217,10 +217,10 @@ struct SeededPublicKey {
 void write_seeded_public_key(std::ostream& file, const SeededPublicKey& key);
 
 // Reads a seeded public key; "line N: why" when refused. `layout` is given
-// the head (everything before "stored") and tells why keys of it cannot be
-// held ("" when they can), filling `counts` with the stored values of each
-// polynomial; it is asked before anything is allocated.
-using SeededLayout = std::function<std::string(const SeededPublicKey& head, std::vector<long long>& counts)>;
+// the head (everything before "stored") and gives the stored values of each
+// polynomial, or why keys of it cannot be held; it is asked before anything
+// is allocated.
+using SeededLayout = std::function<Checked<std::vector<long long>>(const SeededPublicKey& head)>;
 Checked<SeededPublicKey> read_seeded_public_key(const std::string& path, const SeededLayout& layout);
 
 // The rows of the UOV public key file from the matrix form: quadratic

@@ -77,8 +77,9 @@ Checked<SeededPublicKey> read_seeded_public_key(const std::string& path, const S
     if (stopped()) return Result::refused(problem);
     if (const std::string why = read_seed(seed, key.seed); !why.empty()) file.refuse(why);
     if (stopped()) return Result::refused(problem);
-    std::vector<long long> counts;
-    if (const std::string why = layout(key, counts); !why.empty()) return Result::refused(why);
+    const Checked<std::vector<long long>> layout_read = layout(key);
+    if (!layout_read) return Result::refused(layout_read);
+    const std::vector<long long>& counts = *layout_read;
     file.read_key("stored");
     std::vector<int> row;
     key.stored.resize(counts.size());

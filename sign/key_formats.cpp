@@ -115,14 +115,17 @@ Parameters seeded_parameters(const keyfiles::SeededPublicKey& head) {
 Checked<PublicKey> read_seeded_public_key(const std::string& path) {
     const Checked<keyfiles::SeededPublicKey> checked = keyfiles::read_seeded_public_key(
         path,
-        [](const keyfiles::SeededPublicKey& head, std::vector<long long>& counts) -> std::string {
+        [](const keyfiles::SeededPublicKey& head) -> Checked<std::vector<long long>> {
+            using Counts = Checked<std::vector<long long>>;
             const Parameters p = seeded_parameters(head);
-            if (head.scheme == Scheme::uov && head.o2 != 0) return "o2 = " + std::to_string(head.o2) + ": UOV has o2 = 0";
+            if (head.scheme == Scheme::uov && head.o2 != 0)
+                return Counts::refused("o2 = " + std::to_string(head.o2) + ": UOV has o2 = 0");
             if (std::string why = parameters_problem(p); !why.empty())
-                return "sizes v1 = " + std::to_string(head.v1) + ", o1 = " + std::to_string(head.o1) +
-                       ", o2 = " + std::to_string(head.o2) + ": " + why;
+                return Counts::refused("sizes v1 = " + std::to_string(head.v1) + ", o1 = " + std::to_string(head.o1) +
+                                       ", o2 = " + std::to_string(head.o2) + ": " + why);
+            std::vector<long long> counts;
             for (int k = 0; k < p.m(); ++k) counts.push_back(stored_entries(p, k));
-            return {};
+            return counts;
         });
     if (!checked) return Checked<PublicKey>::refused(checked);
     const keyfiles::SeededPublicKey& read = *checked;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -354,6 +355,39 @@ TEST_F(Formats, CountsBeyondTheLimitsAreRefusedBeforeAnythingIsAllocatedWithThei
     EXPECT_TRUE(read_uov_public_key(at("/k.txt")).value.coefficients.empty());
     sigtest::write_file(at("/k.txt"), "o\n1\nn\n11583\nMPK\n");  // row_length(11583) <= 2^26
     EXPECT_FALSE(read_uov_public_key(at("/k.txt")).notices.status.counts_rejected);
+}
+
+// The format a file holds is told by its first lines, one table row a format;
+// a file of none is told as such, from its path too.
+TEST_F(Formats, EachFormatIsRecognisedByItsFirstLines) {
+    const struct {
+        const char* head;
+        std::optional<Format> format;
+    } cases[] = {
+        {"o\n2\nn\n5\nMPK\n1 2 3\n", Format::uov_public_key},
+        {"o\n2\nn\n5\npk\n1 2 3\n", Format::lrs_public_key},
+        {"o\n2\nv\n3\nMF\n", Format::uov_private_key},
+        {"o\r\n2\r\nn\r\n5\r\nMPK\r\n", Format::uov_public_key},  // the exact reader then names the line
+        {"o\n2\nn", Format::uov_private_key},                             // cut short: read as a private key
+        {"rainbow\nv1\n2\n", Format::rainbow_private_key},
+        {"o1\n2\no2\n2\n", Format::rainbow_cyclic_public_key},
+        {"structure\nseeded\n", Format::seeded_public_key},
+        {"Hashvalue\n1 2\nSignature\n3 4 5\n", Format::signature_and_hash},
+        {"", std::nullopt},
+        {"O\n2\n", std::nullopt},
+        {"\no\n", std::nullopt},
+        {" rainbow\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(recognise(c.head), c.format) << c.head;
+        sigtest::write_file(at("/f.txt"), c.head);
+        const Checked<Format> file = recognise_file(at("/f.txt"));
+        EXPECT_EQ(file.ok(), c.format.has_value()) << c.head;
+        if (file) EXPECT_EQ(*file, c.format) << c.head;
+        else EXPECT_EQ(file.problem(), "line 1: not a file of mqkeygen or mqsign") << c.head;
+    }
+    EXPECT_EQ(recognise_file(at("/missing.txt")).problem(), "cannot be opened: No such file or directory");
+    for (const FormatRow& row : formats()) EXPECT_EQ(format_row(row.format).name, row.name);
 }
 
 }  // namespace
