@@ -62,12 +62,14 @@ KeyMaterial expand_secret_seed(const Variant& variant, ByteView sk_seed) {
     MQKIT_DECLASSIFY(key.pk_seed.data(), kPkSeedBytes);
     key.o.assign(buf.begin() + kPkSeedBytes, buf.end());
 
-    Bytes p(variant.p1_bytes() + variant.p2_bytes());
+    // P1 then P2: one stream, read into each part where it stays.
     mq::Seed seed;
     std::copy(key.pk_seed.begin(), key.pk_seed.end(), seed.begin());
-    mq::expand_seed(mq::Expander::aes128ctr, seed, p.data(), p.size());
-    key.p1.assign(p.begin(), p.begin() + variant.p1_bytes());
-    key.p2.assign(p.begin() + variant.p1_bytes(), p.end());
+    mq::SeedStream stream(mq::Expander::aes128ctr, seed);
+    key.p1.resize(variant.p1_bytes());
+    key.p2.resize(variant.p2_bytes());
+    stream.read(key.p1.data(), key.p1.size());
+    stream.read(key.p2.data(), key.p2.size());
 
     const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
     key.s.assign(variant.s_bytes(), 0);
