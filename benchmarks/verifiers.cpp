@@ -256,13 +256,13 @@ void register_field(const char* field, const std::vector<Size>& sizes, bool swee
 // name minus its last part.
 std::string stem(const std::string& name) { return name.substr(0, name.rfind('/')); }
 
-}  // namespace
-
 std::vector<Size> sizes_of(const std::vector<const mq::ParameterSet*>& sets) {
     std::vector<Size> sizes;
     for (const mq::ParameterSet* set : sets) sizes.push_back({set->name, set->shape});
     return sizes;
 }
+
+}  // namespace
 
 // The classic sizes and the sweep of the parameter set table, or the sets of
 // --param alone (not swept).
