@@ -4,6 +4,7 @@
 // alone and only ever called after dispatch.cpp has checked the processor.
 
 #include "engine/engine.hpp"
+#include "field/gf256_rule.hpp"
 
 #include <cstring>
 #include <vector>
@@ -45,23 +46,13 @@ struct Maps {
     std::uint8_t back[256];   // the inverse on that subfield
 };
 
-constexpr int gf256_product(int a, int b) {
-    int r = 0;
-    for (; b != 0; b >>= 1) {
-        if (b & 1) r ^= a;
-        a <<= 1;
-        if (a & 0x100) a ^= 0x11B;
-    }
-    return r;
-}
-
 constexpr Maps make_maps() {
     Maps m{};
     int root = 2;
-    while (gf256_product(gf256_product(root, root), gf256_product(root, root)) != (root ^ 1)) ++root;
+    while (gf256::product(gf256::product(root, root), gf256::product(root, root)) != (root ^ 1)) ++root;
     for (int a = 0; a < 16; ++a) {
         int image = 0, power = 1;
-        for (int b = 0; b < 4; ++b, power = gf256_product(power, root))
+        for (int b = 0; b < 4; ++b, power = gf256::product(power, root))
             if ((a >> b) & 1) image ^= power;
         m.into[a] = static_cast<std::uint8_t>(image);
         m.back[image] = static_cast<std::uint8_t>(a);
