@@ -82,7 +82,7 @@ public:
                 message += ' ';
                 message += std::to_string(i);
             }
-            throw Failure{message + "); run the shards that hold them"};
+            throw Failure{message + "); " + shards_to_run()};
         }
         configurations = operations.size();
         std::string text = csv_line(header_);
@@ -91,6 +91,24 @@ public:
     }
 
 private:
+    // Which shards to run again: those that gave no row, named as --shard takes them.
+    std::string shards_to_run() const {
+        if (shard_count_ <= 0) return "run the shards that hold them";
+        std::vector<std::string> silent;
+        for (int i = 1; i <= shard_count_; ++i)
+            if (!shards_.count(i)) silent.push_back(std::to_string(i) + "/" + std::to_string(shard_count_));
+        if (silent.empty())
+            return "every shard of " + std::to_string(shard_count_) +
+                   " gave rows, so one did not finish: run again the shard whose run stopped (--resume takes the "
+                   "rows it kept)";
+        std::string names;
+        for (std::size_t i = 0; i < silent.size() && i < 20; ++i) names += (i ? ", " : "") + silent[i];
+        if (silent.size() > 20) names += ", ...";
+        return "no rows came from " + std::string(silent.size() == 1 ? "shard " : "shards ") + names +
+               ": run " + (silent.size() == 1 ? "it" : "them") + " again (--shard " + silent.front() +
+               (silent.size() == 1 ? ")" : " and so on)");
+    }
+
     std::size_t column(const std::string& name) const {
         return static_cast<std::size_t>(std::find(header_.begin(), header_.end(), name) - header_.begin());
     }
@@ -136,12 +154,29 @@ private:
                               theirs.substr(0, 60) + "\" of " + first_where_ +
                               "; the parts of a grid must share seed, build and processor"};
         }
+        note_shard(field("shard"));
         const auto [at, inserted] = rows_.try_emplace({config, operation}, line, where);
         if (!inserted)
             throw Failure{"configuration " + std::to_string(config) + (operation.empty() ? "" : " " + operation) +
                           " appears twice: " + at->second.second + " and " + where};
     }
 
+    // "i/N": the shards seen, while every row names the same N.
+    void note_shard(const std::string& text) {
+        Shard shard;
+        try {
+            shard = parse_shard("shard", text);
+        } catch (const UsageError&) {
+            shard_count_ = -1;  // not a shard's row: no shard to name
+            return;
+        }
+        if (shard_count_ == 0) shard_count_ = shard.count;
+        if (shard.count != shard_count_) shard_count_ = -1;
+        shards_.insert(shard.index);
+    }
+
+    int shard_count_ = 0;  // -1 once the rows disagree
+    std::set<int> shards_;
     std::vector<std::string> header_;
     std::vector<std::string> first_;
     std::string first_where_;

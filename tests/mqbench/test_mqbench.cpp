@@ -589,6 +589,12 @@ TEST(Program, ShardUnionEqualsTheWholeGridAndMergeChecksIt) {
     const auto missing = mqbench({"merge", shards[0], shards[1], "--csv", dir + "/bad.csv"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("configurations are missing"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("); no rows came from shard 3/3: run it again (--shard 3/3)\n"), std::string::npos)
+        << missing.err;
+    const auto missing_two = mqbench({"merge", shards[1], "--csv", dir + "/bad.csv"});
+    EXPECT_NE(missing_two.err.find("); no rows came from shards 1/3, 3/3: run them again (--shard 1/3 and so on)\n"),
+              std::string::npos)
+        << missing_two.err;
     const auto doubled = mqbench({"merge", shards[0], shards[1], shards[2], shards[1], "--csv", dir + "/bad.csv"});
     EXPECT_EQ(doubled.status, 1);
     EXPECT_NE(doubled.err.find("appears twice"), std::string::npos) << doubled.err;
@@ -805,6 +811,7 @@ TEST(Program, SignShardsMergeWithEveryOperation) {
     const auto cut = mqbench({"merge", dir + "/cut.csv", dir + "/2.csv", "--csv", dir + "/bad.csv"});
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.err.find("1 of 5 configurations are missing (numbers 0)"), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find("every shard of 2 gave rows, so one did not finish"), std::string::npos) << cut.err;
     const auto doubled = mqbench({"merge", dir + "/1.csv", dir + "/2.csv", dir + "/2.csv", "--csv", dir + "/bad.csv"});
     EXPECT_EQ(doubled.status, 1);
     EXPECT_NE(doubled.err.find("configuration 3 keygen appears twice"), std::string::npos) << doubled.err;
