@@ -14,13 +14,27 @@ set-up, filled, and expanding its seed at every verification, hollow). quad rows
 keystream bit against n, one line per engine and L, and each engine's speed-up
 over the M4RI path, against the state bits n. sign rows: median ticks per key generation, signature and
 verification against n, one line per scheme, structure and operation, and the
-public-key bytes each structure leaves to store. Needs Debian's python3-matplotlib.
+public-key bytes each structure leaves to store. Needs Debian's python3-matplotlib (for
+/usr/bin/python3, which another python3 without matplotlib hands the run to).
 """
 import csv
+import math
+import os
 import sys
 from collections import defaultdict
 
-import matplotlib
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+try:
+    import matplotlib
+except ImportError:
+    # Another python3 first on PATH (a virtual environment, a user's build):
+    # the system's, which Debian's python3-matplotlib serves, draws instead.
+    if os.access(SYSTEM_PYTHON, os.X_OK) and os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    sys.stderr.write("plot.py: needs matplotlib (Debian's python3-matplotlib, for %s); %s has none\n"
+                     % (SYSTEM_PYTHON, sys.executable))
+    sys.exit(1)
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
@@ -50,9 +64,10 @@ def several_m(rows, base):
     return len(ms) > 1 and any(len(ns) > 1 for ns in points.values())
 
 
-# One colour and marker per key form, the same in every plot; engines of the
-# cipher likewise. What else tells lines apart (engine, operation, m, L) is
-# the line style.
+# One colour per key form, the same in every plot (the cipher's engines
+# likewise; the marker is drawn by the key-size panels). What else tells lines
+# apart (engine, operation, field, m, L) is the line style with the marker:
+# every pair differs before any repeats.
 FORM_STYLE = {
     "standard": ("tab:blue", "s"),
     "alternative": ("tab:orange", "o"),
@@ -74,6 +89,26 @@ FORM_STYLE = {
     "cyclic-seeded-shake256": ("tab:purple", "X"),
 }
 STYLES = ["-", "--", ":", "-."]
+MARKERS = ["o", "s", "^", "D", "v", "P", "X", "*", "<", ">", "h", "p"]
+PALETTE = ["tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple", "tab:brown", "tab:pink", "tab:gray",
+           "tab:olive", "tab:cyan", "black"]
+
+
+def line_style(index):
+    """The index-th (line style, marker): the first 48 pairs all differ."""
+    return STYLES[index % len(STYLES)], MARKERS[(index // len(STYLES)) % len(MARKERS)]
+
+
+def colours(words):
+    """word -> colour: FORM_STYLE's where two words of a panel do not share it."""
+    chosen, used = {}, set()
+    for word in words:
+        colour = FORM_STYLE.get(word, (None, None))[0]
+        if colour is None or colour in used:
+            colour = next((c for c in PALETTE if c not in used), "black")
+        chosen[word] = colour
+        used.add(colour)
+    return chosen
 
 
 def short(value):
@@ -84,13 +119,49 @@ def short(value):
     return "%.3g" % value
 
 
+def round_inside(low, high):
+    """The value between low and high with the fewest significant digits."""
+    for digits in range(1, 8):
+        step = 10.0 ** (math.floor(math.log10(high)) - digits + 1)
+        value = math.ceil(low / step - 1e-9) * step
+        if value <= high * (1 + 1e-9):
+            return value
+    return math.sqrt(low * high)
+
+
+# A line counts as labelled when a labelled tick lies within its values
+# widened by this factor each way.
+NEAR = 1.1
+
+
+def log_ticks(ranges):
+    """Labelled ticks for lines spanning `ranges` ((low, high) each): 1, 2
+    and 5 times a power of ten over all of them, and a round value inside
+    every line's span that none of those reaches."""
+    low, high = min(r[0] for r in ranges), max(r[1] for r in ranges)
+    ticks = [m * 10.0 ** e for e in range(math.floor(math.log10(low)), math.ceil(math.log10(high)) + 1)
+             for m in (1, 2, 5) if low <= m * 10.0 ** e <= high]
+    for line_low, line_high in sorted(ranges):
+        if not any(line_low / NEAR <= t <= line_high * NEAR for t in ticks):
+            ticks.append(round_inside(line_low, line_high))
+    return sorted(ticks)
+
+
 def log_axis(axis, which="y"):
-    from matplotlib.ticker import FuncFormatter, LogLocator, NullFormatter
+    from matplotlib.ticker import FixedLocator, FuncFormatter, NullFormatter, NullLocator
 
     getattr(axis, "set_%sscale" % which)("log")
     scale = axis.yaxis if which == "y" else axis.xaxis
-    scale.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+    ranges = []
+    for line in axis.lines:
+        values = [v for v in (line.get_ydata() if which == "y" else line.get_xdata())
+                  if v is not None and not math.isnan(v) and v > 0]
+        if values:
+            ranges.append((min(values), max(values)))
+    if ranges:
+        scale.set_major_locator(FixedLocator(log_ticks(ranges)))
     scale.set_major_formatter(FuncFormatter(lambda y, _: short(y)))
+    scale.set_minor_locator(NullLocator())
     scale.set_minor_formatter(NullFormatter())
 
 
@@ -141,15 +212,25 @@ def draw_bytes(axis, rows, engine):
 
 
 def draw(axis, lines, xlabel, ylabel, title, key, log=False):
-    """lines: label -> points; key(label) -> (the word that picks colour and
-    marker, the rest that picks the line style)."""
-    styles = {}
+    """lines: label -> points; key(label) -> (the word that picks the colour,
+    the rest that picks line style and marker). The legend names each colour
+    and each style once, beside the panel."""
+    from matplotlib.lines import Line2D
+
+    words, rests = [], []
+    for label in lines:
+        word, rest = key(label)
+        if word not in words:
+            words.append(word)
+        if rest not in rests:
+            rests.append(rest)
+    colour_of = colours(words)
+    style_of = {rest: line_style(i) for i, rest in enumerate(rests)}
     for label, points in lines.items():
         word, rest = key(label)
-        colour, marker = FORM_STYLE.get(word, ("tab:cyan", "*"))
-        style = styles.setdefault(rest, STYLES[len(styles) % len(STYLES)])
-        axis.plot([p[0] for p in points], [p[1] for p in points], marker=marker, color=colour, linestyle=style,
-                  label=label, markersize=5)
+        style, marker = style_of[rest]
+        axis.plot([p[0] for p in points], [p[1] for p in points], marker=marker, color=colour_of[word],
+                  linestyle=style, label=label, markersize=5)
     axis.set_xlabel(xlabel)
     axis.set_ylabel(ylabel)
     axis.set_title(title)
@@ -157,25 +238,22 @@ def draw(axis, lines, xlabel, ylabel, title, key, log=False):
         log_axis(axis)
     axis.grid(True, which="major", alpha=0.3)
     if lines:
+        handles = [Line2D([], [], color=colour_of[w], linewidth=4, label=w) for w in words]
+        if len(rests) > 1 or rests[0]:
+            handles += [Line2D([], [], color="dimgray", linestyle=style_of[r][0], marker=style_of[r][1],
+                               label=r or "(the others)") for r in rests]
         # Beside the panel, never over the lines.
-        axis.legend(fontsize="x-small", loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0.0,
-                    ncol=2 if len(lines) > 16 else 1)
+        axis.legend(handles=handles, fontsize="x-small", loc="upper left", bbox_to_anchor=(1.01, 1.0),
+                    borderaxespad=0.0, ncol=2 if len(handles) > 20 else 1)
 
 
-def main(argv):
-    if argv[1:] == ["--check"]:  # mqbench asks before it measures: matplotlib is imported above
-        return 0
-    if len(argv) not in (3, 4):
-        sys.stderr.write("usage: plot.py RESULTS.csv OUT.svg|OUT.png [svg|png]\n")
-        return 2
-    with open(argv[1], newline="") as handle:
-        rows = [row for row in csv.DictReader(handle) if row.get("command") != "command"]
+def figure_of(rows):
+    """The figure of mqbench's rows; None when none is of a subcommand drawn."""
     verify = [row for row in rows if row["command"] == "verify"]
     quad = [row for row in rows if row["command"] == "quad"]
     signing = [row for row in rows if row["command"] == "sign"]
     if not verify and not quad and not signing:
-        sys.stderr.write("plot.py: no mqbench rows in %s\n" % argv[1])
-        return 1
+        return None
     seeded = any(row.get("setup_ticks") for row in verify)
     engines = sorted({row["engine"] for row in verify if row.get("setup_ticks")}) if seeded else []
     panels = (2 if verify else 0) + (2 if quad else 0) + (2 if signing else 0)
@@ -221,6 +299,21 @@ def main(argv):
              "Public key", structure_of, log=True)
     if not engines:
         figure.tight_layout()
+    return figure
+
+
+def main(argv):
+    if argv[1:] == ["--check"]:  # mqbench asks before it measures: matplotlib is imported above
+        return 0
+    if len(argv) not in (3, 4):
+        sys.stderr.write("usage: plot.py RESULTS.csv OUT.svg|OUT.png [svg|png]\n")
+        return 2
+    with open(argv[1], newline="") as handle:
+        rows = [row for row in csv.DictReader(handle) if row.get("command") != "command"]
+    figure = figure_of(rows)
+    if figure is None:
+        sys.stderr.write("plot.py: no mqbench rows in %s\n" % argv[1])
+        return 1
     image_format = argv[3] if len(argv) == 4 else argv[2].rsplit(".", 1)[-1].lower()
     figure.savefig(argv[2], format=image_format, bbox_inches="tight")
     return 0
