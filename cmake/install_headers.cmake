@@ -25,7 +25,7 @@ foreach(header IN LISTS seen)
   get_filename_component(folder ${header} DIRECTORY)
   file(INSTALL ${mqkit_source}/${header} DESTINATION ${mqkit_include_destination}/${folder})
 endforeach()
-file(WRITE ${mqkit_include_destination}/mqkit_headers.txt "")
-foreach(header IN LISTS seen)
-  file(APPEND ${mqkit_include_destination}/mqkit_headers.txt "${header}\n")
-endforeach()
+# The list of them, for the installed tree's test (under DESTDIR as
+# file(INSTALL) puts the headers).
+list(JOIN seen "\n" listed)
+file(WRITE $ENV{DESTDIR}${mqkit_include_destination}/mqkit_headers.txt "${listed}\n")
