@@ -279,6 +279,7 @@ void register_engine_benchmarks(const std::vector<const mq::ParameterSet*>& name
     const std::vector<Size> sweep = sizes_of(mq::parameter_sets_in(mq::kSweepSizes));
     register_field<Gf256>("gf256", sweep, true);
     register_field<Gf31>("gf31", sweep, true);
+    register_field<Gf16>("gf16", sweep, true);
 }
 
 // Medians (over the repetitions) and speed-ups of what ran: every engine result against the table

@@ -198,6 +198,10 @@ const char* representation_word(Representation r);
 // (measured in engine/README.md).
 inline constexpr std::size_t kCyclicPlainLimit = std::size_t{1} << 20;
 inline constexpr std::size_t kLrsPlainLimit = std::size_t{8} << 20;
+// GF(16) plain blocks stream half the bytes for the same work of the
+// correlation and Horner chains: the plain key won at every size measured
+// (up to 9.2 MiB of plain blocks, engine/README.md), for both structures.
+inline constexpr std::size_t kGf16PlainLimit = std::size_t{16} << 20;
 
 namespace detail {
 // One instruction set's kernels for one field. Buffers may be read (and

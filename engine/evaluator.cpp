@@ -36,7 +36,9 @@ Representation choose(const detail::Layout& L, Representation wanted) {
         case Representation::plain:
             return Representation::plain;
         case Representation::automatic: {
-            const std::size_t limit = L.lrs.empty() ? kCyclicPlainLimit : kLrsPlainLimit;
+            const std::size_t limit = L.field == Field::gf16 ? kGf16PlainLimit
+                                      : L.lrs.empty()        ? kCyclicPlainLimit
+                                                             : kLrsPlainLimit;
             return has_structure(L) && detail::plain_bytes(L) > limit ? Representation::structured
                                                                       : Representation::plain;
         }
