@@ -1,6 +1,7 @@
 #include "mqbench/file_guard.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,11 +30,24 @@ std::atomic<const char*> g_keep_from{nullptr}, g_keep_to{nullptr}, g_keep_messag
 int g_registered = 0;
 struct sigaction g_previous[std::size(kSignals)];
 
-// link(2) never replaces a file standing under the new name.
+// Never replaces a file standing under the new name (errno EEXIST then):
+// renameat2's RENAME_NOREPLACE, or link(2) where the file system lacks it, or
+// a rename to a name found free where it has no hard links either. Only
+// system calls: a signal handler calls it.
 bool move_without_replacing(const char* from, const char* to) {
-    if (::link(from, to) != 0) return false;
-    ::unlink(from);
-    return true;
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP) return false;
+    struct stat st {};
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from, to) == 0;
 }
 
 extern "C" void on_signal(int signal) {
@@ -409,12 +423,11 @@ bool OutputFile::place(int fd, std::string& name, std::string& error) {
             return false;
         }
     } else {
-        // link(2) refuses a name someone took meanwhile.
-        if (::link(name.c_str(), path_.c_str()) != 0) {
+        // Refused where someone took the name meanwhile.
+        if (!move_without_replacing(name.c_str(), path_.c_str())) {
             error = errno == EEXIST ? appeared : failed("placing the finished file at", errno);
             return false;
         }
-        ::unlink(name.c_str());
     }
     forget_on_interrupt(name);
     name.clear();
