@@ -902,7 +902,8 @@ TEST(Merge, RefusesRowsThatDoNotFit) {
 // if a test leaves it running.
 class Background {
 public:
-    explicit Background(const std::vector<std::string>& arguments) {
+    // Standard error goes to `errors` when one is named.
+    explicit Background(const std::vector<std::string>& arguments, const std::string& errors = "/dev/null") {
         std::vector<std::string> words = {MQBENCH};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -911,7 +912,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (posix_spawn(&pid_, MQBENCH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -966,8 +967,8 @@ std::string partial_of(const std::string& dir, const std::string& name, pid_t pi
 TEST(Interrupted, RowsAreKeptAndPartialsRemoved) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         const std::string dir = make_temp_dir();
-        const std::string csv = dir + "/r.csv";
-        Background run(long_run(csv));
+        const std::string csv = dir + "/r.csv", errors = make_temp_dir() + "/err";
+        Background run(long_run(csv), errors);
         ASSERT_GT(run.pid(), 0);
         const std::string pid = std::to_string(run.pid());
         const std::string partial = partial_of(dir, "r.csv", run.pid());
@@ -979,6 +980,11 @@ TEST(Interrupted, RowsAreKeptAndPartialsRemoved) {
         for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"r.csv.interrupted-" + pid}) << "signal " << signal;
         const auto rows = read_csv(csv + ".interrupted-" + pid);
+        EXPECT_NE(read_file(errors).find("mqbench: interrupted; the rows measured so far are in " + csv +
+                                         ".interrupted-" + pid + "; to measure only the rest, run the same command "
+                                         "with --seed 1 --resume " + csv + ".interrupted-" + pid + "\n"),
+                  std::string::npos)
+            << read_file(errors);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].at("v"), "2");
         EXPECT_EQ(rows[0].at("configs"), "2");
