@@ -103,21 +103,25 @@ void check_form(Form which, const std::vector<Shape>& shapes) {
 TEST(StructuredVerifiers, CyclicAgreesWithPlainEvaluation) {
     check_form<Gf256>(Form::cyclic, uov_shapes());
     check_form<Gf31>(Form::cyclic, uov_shapes());
+    check_form<Gf16>(Form::cyclic, uov_shapes());
 }
 
 TEST(StructuredVerifiers, RainbowCyclicAgreesWithPlainEvaluation) {
     check_form<Gf256>(Form::cyclic, rainbow_shapes());
     check_form<Gf31>(Form::cyclic, rainbow_shapes());
+    check_form<Gf16>(Form::cyclic, rainbow_shapes());
 }
 
 TEST(StructuredVerifiers, LrsAgreesWithPlainEvaluation) {
     check_form<Gf256>(Form::geometric, uov_shapes());
     check_form<Gf31>(Form::geometric, uov_shapes());
+    check_form<Gf16>(Form::geometric, uov_shapes());
 }
 
 TEST(StructuredVerifiers, RainbowLrsAgreesWithPlainEvaluation) {
     check_form<Gf256>(Form::geometric, rainbow_shapes());
     check_form<Gf31>(Form::geometric, rainbow_shapes());
+    check_form<Gf16>(Form::geometric, rainbow_shapes());
 }
 
 // The row form holding the triangle of a matrix key (zero linear columns)
@@ -155,7 +159,7 @@ void check_row_form() {
             for (int k = 0; k < p.m; ++k) {
                 const int square = MPK[k][monomial_index(i, i, p.n)];
                 const int linear = MPK[k][quadratic_monomials(p.n) + i];
-                ASSERT_EQ(h[k], F::order == 256 ? (square ^ linear) : (square + linear) % 31);
+                ASSERT_EQ(h[k], F::add(square, linear));
                 ASSERT_EQ(hm[k], MP[k][i][i]);
             }
         }
@@ -165,6 +169,7 @@ void check_row_form() {
 TEST(RandomForms, RowFormAgreesWithMatrixForm) {
     check_row_form<Gf256>();
     check_row_form<Gf31>();
+    check_row_form<Gf16>();
 }
 
 TEST(RandomForms, Gf31UnitSignatureOf30PicksTheSquare) {
@@ -365,6 +370,7 @@ TEST(KeyFormTable, EveryFormHasItsRowAndNoOtherValueDoes) {
 TEST(KeyFormTable, OperationCountsMatchTheVerifiers) {
     check_operation_counts<Gf256>();
     check_operation_counts<Gf31>();
+    check_operation_counts<Gf16>();
 }
 
 // A verifier writes only its workspace (the table's size) and hash[0..m-1],
@@ -400,6 +406,7 @@ void check_workspace() {
 TEST(KeyFormTable, VerifiersStayInTheirWorkspace) {
     check_workspace<Gf256>();
     check_workspace<Gf31>();
+    check_workspace<Gf16>();
 }
 
 TEST(KeyFormTable, RandomFormsAgreeWithTheDefinition) {
