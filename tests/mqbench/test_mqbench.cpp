@@ -1078,6 +1078,33 @@ TEST(OutputFiles, PlantedLinksAreNeverFollowed) {
     }
 }
 
+// Links planted under the temporary names of the next process ids (as a
+// user of a shared folder could): the run writes its own files beside them,
+// and neither the links nor their target change.
+TEST(OutputFiles, LinksPlantedForTheNextProcessIdsAreLeftAlone) {
+    std::ifstream last_pid("/proc/sys/kernel/ns_last_pid");
+    long long last = 0;
+    if (!(last_pid >> last)) GTEST_SKIP() << "no ns_last_pid";
+    const std::string dir = make_temp_dir(), other = make_temp_dir();
+    const std::string victim = other + "/victim";
+    std::ofstream(victim) << "victim\n";
+    std::vector<std::string> planted;
+    for (long long pid = last + 1; pid <= last + 400; ++pid)
+        for (const char* name : {"/.out.csv.partial-", "/.out.csv.finished-", "/.out.json.partial-"}) {
+            const std::string extension = std::string(name).find("json") != std::string::npos ? ".json" : ".csv";
+            planted.push_back(dir + name + std::to_string(pid) + extension);
+            ASSERT_EQ(::symlink(victim.c_str(), planted.back().c_str()), 0);
+        }
+    const auto result = mqbench(tiny_run({"--csv", dir + "/out.csv", "--json", dir + "/out.json"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file(victim), "victim\n");
+    EXPECT_EQ(read_csv(dir + "/out.csv").size(), 1u);
+    EXPECT_TRUE(S_ISREG(mode_of(dir + "/out.csv")));
+    EXPECT_TRUE(S_ISREG(mode_of(dir + "/out.json")));
+    for (const std::string& link : planted) EXPECT_TRUE(S_ISLNK(mode_of(link))) << link;
+    EXPECT_EQ(names_in(dir).size(), planted.size() + 2);
+}
+
 // The temporary file replaced between its creation and the first write, by
 // a link or by a file of another user's: the rows go only into the file
 // created for them, nothing is placed, and the stand-in is removed.
