@@ -16,14 +16,23 @@ namespace mqkit::sign::ct {
 namespace {
 
 // One instruction set's kernels, a member per field.
+// GF(16) on AVX2 runs AVX2's GF(256) loops on its own prepared tables.
 struct KernelSet {
     const Kernels* gf256;
+    const Kernels* gf16;
+    void (*gf16_prepare)(Prepared*, const std::uint8_t*, std::size_t) = nullptr;
+    Kernels gf16_kernels() const {
+        Kernels k = *gf16;
+        if (gf16_prepare != nullptr) k.prepare = gf16_prepare;
+        return k;
+    }
 };
 
 #if defined(MQKIT_ENGINE_X86)
-constexpr KernelSet kGfni512{&gfni512_kernels};
-constexpr KernelSet kGfni256{&gfni256_kernels};
-constexpr KernelSet kAvx2{&avx2_kernels};
+// gfni512's GF(16) products are gfni256's: the affine products on 32-byte registers.
+constexpr KernelSet kGfni512{&gfni512_kernels, &gfni256_gf16_kernels};
+constexpr KernelSet kGfni256{&gfni256_kernels, &gfni256_gf16_kernels};
+constexpr KernelSet kAvx2{&avx2_kernels, &avx2_kernels, prepare_gf16_tables};
 #else
 constexpr KernelSet kGfni512{}, kGfni256{}, kAvx2{};
 #endif
@@ -35,7 +44,7 @@ constexpr engine::BackendEntry<KernelSet> kEntries[] = {
     {"gfni512", kGfni512, engine::kX86Backends, [](const Cpu& c) { return c.avx2 && c.gfni && c.avx512f && c.avx512bw; }},
     {"gfni256", kGfni256, engine::kX86Backends, [](const Cpu& c) { return c.avx2 && c.gfni; }},
     {"avx2", kAvx2, engine::kX86Backends, [](const Cpu& c) { return c.avx2; }},
-    {"portable", {&portable_kernels}, true, [](const Cpu&) { return true; }},
+    {"portable", {&portable_kernels, &portable_gf16_kernels}, true, [](const Cpu&) { return true; }},
 };
 
 constexpr engine::BackendTable<KernelSet> kTable{kEntries};
@@ -55,7 +64,8 @@ const std::vector<Backend>& built() {
         std::vector<Backend> list;
         for (auto e = std::rbegin(kEntries); e != std::rend(kEntries); ++e)
             if (e->built)
-                list.push_back({e->name.data(), *e->item.gf256, kTable.refusal_of(*e) == engine::Refusal::none});
+                list.push_back({e->name.data(), *e->item.gf256, kTable.refusal_of(*e) == engine::Refusal::none,
+                                e->item.gf16_kernels()});
         return list;
     }();
     return sets;
@@ -77,6 +87,10 @@ std::atomic<const Backend*>& current() {
 std::span<const Backend> backends() { return built(); }
 
 const Kernels& kernels() { return current().load(std::memory_order_relaxed)->kernels; }
+const Kernels& kernels(int field) {
+    const Backend* backend = current().load(std::memory_order_relaxed);
+    return field == 16 ? backend->gf16 : backend->kernels;
+}
 const char* kernels_name() { return current().load(std::memory_order_relaxed)->name; }
 
 bool use(std::string_view name) {

@@ -46,6 +46,9 @@ struct Backend {
     const char* name;
     Kernels kernels;
     bool on_this_processor;
+    // The same products over GF(16) = GF(2)[x]/(x^4 + x + 1), on vectors of
+    // one element a byte (values 0..15) and scalars 0..15.
+    Kernels gf16;
     bool runs_here() const { return on_this_processor; }
 };
 
@@ -55,6 +58,8 @@ std::span<const Backend> backends();
 // The set in use: the fastest one this processor runs, unless use() chose another.
 const Kernels& kernels();
 const char* kernels_name();
+// The set in use for the field of that order (256 or 16).
+const Kernels& kernels(int field);
 
 // Makes the set of that name the one in use (tests, benchmarks); false, and
 // nothing changes, when the build has no such set or the processor cannot run

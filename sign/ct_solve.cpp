@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/secret_memory.hpp"
+#include "field/gf16.hpp"
 #include "field/gf256_ct.hpp"
 #include "field/value_barrier.hpp"
 
@@ -50,7 +51,7 @@ void add_masked_rows(std::uint8_t* to, std::size_t row_bytes, const std::uint64_
 }  // namespace
 
 std::uint64_t solve(const Kernels& kernels, std::uint8_t* rows, int size, std::size_t row_bytes,
-                    std::uint8_t* solution) {
+                    std::uint8_t* solution, int field) {
     const int o = size;
     const std::size_t rw = row_bytes;
     auto row = [&](int k) { return rows + k * rw; };
@@ -75,7 +76,7 @@ std::uint64_t solve(const Kernels& kernels, std::uint8_t* rows, int size, std::s
         add_masked_rows(pivot_row, rw, masks.data(), o - 1 - c, from, rw);
         const std::uint8_t pivot = pivot_row[c];
         singular |= value_barrier(gf256::ct::zero_mask(pivot));
-        const std::uint8_t inverse = gf256::ct::inverse(pivot);
+        const std::uint8_t inverse = field == 16 ? gf16::ct::inverse(pivot) : gf256::ct::inverse(pivot);
         kernels.prepare(factors.data(), &inverse, 1);
         std::fill(scaled.begin(), scaled.end(), 0);
         kernels.scatter(scaled.data(), 0, pivot_row, factors.data(), 1, rw);

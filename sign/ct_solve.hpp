@@ -1,5 +1,5 @@
 #pragma once
-// Constant-time solution of a square linear system over GF(256): the same
+// Constant-time solution of a square linear system over GF(256) or GF(16): the same
 // operations run whatever the entries, and singularity is detected exactly
 // (every pivot checked), so a rank-deficient system is never "solved".
 
@@ -14,8 +14,9 @@ namespace mqkit::sign::ct {
 // the coefficients of the unknowns 0 .. size-1 then the right-hand side at
 // byte `size`; overwritten. Writes the solution to solution[0 .. size).
 // Returns all ones when the system is singular (the solution then means
-// nothing), else 0.
+// nothing), else 0. Over GF(16) (field 16) the kernels are the GF(16) ones
+// and every entry a value 0..15.
 std::uint64_t solve(const Kernels& kernels, std::uint8_t* rows, int size, std::size_t row_bytes,
-                    std::uint8_t* solution);
+                    std::uint8_t* solution, int field = 256);
 
 }  // namespace mqkit::sign::ct
