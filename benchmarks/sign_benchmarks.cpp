@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -172,6 +173,12 @@ int main(int argc, char** argv) {
     mqkit::keep_freed_memory();
     const std::vector<const mqkit::mq::ParameterSet*> named =
         mqkit::benchmarks::take_param_option(argc, argv, "sign_benchmarks");
+    for (const mqkit::mq::ParameterSet* set : named)
+        if (set->field != 256) {
+            std::fprintf(stderr, "sign_benchmarks: --param: %s is a set over GF(%d); the signer works in GF(256)\n",
+                         set->name, set->field);
+            return 2;
+        }
     register_benchmarks(named.empty() ? mqkit::mq::parameter_sets_in(mqkit::mq::kSignerSizes) : named);
     return mqkit::benchmarks::run_benchmarks(argc, argv);
 }
