@@ -12,6 +12,7 @@
 
 #include "common/secret_memory.hpp"
 #include "field/basic.hpp"
+#include "keyfiles/compact_key.hpp"
 #include "keyfiles/text.hpp"
 #include "mq/monomial_index.hpp"
 #include "mq/structure.hpp"
@@ -706,6 +707,8 @@ const std::vector<FormatRow>& formats() {
          [](const HeadLines& l) { return line_is(l, 0, "o1"); }},
         {Format::seeded_public_key, "a seeded public key", false,
          [](const HeadLines& l) { return line_is(l, 0, "structure"); }},
+        {Format::compact_public_key, "a compact public key", false,
+         [](const HeadLines& l) { return line_is(l, 0, kCompactMagic.substr(0, kCompactMagic.size() - 1)); }},
         {Format::signature_and_hash, "a signature and hash value file", false,
          [](const HeadLines& l) { return line_is(l, 0, "Hashvalue"); }},
     };

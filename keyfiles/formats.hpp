@@ -271,6 +271,7 @@ enum class Format {
     lrs_public_key,
     rainbow_cyclic_public_key,
     seeded_public_key,
+    compact_public_key,  // binary: keyfiles/compact_key.hpp
     signature_and_hash,
 };
 

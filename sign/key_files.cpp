@@ -15,6 +15,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "sign/compact_keys.hpp"
 #include "sign/key_formats.hpp"
 
 namespace mqkit::sign {
@@ -404,6 +405,20 @@ bool write_signature_staged(const std::string& dir, const std::vector<std::uint8
 Outcome write_key_files(const std::string& dir, const KeyPair& pair, bool replace, std::vector<std::string>* notes) {
     std::string problem;
     if (!write_pair(dir, pair, replace, problem, notes)) return Outcome::refused(problem);
+    return keyfiles::Done{};
+}
+
+Outcome write_compact_key_file(const std::string& dir, const PublicKey& key, bool replace) {
+    const std::string bytes = compact_public_key(key);
+    if (bytes.empty()) return Outcome::refused("cannot write " + joined(dir, kCompactPublicKeyFile) + ": SHAKE256 failed");
+    const QuietSignals quiet;
+    std::string problem;
+    StagedFile file(dir, kCompactPublicKeyFile);
+    if (!file.write(0644, [&](std::ostream& out) { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); },
+                    problem) ||
+        !file.place(replace, problem))
+        return Outcome::refused(problem);
+    sync_directory(dir);
     return keyfiles::Done{};
 }
 

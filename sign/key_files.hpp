@@ -46,6 +46,11 @@ std::string key_pair_present(const std::string& dir);
 Outcome write_signature_file(const std::string& dir, const std::vector<std::uint8_t>& hash,
                              const std::vector<std::uint8_t>& signature, std::vector<std::string>* notes = nullptr);
 
+// Writes DIR/public_key.mqk, the compact public key (sign/compact_keys.hpp),
+// staged and placed as the pair's files are: over an existing one when
+// `replace`, else refused when one is there.
+Outcome write_compact_key_file(const std::string& dir, const PublicKey& key, bool replace);
+
 namespace hooks {
 // Called with the temporary file's path right after it is created, before
 // anything is written; for tests that replace the file at that moment.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "keyfiles/formats.hpp"
+#include "sign/compact_keys.hpp"
 #include "sign/seeded_keys.hpp"
 
 namespace mqkit::sign {
@@ -191,8 +192,9 @@ Checked<PublicKey> read_public_key_file(const std::string& path) {
     if (!known)
         return Checked<PublicKey>::refused(
             path + ": not a public key of mqkeygen (its first lines are neither o, n, MPK / pk nor o1, ...)");
-    Checked<PublicKey> key =
-        *format == Format::seeded_public_key ? read_seeded_public_key(path) : read_unseeded_public_key(path, *format);
+    Checked<PublicKey> key = *format == Format::seeded_public_key    ? read_seeded_public_key(path)
+                             : *format == Format::compact_public_key ? read_compact_public_key(path, kMaxPublicKeyBytes)
+                                                                     : read_unseeded_public_key(path, *format);
     if (key && (key->p.count <= 0 || key->p.n <= 0)) key = Checked<PublicKey>::refused("no polynomials or no variables");
     return std::move(key).prefixed(path + ": ");
 }

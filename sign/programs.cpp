@@ -1,6 +1,7 @@
 #include "sign/programs.hpp"
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "common/command_line.hpp"
 #include "common/numbers.hpp"
 #include "sign/hash.hpp"
+#include "sign/compact_keys.hpp"
 #include "sign/key_files.hpp"
 #include "sign/scheme.hpp"
 
@@ -27,7 +29,7 @@ constexpr int kUnusableInput = kUsageError;
 
 const std::string kKeygenHelp =
     "usage: mqkeygen --scheme uov|rainbow [--structure plain|cyclic|lrs-recurrence|seeded|cyclic-seeded]\n"
-    "                [--expander aes128ctr|shake256] SIZES --out DIR [--seed N] [--force]\n"
+    "                [--expander aes128ctr|shake256] SIZES --out DIR [--seed N] [--force] [--compact]\n"
     "\n"
     "Draws a key pair in GF(256) and writes DIR/private_key.txt (owner-only\n"
     "permissions) and DIR/public_key.txt. SIZES: --v V --o O for UOV, --v1 V1\n"
@@ -53,6 +55,10 @@ const std::string kKeygenHelp =
     "  --seed N  deterministic keys from N (0 to 18446744073709551615), for tests\n"
     "            and examples only: anyone who knows N has the private key\n"
     "  --force   replace a key pair already in DIR (kept otherwise)\n"
+    "  --compact also write DIR/public_key.mqk: the public key in the toolkit's\n"
+    "            binary format, only the bytes its structure does not determine\n"
+    "            (a header, the stored bytes, a SHAKE256 digest); mqverify and\n"
+    "            mqsign --public-key read it\n"
     "\n"
     "Exit status: 0 written; 1 a file could not be written, or a key pair is\n"
     "already there; 2 a command line or sizes it does not take.\n"
@@ -181,8 +187,9 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     std::string dir;
     app.add_option("--out", dir)->required();
     app.add_option("--seed", seed_text);
-    bool force = false;
+    bool force = false, compact = false;
     app.add_flag("--force", force);
+    app.add_flag("--compact", compact);
     if (const auto status = parse_command_line(app, args, "mqkeygen", out, err)) return *status;
     std::optional<int> v, o, v1, o1, o2;
     std::optional<std::uint64_t> seed;
@@ -235,6 +242,11 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         err << "mqkeygen: " << present << "\n";
         return kFileError;
     }
+    const std::string compact_path = (std::filesystem::path(dir) / kCompactPublicKeyFile).string();
+    if (compact && !force && std::filesystem::exists(std::filesystem::symlink_status(compact_path))) {
+        err << "mqkeygen: " << compact_path << " already exists; not replaced without --force\n";
+        return kFileError;
+    }
     const auto random = random_source(seed, "mqkeygen", err);
     const KeyPair pair = generate_key_pair(params, *random);
     if (pair.public_key.p.count == 0) {
@@ -249,12 +261,21 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     }();
     tell(notes);
     if (!written) return kFileError;
+    if (compact) {
+        if (const Outcome outcome = write_compact_key_file(dir, pair.public_key, force); !outcome) {
+            err << "mqkeygen: " << outcome.problem() << "\n";
+            return kFileError;
+        }
+    } else if (force && ::unlink(compact_path.c_str()) == 0) {
+        err << "mqkeygen: removed " << compact_path << ", the replaced pair's compact public key\n";
+    }
     out << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure);
     if (mq::is_seeded(structure))
         out << " (" << mq::expander_word(params.expander) << ")";
     out << " key pair, n = " << params.n()
-        << ", m = " << params.m() << ": " << dir << "/" << kPrivateKeyFile << ", " << dir << "/" << kPublicKeyFile
-        << "\n";
+        << ", m = " << params.m() << ": " << dir << "/" << kPrivateKeyFile << ", " << dir << "/" << kPublicKeyFile;
+    if (compact) out << ", " << compact_path;
+    out << "\n";
     return 0;
 }
 
