@@ -32,9 +32,10 @@ namespace mqkit::sign {
 
 namespace {
 
+// Random field elements: bytes, or over GF(16) their low nibbles.
 class Draw {
 public:
-    explicit Draw(RandomSource& random) : random_(random) {}
+    Draw(RandomSource& random, int field) : random_(random), mask_(field == 16 ? 0x0F : 0xFF) {}
     ~Draw() { wipe(buffer_, sizeof buffer_); }
     Draw(const Draw&) = delete;
     Draw& operator=(const Draw&) = delete;
@@ -43,7 +44,7 @@ public:
             if (!random_.fill(buffer_, sizeof buffer_)) failed_ = true;
             used_ = 0;
         }
-        return buffer_[used_++];
+        return buffer_[used_++] & mask_;
     }
     // The next count bytes into out: the same bytes as count calls of next().
     void take(std::uint8_t* out, std::size_t count) {
@@ -54,6 +55,8 @@ public:
             }
             const std::size_t part = std::min(count, sizeof buffer_ - used_);
             std::memcpy(out, buffer_ + used_, part);
+            if (mask_ != 0xFF)
+                for (std::size_t i = 0; i < part; ++i) out[i] &= mask_;
             used_ += part;
             out += part;
             count -= part;
@@ -64,6 +67,7 @@ public:
 private:
     RandomSource& random_;
     std::uint8_t buffer_[4096] = {};
+    std::uint8_t mask_;
     std::size_t used_ = sizeof buffer_;
     bool failed_ = false;
 };
@@ -157,8 +161,9 @@ void add_exchange(std::uint8_t* out, std::uint8_t* x, std::size_t width) {
 // once: with the columns of a row as vectors over the polynomials, a
 // generated column is the sum of the m columns before it times the
 // connection polynomial, one gather.
-void continue_recurrence_batched(mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& connection) {
-    const ct::Kernels& k = ct::kernels();
+void continue_recurrence_batched(mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& connection,
+                                 int field) {
+    const ct::Kernels& k = ct::kernels(field);
     const int n = p.n, m = p.count;
     const int split = mq::recurrence_split(n, m);
     if (split >= n) return;
@@ -185,7 +190,7 @@ struct Layer {
 };
 
 void derive_layer(const Parameters& p, const PrivateKey& priv, PublicKey& pub, mq::PolynomialSet<std::uint8_t>& f, const Layer& layer) {
-    const ct::Kernels& k = ct::kernels();
+    const ct::Kernels& k = ct::kernels(p.field);
     const int n = p.n();
     const int v = layer.rows;
     const int w = n + 1 - v;                       // W: variables v .. n-1, then the constant
@@ -343,7 +348,7 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
     const int n = p.n();
     const int m = p.m();
     const int size = n + 1;
-    Draw draw(random);
+    Draw draw(random, p.field);
 
     PrivateKey& priv = pair.private_key;
     priv.params = p;
@@ -405,7 +410,7 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random) {
     if (draw.failed()) return KeyPair{};
     // Each polynomial's recurrence reads and writes its own region only, so
     // it may follow all the draws.
-    if (lrs) continue_recurrence_batched(pub.p, pub.connection);
+    if (lrs) continue_recurrence_batched(pub.p, pub.connection, p.field);
     if (seeded) {
         try {
             expand_seed_given(p, pub.seed, pub.p);

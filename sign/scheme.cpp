@@ -5,6 +5,7 @@
 
 #include "engine/engine.hpp"
 #include "field/basic.hpp"
+#include "field/gf16.hpp"
 #include "field/gf256_ct.hpp"
 #include "mq/key_arrays.hpp"
 #include "mq/monomial_index.hpp"
@@ -88,6 +89,7 @@ const SignerStructure* signer_structure(Structure structure) {
 }
 
 std::string parameters_problem(const Parameters& p) {
+    if (p.field != 256 && p.field != 16) return "the signer works over GF(256) or GF(16)";
     const SignerStructure* rule = signer_structure(p.structure);
     if (rule == nullptr)
         return std::string("the signer makes no ") + mq::structure_word(p.structure) +
@@ -168,6 +170,10 @@ std::string private_key_problem(const PrivateKey& key) {
         for (int r = 0; r <= n; ++r)
             for (int c = 0; c <= n; ++c)
                 if (!allowed_f(k, r, c)) wrong |= key.f.at(k, r, c);
+    // Over GF(16) every entry is a value 0..15.
+    const unsigned above = p.field == 16 ? 0xF0u : 0u;
+    for (const auto* array : {&key.f.entries, &key.t, &key.c})
+        for (const std::uint8_t x : *array) wrong |= x & above;
     bool refused = wrong != 0;
     MQKIT_DECLASSIFY(&refused, sizeof refused);
     if (!refused) return {};
@@ -182,17 +188,28 @@ std::string private_key_problem(const PrivateKey& key) {
                 if (!allowed_f(k, r, c) && key.f.at(k, r, c) != 0)
                     return "polynomial " + std::to_string(k) + " of the central map has a term its layer does not allow (" +
                            std::to_string(r) + ", " + std::to_string(c) + ")";
+    for (const auto* array : {&key.f.entries, &key.t, &key.c})
+        for (const std::uint8_t x : *array)
+            if (x & above) return "an entry is " + std::to_string(x) + ", not an element of GF(16) (0 to 15)";
     return "the key is refused";
 }
 
-std::vector<std::uint8_t> message_hash(const std::vector<std::uint8_t>& message, int m) {
+std::vector<std::uint8_t> message_hash(const std::vector<std::uint8_t>& message, int m, int field) {
     std::vector<std::uint8_t> hash(m > 0 ? m : 0);
-    if (!mq::shake256_of(message.data(), message.size(), hash.data(), hash.size())) return {};
+    if (field != 16) {
+        if (!mq::shake256_of(message.data(), message.size(), hash.data(), hash.size())) return {};
+        return hash;
+    }
+    std::vector<std::uint8_t> packed(gf16::packed_bytes(hash.size()));
+    if (!mq::shake256_of(message.data(), message.size(), packed.data(), packed.size())) return {};
+    gf16::unpack(packed.data(), hash.size(), hash.data());
     return hash;
 }
 
-std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& s) {
+std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& s,
+                                   int field) {
     const int n = p.n;
+    const auto mul = [field](int a, int b) { return field == 16 ? gf16::mul(a & 0xF, b & 0xF) : multiarray[(a << 8) | b]; };
     std::vector<int> x(n + 1, 1);
     for (int i = 0; i < n; ++i) x[i] = s[i];
     std::vector<std::uint8_t> values(p.count);
@@ -202,8 +219,8 @@ std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, con
             // Row r against x, then times x_r; public data, so table products.
             const std::uint8_t* row = &p.entries[(static_cast<std::size_t>(k) * (n + 1) + r) * (n + 1)];
             int row_sum = 0;
-            for (int c = r; c <= n; ++c) row_sum ^= multiarray[(row[c] << 8) | x[c]];
-            value ^= multiarray[(row_sum << 8) | x[r]];
+            for (int c = r; c <= n; ++c) row_sum ^= mul(row[c], x[c]);
+            value ^= mul(row_sum, x[r]);
         }
         values[k] = static_cast<std::uint8_t>(value);
     }
@@ -213,7 +230,7 @@ std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, con
 // ---- verification on the vector engine ----
 
 struct PublicVerifier::State {
-    int n = 0, m = 0;
+    int n = 0, m = 0, field = 256;
     std::vector<std::uint8_t> constants;  // P_k's constant term, k < m
     std::unique_ptr<engine::Evaluator> evaluator;
     mq::PolynomialSet<std::uint8_t> table;  // a key without polynomials or variables, which the engine refuses
@@ -222,7 +239,7 @@ struct PublicVerifier::State {
 namespace {
 
 // The key's quadratic and linear terms as the engine's row form (MPK).
-engine::PackedKey packed_rows(const mq::PolynomialSet<std::uint8_t>& p) {
+engine::PackedKey packed_rows(const mq::PolynomialSet<std::uint8_t>& p, int field) {
     const int n = p.n;
     const mq::Shape shape = mq::Shape::plain(n, p.count);
     mq::Key key;
@@ -236,7 +253,8 @@ engine::PackedKey packed_rows(const mq::PolynomialSet<std::uint8_t>& p) {
             row[linear + i] = entries[n];
         }
     }
-    return engine::pack(engine::Field::gf256, mq::Form::standard, key.arrays(), shape);
+    return engine::pack(field == 16 ? engine::Field::gf16 : engine::Field::gf256, mq::Form::standard, key.arrays(),
+                        shape);
 }
 
 }  // namespace
@@ -247,20 +265,21 @@ PublicVerifier::PublicVerifier(const PublicKey& key, const engine::Backend& back
     const mq::PolynomialSet<std::uint8_t>& p = key.p;
     state_->n = p.n;
     state_->m = p.count;
+    state_->field = key.params.field;
     if (p.n < 1 || p.count < 1) {
         state_->table = p;
         return;
     }
     state_->constants.resize(p.count);
     for (int k = 0; k < p.count; ++k) state_->constants[k] = p.at(k, p.n, p.n);
-    state_->evaluator = std::make_unique<engine::Evaluator>(packed_rows(p), backend);
+    state_->evaluator = std::make_unique<engine::Evaluator>(packed_rows(p, key.params.field), backend);
 }
 
 PublicVerifier::~PublicVerifier() = default;
 
 std::vector<std::uint8_t> PublicVerifier::evaluate(const std::vector<std::uint8_t>& s) {
     State& st = *state_;
-    if (!st.evaluator) return sign::evaluate(st.table, s);
+    if (!st.evaluator) return sign::evaluate(st.table, s, st.field);
     std::vector<std::uint8_t> values(st.m);
     (*st.evaluator)(s.data(), values.data());
     for (int k = 0; k < st.m; ++k) values[k] ^= st.constants[k];
@@ -341,7 +360,8 @@ Layer make_layer(const PrivateKey& key, int vinegar, int oil, int first) {
 // Solves the layer's polynomials = target for its oil variables, given the
 // vinegar values in x; writes them into x. Returns all ones when the system
 // is singular, else 0. The same operations run whatever the values.
-std::uint64_t solve_layer(const ct::Kernels& kernels, const Layer& layer, const std::uint8_t* target, std::uint8_t* x) {
+std::uint64_t solve_layer(const ct::Kernels& kernels, int field, const Layer& layer, const std::uint8_t* target,
+                          std::uint8_t* x) {
     const int v = layer.vinegar;
     const int o = layer.oil;
     const std::size_t w = layer.width;
@@ -364,7 +384,7 @@ std::uint64_t solve_layer(const ct::Kernels& kernels, const Layer& layer, const 
     for (int k = 0; k < o; ++k) row(k)[o] = target[k] ^ value[k];
 
     SecretBytes solution(o);
-    const std::uint64_t singular = ct::solve(kernels, rows.data(), o, rw, solution.data());
+    const std::uint64_t singular = ct::solve(kernels, rows.data(), o, rw, solution.data(), field);
     for (int j = 0; j < o; ++j) x[v + j] = solution[j];
     return singular;
 }
@@ -409,6 +429,7 @@ SecretBytes key_secret(const PrivateKey& key) {
     const Parameters& p = key.params;
     for (const int size : {static_cast<int>(p.scheme()), p.v1(), p.o1(), p.o2()})
         add_number(hash, static_cast<std::uint32_t>(size));
+    if (p.field != 256) add_number(hash, static_cast<std::uint32_t>(p.field));
     for (const auto* array : {&key.f.entries, &key.t, &key.c}) {
         add_number(hash, static_cast<std::uint32_t>(array->size()));
         hash.add(array->data(), array->size());
@@ -424,7 +445,7 @@ SecretBytes key_secret(const PrivateKey& key) {
 // fixed seed, a forked process): two signatures with the same vinegar values
 // and different oil values would differ by a vector of the secret oil space.
 bool vinegar_values(const SecretBytes& secret, const std::vector<std::uint8_t>& hash, const std::uint8_t* fresh,
-                    int draw, std::uint8_t* x, int count) {
+                    int draw, std::uint8_t* x, int count, int field) {
     if (secret.empty()) return false;
     // The hash's length is the key's m, bound by the secret.
     static_assert(kMaxVinegarDraws < (1 << 16));
@@ -434,7 +455,10 @@ bool vinegar_values(const SecretBytes& secret, const std::vector<std::uint8_t>& 
     derive.add(fresh, kFreshBytes);
     derive.add(secret.data(), secret.size());
     add_number<2>(derive, static_cast<std::uint32_t>(draw));
-    return derive.finish(x, static_cast<std::size_t>(count));
+    if (!derive.finish(x, static_cast<std::size_t>(count))) return false;
+    if (field == 16)  // a byte's low nibble: uniform over GF(16)
+        for (int i = 0; i < count; ++i) x[i] &= 0x0F;
+    return true;
 }
 
 // s = t^-1 (x - c). t^-1 differs from the identity only in the columns of the
@@ -468,7 +492,7 @@ Signer::Signer(const PrivateKey& key) : layout_(new Layout) {
     // t = I + N with N nilpotent of index at most 3: t^-1 = I + N + N^2. Row i
     // of N^2 is the sum of N's rows k times N[i][k].
     const std::size_t w = layout_->column_width = ct::padded(n);
-    const ct::Kernels& kernels = ct::kernels();
+    const ct::Kernels& kernels = ct::kernels(p.field);
     SecretBytes nil(n * w), inverse(n * w);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
@@ -494,15 +518,18 @@ std::vector<std::uint8_t> Signer::sign(const std::vector<std::uint8_t>& hash, Ra
     const int n = p.n();
     if (attempts) *attempts = 0;
     if (hash.size() != static_cast<std::size_t>(p.m())) return {};
-    const ct::Kernels& kernels = ct::kernels();
+    if (p.field == 16)
+        for (const std::uint8_t h : hash)
+            if (h > 15) return {};
+    const ct::Kernels& kernels = ct::kernels(p.field);
     SecretBytes x(n), fresh(kFreshBytes);
     for (int tries = 1; tries <= kMaxVinegarDraws; ++tries) {
         if (attempts) *attempts = tries;
         if (!random.fill(fresh.data(), fresh.size()) ||
-            !vinegar_values(layout_->key_secret, hash, fresh.data(), tries, x.data(), p.v1()))
+            !vinegar_values(layout_->key_secret, hash, fresh.data(), tries, x.data(), p.v1(), p.field))
             return {};
         std::uint64_t singular = 0;
-        for (const Layer& layer : layout_->layers) singular |= solve_layer(kernels, layer, hash.data() + layer.first, x.data());
+        for (const Layer& layer : layout_->layers) singular |= solve_layer(kernels, p.field, layer, hash.data() + layer.first, x.data());
         // Whether the draw failed is public: a new draw follows.
         MQKIT_DECLASSIFY(&singular, sizeof singular);
         if (singular == 0) {

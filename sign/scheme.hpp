@@ -1,8 +1,10 @@
 #pragma once
-// UOV and Rainbow over GF(256): parameters, keys, key generation, signing and
+// UOV and Rainbow over GF(256) or GF(16): parameters, keys, key generation, signing and
 // verification. The private key is the central map F and the affine map
 // T(s) = t*s + c with t upper block-unitriangular; the public key is P = F o T.
-// Polynomials are byte sets of upper-triangular matrices (mq/polynomial_set.hpp).
+// Polynomials are byte sets of upper-triangular matrices (mq/polynomial_set.hpp),
+// one field element a byte: over GF(16), values 0..15
+// (GF(2)[x]/(x^4 + x + 1), field/gf16.hpp).
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +40,8 @@ struct Parameters {
     Structure structure = Structure::plain;
     // The seeded structures' expander; the others have none.
     mq::Expander expander = mq::Expander::aes128ctr;
+    // The field's order: 256 or 16.
+    int field = 256;
 
     // Sizes beyond +-2^20 are taken as +-2^20: parameters_problem refuses
     // them either way, and the shape's sums stay inside an int.
@@ -48,6 +52,12 @@ struct Parameters {
     // Plain keys of those sizes.
     static Parameters uov(int v, int o) { return uov(Structure::plain, v, o); }
     static Parameters rainbow(int v1, int o1, int o2) { return rainbow(Structure::plain, v1, o1, o2); }
+    // The same sizes and structure over the field of that order.
+    Parameters over(int order) const {
+        Parameters p = *this;
+        p.field = order;
+        return p;
+    }
     Scheme scheme() const { return shape.scheme; }
     int v1() const { return shape.v; }
     int o1() const { return shape.is_rainbow() ? shape.o1 : shape.m; }
@@ -129,12 +139,14 @@ KeyPair generate_key_pair(const Parameters& p, RandomSource& random);
 // block-unitriangular for the sizes, else what is wrong.
 std::string private_key_problem(const PrivateKey& key);
 
-// The first m bytes of SHAKE256 of the message.
-std::vector<std::uint8_t> message_hash(const std::vector<std::uint8_t>& message, int m);
+// The first m bytes of SHAKE256 of the message; over GF(16) its first m
+// nibbles, the low nibble of a byte first (m values 0..15).
+std::vector<std::uint8_t> message_hash(const std::vector<std::uint8_t>& message, int m, int field = 256);
 
 // Value of every polynomial at s (public data: the product table is used).
 // The reference the vector engine's verification is tested against.
-std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& s);
+std::vector<std::uint8_t> evaluate(const mq::PolynomialSet<std::uint8_t>& p, const std::vector<std::uint8_t>& s,
+                                   int field = 256);
 
 // Verifies with one public key on the vector engine (engine/engine.hpp): the
 // key is packed once, in the constructor, in the engine's row form (quadratic
@@ -179,7 +191,7 @@ public:
     Signer(const Signer&) = delete;
     Signer& operator=(const Signer&) = delete;
 
-    // A signature s with P(s) = hash (hash holds m values). Each vinegar draw
+    // A signature s with P(s) = hash (hash holds m values, over GF(16) each below 16: else empty). Each vinegar draw
     // is SHAKE256 of the hash, 16 bytes from `random`, a secret digest of the
     // private key (made in the constructor) and the draw's number: a source
     // that repeats itself (one seed, a forked process) makes the signatures

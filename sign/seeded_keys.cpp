@@ -53,13 +53,13 @@ void expand_seed_given(const Parameters& p, const mq::Seed& seed, mq::Polynomial
         // A row of the stream is the row's coefficient vectors: into the polynomials' rows in blocks.
         const std::size_t poly_stride = static_cast<std::size_t>(p.n() + 1) * (p.n() + 1);
         mq::expand_seeded_region_rows(
-            p.expander, seed, 256, layers, [&](const mq::SeededLayer& layer, int r, const std::uint8_t* row) {
+            p.expander, seed, p.field, layers, [&](const mq::SeededLayer& layer, int r, const std::uint8_t* row) {
                 from_lanes(&key.at(layer.first, r, r), poly_stride, row, static_cast<std::size_t>(layer.count),
                            layer.count, layer.end - r);
             });
         return;
     }
-    mq::ElementStream elements(p.expander, seed, 256);
+    mq::ElementStream elements(p.expander, seed, p.field);
     mq::expand_seeded_runs(elements, layers,
                            [&](int l, int r, int c, std::uint8_t x) { key.at(layers[l].first, r, c) = x; });
     std::vector<std::uint8_t> column;
