@@ -17,10 +17,23 @@ namespace {
 namespace ct = sign::ct;
 using SecretScalars = SecretVector<ct::Prepared>;
 
-void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint8_t* p1, const std::uint8_t* p2,
-            std::uint8_t* s, std::uint8_t* mat) {
+// `count` vectors of `from` bytes at stride `from` into stride `to` (the rest zero), and back.
+template <class Out>
+void restride(Out& out, const std::uint8_t* in, std::size_t count, std::size_t from, std::size_t to) {
+    out.assign(count * to, 0);
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(&out[i * to], in + i * from, from);
+}
+void unstride(std::uint8_t* out, const std::uint8_t* in, std::size_t count, std::size_t from, std::size_t to) {
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(out + i * to, in + i * from, to);
+}
+
+// In whole 16-byte blocks (w = bytes(m) rounded up): a tail costs the
+// kernels a copy per vector, which at OV-Ip made the AVX2 and GFNI-256 sets'
+// key generation 12x slower than the 64-byte set's.
+void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint8_t* p1_bytes,
+            const std::uint8_t* p2_bytes, std::uint8_t* s_bytes, std::uint8_t* mat_bytes) {
     const int v = variant.v(), o = variant.o();
-    const std::size_t mb = variant.hash_bytes();
+    const std::size_t mb = variant.hash_bytes(), w = ct::padded(mb);
     const ct::Kernels& kernels = ct::kernels();
     // O row by row (entry (i, j) at i*o + j), prepared.
     SecretBytes rows(static_cast<std::size_t>(v) * o);
@@ -28,28 +41,33 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
         for (int i = 0; i < v; ++i) rows[static_cast<std::size_t>(i) * o + j] = o_bytes[static_cast<std::size_t>(j) * v + i];
     SecretScalars oil(rows.size());
     kernels.prepare(oil.data(), rows.data(), rows.size());
+    std::vector<std::uint8_t> p1;
+    restride(p1, p1_bytes, variant.p1_positions(), mb, w);
 
     // C = P1 O + P2, row i: sum over k >= i of P1[i][k] times row k of O.
-    const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
-    SecretBytes c(p2, p2 + variant.p2_bytes());
+    const std::size_t row_bytes = static_cast<std::size_t>(o) * w;
+    SecretBytes c;
+    restride(c, p2_bytes, variant.p2_positions(), mb, w);
     for (int i = 0; i < v; ++i)
-        kernels.product(&c[i * row_bytes], mb, &p1[tri(v, i, i) * mb], mb, &oil[static_cast<std::size_t>(i) * o], o,
-                        v - i, o, mb);
+        kernels.product(&c[i * row_bytes], w, &p1[tri(v, i, i) * w], w, &oil[static_cast<std::size_t>(i) * o], o,
+                        v - i, o, w);
 
     // S = C + P1^T O: row i gains P1[k][i] times row k of O for k <= i. P1's
     // columns are gathered into rows first (public data).
-    std::vector<std::uint8_t> columns(variant.p1_bytes());
+    std::vector<std::uint8_t> columns(p1.size());
     for (int i = 0; i < v; ++i)
         for (int k = 0; k <= i; ++k)
-            std::memcpy(&columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + k) * mb], &p1[tri(v, k, i) * mb], mb);
-    std::copy(c.begin(), c.end(), s);
+            std::memcpy(&columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + k) * w], &p1[tri(v, k, i) * w], w);
+    SecretBytes s(c.begin(), c.end());
     for (int i = 0; i < v; ++i)
-        kernels.product(&s[i * row_bytes], mb, &columns[static_cast<std::size_t>(i) * (i + 1) / 2 * mb], mb,
-                        oil.data(), o, i + 1, o, mb);
+        kernels.product(&s[i * row_bytes], w, &columns[static_cast<std::size_t>(i) * (i + 1) / 2 * w], w, oil.data(),
+                        o, i + 1, o, w);
+    unstride(s_bytes, s.data(), variant.p2_positions(), w, mb);
 
     // M = O^T C, column b at a time: M[a][b] = sum over i of O[i][a] C[i][b].
-    std::fill_n(mat, static_cast<std::size_t>(o) * row_bytes, 0);
-    for (int b = 0; b < o; ++b) kernels.product(&mat[b * mb], row_bytes, &c[b * mb], row_bytes, oil.data(), o, v, o, mb);
+    SecretBytes mat(static_cast<std::size_t>(o) * row_bytes, 0);
+    for (int b = 0; b < o; ++b) kernels.product(&mat[b * w], row_bytes, &c[b * w], row_bytes, oil.data(), o, v, o, w);
+    unstride(mat_bytes, mat.data(), static_cast<std::size_t>(o) * o, w, mb);
 }
 
 // Whole 16-byte blocks: a tail costs the kernels a copy per vector.
