@@ -29,13 +29,14 @@ using namespace mqkit::sign;
 mqkit::mq::PolynomialSet<std::uint8_t> rebuilt(const PublicKey& key) {
     mqkit::mq::PolynomialSet<std::uint8_t> p = key.p;
     const Parameters& params = key.params;
-    if (params.structure == Structure::recurrence) {
+    const SignerStructure* rule = signer_structure(params.structure);
+    if (rule != nullptr && rule->connection) {
         for (int k = 0; k < p.count; ++k)
             mqkit::mq::continue_recurrence(
                 p.n, p.count, key.connection, [](int a, int b) { return mulTable(a, b); },
                 [&](int r, int c) { return static_cast<int>(p.at(k, r, c)); },
                 [&](int r, int c, int value) { p.at(k, r, c) = static_cast<std::uint8_t>(value); });
-    } else if (params.structure == Structure::cyclic && params.scheme() == Scheme::rainbow) {
+    } else if (rule != nullptr && rule->rotates && params.scheme() == Scheme::rainbow) {
         for (int k = 1; k < p.count; ++k) {
             const bool first_part = k <= params.o1();
             mqkit::mq::rotate_region_run(

@@ -206,7 +206,7 @@ mq::PolynomialSet<std::uint8_t> uov_central_map(const PrivateKey& arrays);
 // Which entries the seed gives is the signer's rule; the reader asks it
 // through `layout` for the number of stored values of every polynomial.
 struct SeededPublicKey {
-    mq::Structure structure = mq::Structure::seeded;
+    mq::Structure structure = *mq::structure_named("seeded");
     mq::Expander expander = mq::Expander::aes128ctr;
     mq::Scheme scheme = mq::Scheme::uov;
     int v1 = 0, o1 = 0, o2 = 0;

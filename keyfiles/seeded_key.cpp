@@ -57,8 +57,7 @@ Checked<SeededPublicKey> read_seeded_public_key(const std::string& path, const S
     if (!file.is_open()) return Result::refused("cannot be opened");
     const std::string structure = file.read_word("structure");
     if (stopped()) return Result::refused(problem);
-    if (const auto s = mq::structure_named(structure);
-        s == mq::Structure::seeded || s == mq::Structure::cyclic_seeded)
+    if (const auto s = mq::structure_named(structure); s && mq::is_seeded(*s))
         key.structure = *s;
     else
         file.refuse(quoted(structure) + " is not a seeded structure (seeded, cyclic-seeded)");

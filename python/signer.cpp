@@ -139,7 +139,7 @@ sign::Parameters parameters(const std::string& scheme, const std::string& struct
         throw py::value_error("scheme must be uov or rainbow, not " + scheme);
     }
     if (expander) {
-        if (*s != sign::Structure::seeded && *s != sign::Structure::cyclic_seeded)
+        if (!mq::is_seeded(*s))
             throw py::value_error("expander is for the structures seeded and cyclic-seeded");
         const auto e = mq::expander_named(*expander);
         if (!e) throw py::value_error("expander must be aes128ctr or shake256, not " + *expander);

@@ -9,7 +9,7 @@
 
 int main() {
     using namespace mqkit;
-    const sign::Parameters params = sign::Parameters::uov(sign::Structure::cyclic, 24, 12);
+    const sign::Parameters params = sign::Parameters::uov(*mq::structure_named("cyclic"), 24, 12);
     sign::SeededRandom random(7);
     const sign::KeyPair pair = sign::generate_key_pair(params, random);
     const std::vector<std::uint8_t> message{'m', 'q', 'k', 'i', 't'};
