@@ -5,7 +5,7 @@
 //   valgrind --error-exitcode=1 sign_constant_time
 // a clean run is the check that no secret steers the processor. The only
 // declared exception is the signer's branch on its public verdict "singular".
-// Each kernel set the processor runs is checked; the signatures are verified
+// Each kernel set the processor runs is checked, over GF(256) and GF(16); the signatures are verified
 // (after the public key and the signature are declared public) so that a run
 // that checks nothing cannot pass.
 //
@@ -61,12 +61,12 @@ bool check(const Parameters& p, std::uint64_t seed, const char* set) {
     VALGRIND_MAKE_MEM_DEFINED(pub.entries.data(), pub.entries.size());
     for (int i = 0; i < 3; ++i) {
         const std::vector<std::uint8_t> message = {static_cast<std::uint8_t>(i), 'c', 't'};
-        const std::vector<std::uint8_t> hash = message_hash(message, p.m());
+        const std::vector<std::uint8_t> hash = message_hash(message, p.m(), p.field);
         std::vector<std::uint8_t> s = signer.sign(hash, random);
         VALGRIND_MAKE_MEM_DEFINED(s.data(), s.size());
         if (!verify(pair.public_key, s, hash)) {
-            std::printf("FAILED %s %s v1=%d o1=%d o2=%d: signature %d does not verify\n", set, structure_name(p.structure),
-                        p.v1(), p.o1(), p.o2(), i);
+            std::printf("FAILED %s GF(%d) %s v1=%d o1=%d o2=%d: signature %d does not verify\n", set, p.field,
+                        structure_name(p.structure), p.v1(), p.o1(), p.o2(), i);
             return false;
         }
     }
@@ -121,6 +121,12 @@ int main() {
         Parameters::uov(Structure::plain, 68, 44), Parameters::uov(Structure::cyclic, 12, 7),
         Parameters::uov(Structure::recurrence, 13, 6),    Parameters::uov(Structure::plain, 1, 1),
         Parameters::rainbow(Structure::plain, 6, 5, 4), Parameters::rainbow(Structure::cyclic, 10, 17, 15),
+        // GF(16): every structure.
+        Parameters::uov(Structure::plain, 40, 24).over(16), Parameters::uov(Structure::cyclic, 12, 7).over(16),
+        Parameters::uov(Structure::recurrence, 13, 6).over(16), Parameters::uov(Structure::seeded, 9, 5).over(16),
+        Parameters::uov(Structure::cyclic_seeded, 9, 5).over(16), Parameters::uov(Structure::plain, 1, 1).over(16),
+        Parameters::rainbow(Structure::plain, 6, 5, 4).over(16),
+        Parameters::rainbow(Structure::cyclic_seeded, 10, 17, 15).over(16),
     };
     bool ok = true;
     int checked = 0;
@@ -131,7 +137,7 @@ int main() {
         }
         std::uint64_t seed = 1;
         for (const Parameters& p : sizes) ok = check(p, seed++, backend.name) && ok;
-        std::printf("set %s: key generation and signing checked\n", backend.name);
+        std::printf("set %s: key generation and signing checked over GF(256) and GF(16)\n", backend.name);
         ++checked;
     }
     const std::string dir = std::filesystem::temp_directory_path() / ("mqkit_constant_time_" + std::to_string(getpid()));
