@@ -56,7 +56,7 @@ std::string compact_public_key_bytes(const CompactPublicKey& key) {
     put_word(out, scheme_word(h.scheme), kCompactSchemeBytes);
     put_word(out, mq::structure_word(h.structure), kCompactWordBytes);
     put_word(out, mq::is_seeded(h.structure) ? mq::expander_word(h.expander) : "", kCompactWordBytes);
-    for (const int size : {h.v1, h.o1, h.o2}) put_number(out, static_cast<std::uint64_t>(size), 2);
+    for (const int size : {h.field, h.v1, h.o1, h.o2}) put_number(out, static_cast<std::uint64_t>(size), 2);
     put_number(out, key.body.size(), 8);
     out.append(reinterpret_cast<const char*>(key.body.data()), key.body.size());
     const std::string digest = digest_of(out);
@@ -100,6 +100,10 @@ Checked<CompactPublicKey> parse_compact_public_key(std::string_view file, const 
         return Result::refused("the expander field holds " + quoted(expander) + ": a " + std::string(structure) +
                                " key has no expander (all zero bytes)");
     }
+    h.field = static_cast<int>(number_at(file, at, 2));
+    at += 2;
+    if (h.field != 256 && h.field != 16)
+        return Result::refused("the field's order " + std::to_string(h.field) + " is not one of 256, 16");
     h.v1 = static_cast<int>(number_at(file, at, 2));
     h.o1 = static_cast<int>(number_at(file, at + 2, 2));
     h.o2 = static_cast<int>(number_at(file, at + 4, 2));

@@ -9,6 +9,7 @@
 //              "seeded", "cyclic-seeded"), padded with zero bytes
 //   expander   16 bytes: the seeded structures' expander ("aes128ctr",
 //              "shake256"), padded; all zero for the others
+//   field      2 bytes: the field's order, 256 or 16 (an element a byte)
 //   v1, o1, o2 2 bytes each (UOV: v, o and 0)
 //   body size  8 bytes: the number of body bytes
 //   body       the structure's stored bytes (see sign/compact_keys.hpp)
@@ -37,15 +38,16 @@ namespace mqkit::keyfiles {
 inline constexpr std::string_view kCompactMagic = "mqkit compact public key 1\n";
 inline constexpr std::size_t kCompactSchemeBytes = 8;
 inline constexpr std::size_t kCompactWordBytes = 16;
-// Magic, words, three sizes and the body size.
+// Magic, words, the field, three sizes and the body size.
 inline constexpr std::size_t kCompactHeaderBytes =
-    kCompactMagic.size() + kCompactSchemeBytes + 2 * kCompactWordBytes + 3 * 2 + 8;
+    kCompactMagic.size() + kCompactSchemeBytes + 2 * kCompactWordBytes + 2 + 3 * 2 + 8;
 inline constexpr std::size_t kCompactDigestBytes = 32;
 
 struct CompactHead {
     mq::Scheme scheme = mq::Scheme::uov;
     mq::Structure structure = mq::Structure::plain;
     mq::Expander expander = mq::Expander::aes128ctr;  // the seeded structures' only
+    int field = 256;
     int v1 = 0, o1 = 0, o2 = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "sign/compact_keys.hpp"
 
 #include "field/basic.hpp"
+#include "field/gf16.hpp"
 #include "keyfiles/compact_key.hpp"
 #include "mq/structure.hpp"
 #include "sign/seeded_keys.hpp"
@@ -31,14 +32,14 @@ void for_compact_entry(const Parameters& p, int k, Visit visit) {
 }
 
 keyfiles::CompactHead head_of(const Parameters& p) {
-    return {p.scheme(), p.structure, p.expander, p.v1(), p.o1(), p.o2()};
+    return {p.scheme(), p.structure, p.expander, p.field, p.v1(), p.o1(), p.o2()};
 }
 
 Parameters parameters_of(const keyfiles::CompactHead& h) {
     Parameters p = h.scheme == Scheme::uov ? Parameters::uov(h.structure, h.v1, h.o1)
                                            : Parameters::rainbow(h.structure, h.v1, h.o1, h.o2);
     p.expander = h.expander;
-    return p;
+    return p.over(h.field);
 }
 
 Checked<long long> body_bytes(const keyfiles::CompactHead& h) {
@@ -67,6 +68,14 @@ Checked<PublicKey> key_of(const Checked<keyfiles::CompactPublicKey>& read) {
                   body.begin() + static_cast<std::ptrdiff_t>(at + key.seed.size()), key.seed.begin());
         at += key.seed.size();
     }
+    // Every body byte but the seed's is a field element.
+    const std::size_t seed_from = rule.connection ? static_cast<std::size_t>(p.m()) : 0;
+    const std::size_t seed_to = seed_from + (is_seeded(p.structure) ? key.seed.size() : 0);
+    for (std::size_t i = 0; i < body.size(); ++i)
+        if ((i < seed_from || i >= seed_to) && body[i] >= p.field)
+            return Checked<PublicKey>::refused("body byte " + std::to_string(i) + " is " + std::to_string(body[i]) +
+                                               ", not an element of GF(" + std::to_string(p.field) + ") (0 to " +
+                                               std::to_string(p.field - 1) + ")");
     key.p = mq::PolynomialSet<std::uint8_t>(p.m(), p.n());
     for (int k = 0; k < p.m(); ++k) for_compact_entry(p, k, [&](int r, int c) { key.p.at(k, r, c) = body[at++]; });
     // The body size was checked against public_key_bytes, which counts these entries.
@@ -80,7 +89,8 @@ Checked<PublicKey> key_of(const Checked<keyfiles::CompactPublicKey>& read) {
     if (rule.connection)
         for (int k = 0; k < p.m(); ++k)
             mq::continue_recurrence(
-                p.n(), p.m(), key.connection, [](int a, int b) { return mulTable(a, b); },
+                p.n(), p.m(), key.connection,
+                [&](int a, int b) { return p.field == 16 ? gf16::mul(a, b) : mulTable(a, b); },
                 [&](int r, int c) { return static_cast<int>(key.p.at(k, r, c)); },
                 [&](int r, int c, int value) { key.p.at(k, r, c) = static_cast<std::uint8_t>(value); });
     if (is_seeded(p.structure)) {

@@ -9,7 +9,8 @@
 //   key (per layer, from polynomial 1 on), the generated columns of an LRS
 //   key, the entries the seed gives (sign/seeded_keys.hpp).
 // The reader rebuilds the rest by the structure's rule, so the key read
-// follows its structure by construction.
+// follows its structure by construction. Over GF(16) each element is a byte
+// of 0 to 15, as in memory.
 
 #include <ostream>
 #include <string>

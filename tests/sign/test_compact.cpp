@@ -155,7 +155,8 @@ TEST(CompactKeys, CraftedFilesAreRefusedWithWhatWasExpected) {
     const std::size_t words = keyfiles::kCompactMagic.size();
     const std::size_t structure_at = words + keyfiles::kCompactSchemeBytes;
     const std::size_t expander_at = structure_at + keyfiles::kCompactWordBytes;
-    const std::size_t sizes_at = expander_at + keyfiles::kCompactWordBytes;
+    const std::size_t field_at = expander_at + keyfiles::kCompactWordBytes;
+    const std::size_t sizes_at = field_at + 2;
     const std::size_t body_at = sizes_at + 6;
     const auto with = [&](std::size_t at, std::string_view part) {
         std::string bytes = good;
@@ -172,11 +173,11 @@ TEST(CompactKeys, CraftedFilesAreRefusedWithWhatWasExpected) {
     const Damage damages[] = {
         {"another magic", "mqkit compact public key 2\n" + good.substr(words),
          "not a compact public key: it does not start with the line \"mqkit compact public key 1\""},
-        {"cut in the header", good.substr(0, 60), "60 bytes, fewer than the 113 of a compact key's header and digest"},
+        {"cut in the header", good.substr(0, 60), "60 bytes, fewer than the 115 of a compact key's header and digest"},
         {"a trailing byte", good + "x", std::to_string(good.size() + 1) + " bytes; the header gives " + whole +
-                                            " (header 81, body " + std::to_string(body) + ", digest 32)"},
+                                            " (header 83, body " + std::to_string(body) + ", digest 32)"},
         {"cut in the digest", good.substr(0, good.size() - 1),
-         std::to_string(good.size() - 1) + " bytes; the header gives " + whole + " (header 81, body " +
+         std::to_string(good.size() - 1) + " bytes; the header gives " + whole + " (header 83, body " +
              std::to_string(body) + ", digest 32)"},
         {"the digest changed", good.substr(0, good.size() - 1) + static_cast<char>(good.back() ^ 1),
          "the digest (the last 32 bytes) is not SHAKE256 of the bytes before it: the file is damaged"},
@@ -187,6 +188,7 @@ TEST(CompactKeys, CraftedFilesAreRefusedWithWhatWasExpected) {
          "the structure \"lrs\" is not a structure's word"},
         {"an expander of a cyclic key", with(expander_at, "shake256"),
          "the expander field holds \"shake256\": a cyclic key has no expander (all zero bytes)"},
+        {"another field", with(field_at, std::string("\x11\0", 2)), "the field's order 17 is not one of 256, 16"},
         {"UOV with o2", with(sizes_at + 4, std::string("\1\0", 2)), "o2 = 1: UOV has o2 = 0"},
         {"sizes the signer refuses", with(sizes_at, std::string("\0\0", 2)),
          "the header's sizes v1 = 0, o1 = 2, o2 = 0 of a uov cyclic key: UOV needs v >= 1 and o >= 1"},
@@ -206,6 +208,41 @@ TEST(CompactKeys, CraftedFilesAreRefusedWithWhatWasExpected) {
         EXPECT_EQ(parse_compact_public_key(d.bytes).problem(), d.message);
     }
     std::filesystem::remove_all(root);
+}
+
+// GF(16) keys (not yet written by mqkeygen) through the same format: the
+// field in the header, every element below 16.
+TEST(CompactKeys, GF16KeysReadBackAndVerify) {
+    int seed = 100;
+    for (const Case& c : cases()) {
+        const Parameters p = c.params.over(16);
+        if (!parameters_problem(p).empty()) continue;
+        SCOPED_TRACE(c.label + " GF(16)");
+        SeededRandom random(++seed);
+        const KeyPair pair = generate_key_pair(p, random);
+        ASSERT_GT(pair.public_key.p.count, 0);
+        const std::string bytes = compact_public_key(pair.public_key);
+        EXPECT_EQ(static_cast<long long>(bytes.size()),
+                  static_cast<long long>(keyfiles::kCompactHeaderBytes + keyfiles::kCompactDigestBytes) +
+                      public_key_bytes(p));
+        const Checked<PublicKey> read = parse_compact_public_key(bytes);
+        ASSERT_TRUE(read) << read.problem();
+        EXPECT_EQ(read->params.field, 16);
+        EXPECT_TRUE(read->p.entries == pair.public_key.p.entries);
+        EXPECT_EQ(read->connection, pair.public_key.connection);
+        const std::vector<std::uint8_t> hash = message_hash({'m', 'q'}, p.m(), 16);
+        const std::vector<std::uint8_t> signature = Signer(pair.private_key).sign(hash, random);
+        ASSERT_FALSE(signature.empty());
+        EXPECT_TRUE(verify(*read, signature, hash));
+
+        // The last body byte (an element everywhere) made 16.
+        std::string damaged = bytes;
+        const std::size_t last = damaged.size() - keyfiles::kCompactDigestBytes - 1;
+        damaged[last] = 16;
+        EXPECT_EQ(parse_compact_public_key(redigested(damaged)).problem(),
+                  "body byte " + std::to_string(last - keyfiles::kCompactHeaderBytes) +
+                      " is 16, not an element of GF(16) (0 to 15)");
+    }
 }
 
 TEST(CompactKeys, WrittenOnlyWithCompactAndKeptWithoutForce) {
