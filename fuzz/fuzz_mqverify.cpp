@@ -15,6 +15,7 @@
 
 #include "common/root_path.hpp"
 #include "field/basic.hpp"
+#include "field/gf16.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "mq/structure.hpp"
 #include "sign/key_files.hpp"
@@ -33,7 +34,8 @@ mqkit::mq::PolynomialSet<std::uint8_t> rebuilt(const PublicKey& key) {
     if (rule != nullptr && rule->connection) {
         for (int k = 0; k < p.count; ++k)
             mqkit::mq::continue_recurrence(
-                p.n, p.count, key.connection, [](int a, int b) { return mulTable(a, b); },
+                p.n, p.count, key.connection,
+                [&](int a, int b) { return params.field == 16 ? mqkit::gf16::mul(a, b) : mulTable(a, b); },
                 [&](int r, int c) { return static_cast<int>(p.at(k, r, c)); },
                 [&](int r, int c, int value) { p.at(k, r, c) = static_cast<std::uint8_t>(value); });
     } else if (rule != nullptr && rule->rotates && params.scheme() == Scheme::rainbow) {
@@ -76,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rebuilt(key).entries != key.p.entries) __builtin_trap();
     const std::string_view bytes = parts.size() > 1 ? parts[1] : std::string_view();
     std::vector<std::uint8_t> s(n);
-    for (int i = 0; i < n; ++i) s[i] = i < static_cast<int>(bytes.size()) ? static_cast<std::uint8_t>(bytes[i]) : 0;
-    if (PublicVerifier(key).evaluate(s) != evaluate(key.p, s)) __builtin_trap();
+    const std::uint8_t element = key.params.field == 16 ? 0x0F : 0xFF;
+    for (int i = 0; i < n; ++i)
+        s[i] = i < static_cast<int>(bytes.size()) ? static_cast<std::uint8_t>(bytes[i] & element) : 0;
+    if (PublicVerifier(key).evaluate(s) != evaluate(key.p, s, key.params.field)) __builtin_trap();
     return 0;
 }

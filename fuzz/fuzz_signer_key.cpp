@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "field/basic.hpp"
+#include "field/gf16.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "common/root_path.hpp"
 #include "sign/key_files.hpp"
@@ -31,12 +32,15 @@ private:
     int draws_ = 0;
 };
 
-// T(s) = t*s + c over GF(256).
+// T(s) = t*s + c over the key's field.
 std::vector<std::uint8_t> affine(const PrivateKey& key, const std::vector<std::uint8_t>& s) {
     const int n = key.params.n();
     std::vector<std::uint8_t> x(key.c);
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) x[i] ^= multiarray[(key.t[static_cast<std::size_t>(i) * n + j] << 8) | s[j]];
+        for (int j = 0; j < n; ++j) {
+            const int a = key.t[static_cast<std::size_t>(i) * n + j];
+            x[i] ^= key.params.field == 16 ? mqkit::gf16::mul(a, s[j]) : multiarray[(a << 8) | s[j]];
+        }
     return x;
 }
 
@@ -56,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (key.f.count != key.params.m() || key.f.n != key.params.n()) __builtin_trap();
     const std::string_view text = parts.size() > 1 ? parts[1] : std::string_view();
     const std::vector<std::uint8_t> message(text.begin(), text.end());
-    const std::vector<std::uint8_t> hash = message_hash(message, key.params.m());
+    const std::vector<std::uint8_t> hash = message_hash(message, key.params.m(), key.params.field);
     BoundedRandom random;
     const Signer signer(key);
     const std::vector<std::uint8_t> signature = signer.sign(hash, random);
     if (signature.empty()) return 0;  // draws used up: every system was singular
     if (signature.size() != static_cast<std::size_t>(key.params.n())) __builtin_trap();
-    if (evaluate(key.f, affine(key, signature)) != hash) __builtin_trap();
+    if (evaluate(key.f, affine(key, signature), key.params.field) != hash) __builtin_trap();
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "common/secret_memory.hpp"
 #include "field/basic.hpp"
+#include "field/gf16.hpp"
 #include "keyfiles/compact_key.hpp"
 #include "keyfiles/text.hpp"
 #include "mq/monomial_index.hpp"
@@ -28,7 +29,7 @@ void PrivateKey::wipe() {
 PrivateKey& PrivateKey::operator=(const PrivateKey& other) {
     if (this == &other) return *this;
     wipe();  // a copy into a smaller array reallocates: the old one goes wiped
-    o = other.o, v = other.v, n = other.n, D = other.D;
+    o = other.o, v = other.v, n = other.n, D = other.D, field = other.field;
     mf = other.mf, coeffc = other.coeffc, coeffd = other.coeffd;
     coeffe = other.coeffe, coefft = other.coefft, coeffv = other.coeffv;
     return *this;
@@ -37,7 +38,7 @@ PrivateKey& PrivateKey::operator=(const PrivateKey& other) {
 PrivateKey& PrivateKey::operator=(PrivateKey&& other) {
     if (this == &other) return *this;
     wipe();
-    o = other.o, v = other.v, n = other.n, D = other.D;
+    o = other.o, v = other.v, n = other.n, D = other.D, field = other.field;
     mf = std::move(other.mf), coeffc = std::move(other.coeffc), coeffd = std::move(other.coeffd);
     coeffe = std::move(other.coeffe), coefft = std::move(other.coefft), coeffv = std::move(other.coeffv);
     return *this;
@@ -71,15 +72,19 @@ std::string open_failure_text(std::string_view bare, OpenFailure style, const st
 }
 
 // Reads `path` in the exact mode: `body` reads the sections (and refuses
-// counts that cannot size them), then nothing may follow. The first problem
-// met is the refusal.
+// counts that cannot size them), then nothing may follow but, in the files
+// of keys, the field record. The first problem met is the refusal.
 template <class T, class Body>
 Checked<T> read_exactly(const std::string& path, Body body) {
     Notices unused;
     LineReader file(path, unused, Mode::exact);
     if (!file.is_open()) return Checked<T>::refused("cannot be opened");
     Checked<T> read = body(file);
-    if (read) file.expect_end();
+    if constexpr (requires { read->field; }) {
+        if (read) read->field = file.read_field_and_end();
+    } else {
+        if (read) file.expect_end();
+    }
     if (!file.stopped_by().empty()) return Checked<T>::refused(file.stopped_by());
     return read;
 }
@@ -463,7 +468,7 @@ Checked<PublicKeyFile> read_rainbow_public_key_strictly(const std::string& path)
     if (!read) return Checked<PublicKeyFile>::refused(read);
     if (std::string problem = rainbow_cyclic_problem(*read, read->key); !problem.empty())
         return Checked<PublicKeyFile>::refused(problem);
-    return PublicKeyFile{read->v1, read->o1, read->o2, as_bytes(read->key), {}};
+    return PublicKeyFile{read->v1, read->o1, read->o2, as_bytes(read->key), {}, read->field};
 }
 
 template <class T>
@@ -502,7 +507,7 @@ Checked<PublicKeyFile> read_uov_public_key_strictly(const std::string& path) {
         RowKey rows(o, n);
         file.read_key("MPK");
         read_rows(file, rows.coefficients, o, static_cast<int>(row_length(n)), "matrix_MPK");
-        return PublicKeyFile{n - o, o, 0, from_rows(rows), {}};
+        return PublicKeyFile{n - o, o, 0, from_rows(rows), {}, 256};
     });
 }
 
@@ -562,7 +567,7 @@ Loaded<LrsKey> read_lrs_public_key(const std::string& path) {
     return loaded;
 }
 
-std::string lrs_problem(const mq::PolynomialSet<int>& key, const std::vector<int>& connection) {
+std::string lrs_problem(const mq::PolynomialSet<int>& key, const std::vector<int>& connection, int field) {
     const int n = key.n, m = key.count;
     if (m < 1 || n < 2 * m - 2)
         return "o = " + std::to_string(m) + ", n = " + std::to_string(n) + ": an LRS key needs o >= 1 and n >= 2*o - 2";
@@ -571,7 +576,7 @@ std::string lrs_problem(const mq::PolynomialSet<int>& key, const std::vector<int
     for (int k = 0; k < m; ++k) {
         std::string found;
         mq::continue_recurrence(
-            n, m, connection, [](int a, int b) { return mulTable(a, b); },
+            n, m, connection, [field](int a, int b) { return field == 16 ? gf16::mul(a & 0xF, b & 0xF) : mulTable(a, b); },
             [&](int r, int c) { return key.at(k, r, c); },
             [&](int r, int c, int value) {
                 if (found.empty() && key.at(k, r, c) != value) found = entry_name(k, r, c);
@@ -598,11 +603,11 @@ Checked<PublicKeyFile> read_lrs_public_key_strictly(const std::string& path) {
         return lrs;
     });
     if (!read) return Checked<PublicKeyFile>::refused(read);
-    if (std::string problem = lrs_problem(read->key, read->connection); !problem.empty())
+    if (std::string problem = lrs_problem(read->key, read->connection, read->field); !problem.empty())
         return Checked<PublicKeyFile>::refused(problem);
     const int o = read->key.count, n = read->key.n;
     return PublicKeyFile{n - o, o, 0, as_bytes(read->key),
-                         std::vector<std::uint8_t>(read->connection.begin(), read->connection.end())};
+                         std::vector<std::uint8_t>(read->connection.begin(), read->connection.end()), read->field};
 }
 
 template <class T>

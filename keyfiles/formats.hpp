@@ -42,6 +42,7 @@ struct RowKey {
 struct LrsKey {
     mq::PolynomialSet<int> key;   // count = o
     std::vector<int> connection;  // g0 .. g(o-1)
+    int field = 256;              // the strict reader's: the field record's order
 };
 
 // The counts at the head of a Rainbow cyclic public key file.
@@ -51,6 +52,7 @@ struct RainbowCounts {
 
 struct RainbowKey : RainbowCounts {
     mq::PolynomialSet<int> key;  // m polynomials over n variables; empty when the counts were refused
+    int field = 256;             // the strict reader's: the field record's order
 };
 
 // The arrays of a private key, each row after row; wiped when it goes or is
@@ -63,6 +65,7 @@ struct PrivateKey {
     std::vector<int> coeffe;  // o
     std::vector<int> coefft;  // n rows of n
     std::vector<int> coeffv;  // n
+    int field = 256;          // the strict reader's: the field record's order
 
     PrivateKey() = default;
     PrivateKey(const PrivateKey&) = default;
@@ -163,6 +166,7 @@ struct RainbowPrivateKey {
     mq::PolynomialSet<std::uint8_t> f;
     std::vector<std::uint8_t> t;  // n x n, row by row
     std::vector<std::uint8_t> c;  // n
+    int field = 256;
 
     RainbowPrivateKey() = default;
     RainbowPrivateKey(const RainbowPrivateKey&) = delete;
@@ -212,6 +216,7 @@ struct SeededPublicKey {
     int v1 = 0, o1 = 0, o2 = 0;
     mq::Seed seed{};
     std::vector<std::vector<std::uint8_t>> stored;  // one row per polynomial
+    int field = 256;  // read from the field record
 };
 
 void write_seeded_public_key(std::ostream& file, const SeededPublicKey& key);
@@ -246,6 +251,7 @@ struct PublicKeyFile {
     int v1 = 0, o1 = 0, o2 = 0;  // UOV: v, o and 0
     mq::PolynomialSet<std::uint8_t> p;
     std::vector<std::uint8_t> connection;  // LRS: g0 .. g(o-1); else empty
+    int field = 256;                       // the field record's order
 };
 
 Checked<PublicKeyFile> read_uov_public_key_strictly(const std::string& path);
@@ -256,7 +262,7 @@ Checked<PublicKeyFile> read_rainbow_public_key_strictly(const std::string& path)
 // structure ("" when they do).
 std::string rainbow_cyclic_header_problem(const RainbowCounts& counts);
 std::string rainbow_cyclic_problem(const RainbowCounts& counts, const mq::PolynomialSet<int>& key);
-std::string lrs_problem(const mq::PolynomialSet<int>& key, const std::vector<int>& connection);
+std::string lrs_problem(const mq::PolynomialSet<int>& key, const std::vector<int>& connection, int field = 256);
 
 // The signature of a signature and hash file with `counts` values, read
 // strictly.

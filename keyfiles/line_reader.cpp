@@ -193,6 +193,26 @@ void LineReader::expect_end() {
     if (!ended_) stop(at, "a line after the end of the last section");
 }
 
+int LineReader::read_field_and_end() {
+    if (!stopped_by_.empty()) return 256;
+    const long at = line_number_ + 1;
+    read_line();
+    if (ended_) return 256;
+    if (line_ != "field") {
+        stop(at, "a line after the end of the last section");
+        return 256;
+    }
+    int field = 0;
+    read_list(&field, 1, RowName{"field"});
+    if (!stopped_by_.empty()) return 256;
+    if (field != 16) {
+        stop(line_number_, "field " + std::to_string(field) + ": a key of GF(16) records 16, one of GF(256) nothing");
+        return 256;
+    }
+    expect_end();
+    return field;
+}
+
 void LineReader::read_digit_list(std::string_view line, long at, int* row, int length) {
     constexpr std::size_t kMaxDigits = 6;
     int count = 0;

@@ -82,6 +82,10 @@ public:
 
     // Strict: the file must end here; a line after it stops the reading.
     void expect_end();
+    // Strict: the end, or the field record (key line "field", then "16") and
+    // then the end; the field's order: 256 when the file ends here. A
+    // GF(256) file has no record, so it reads as it always did.
+    int read_field_and_end();
 
     // The messages quote no text of the file from now on, and every list
     // read is passed to hooks::secret_values (a private key's values).

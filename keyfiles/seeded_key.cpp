@@ -87,7 +87,7 @@ Checked<SeededPublicKey> read_seeded_public_key(const std::string& path, const S
         file.read_list(row.data(), static_cast<int>(row.size()), RowName{"stored", static_cast<int>(k)});
         key.stored[k].assign(row.begin(), row.end());
     }
-    file.expect_end();
+    key.field = file.read_field_and_end();
     if (stopped()) return Result::refused(problem);
     return key;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "field/gf16.hpp"
 #include "mq/openssl_algorithms.hpp"
 
 namespace mqkit::sign {
@@ -56,7 +57,7 @@ struct Descriptor {
 
 }  // namespace
 
-std::vector<std::uint8_t> message_file_hash(const std::string& path, int m, std::string& problem) {
+std::vector<std::uint8_t> message_file_hash(const std::string& path, int m, std::string& problem, int field) {
     problem.clear();
     // O_NONBLOCK: opening a pipe without a writer must not wait; it is
     // refused below like every file that is not regular.
@@ -95,7 +96,12 @@ std::vector<std::uint8_t> message_file_hash(const std::string& path, int m, std:
         problem = "the message file " + path + " changed while it was read";
         return {};
     }
-    std::vector<std::uint8_t> values = hash.finish(m);
+    std::vector<std::uint8_t> values = hash.finish(field == 16 ? static_cast<int>(gf16::packed_bytes(m)) : m);
+    if (field == 16 && !values.empty()) {
+        std::vector<std::uint8_t> elements(static_cast<std::size_t>(m));
+        gf16::unpack(values.data(), elements.size(), elements.data());
+        values = std::move(elements);
+    }
     if (values.empty()) problem = "the hash of " + path + " could not be computed (OpenSSL failed)";
     return values;
 }

@@ -31,11 +31,12 @@ private:
     bool ok_;
 };
 
-// The hash values (m bytes) of the message file at `path`, read in pieces.
+// The hash values (m bytes; over GF(16) m nibbles, as message_hash takes
+// them) of the message file at `path`, read in pieces.
 // Only a regular file is taken: a directory, a device such as /dev/zero or a
 // pipe is refused, since a signature is of a file that can be read again to
 // verify it, and a device may never end. A file whose size changes while it
 // is read is refused too. Empty, with the reason in `problem`, when refused.
-std::vector<std::uint8_t> message_file_hash(const std::string& path, int m, std::string& problem);
+std::vector<std::uint8_t> message_file_hash(const std::string& path, int m, std::string& problem, int field = 256);
 
 }  // namespace mqkit::sign

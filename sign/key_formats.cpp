@@ -26,9 +26,13 @@ keyfiles::SeededPublicKey seeded_file_contents(const PublicKey& key) {
     return file;
 }
 
-}  // namespace
+// A key of GF(16) ends with the field record; one of GF(256) has none, so
+// its file is what it always was.
+void write_field_record(std::ostream& file, const Parameters& p) {
+    if (p.field != 256) file << "field\n" << p.field << "\n";
+}
 
-void write_public_key(std::ostream& file, const PublicKey& key) {
+void write_public_key_sections(std::ostream& file, const PublicKey& key) {
     const Parameters& p = key.params;
     if (is_seeded(p.structure)) return keyfiles::write_seeded_public_key(file, seeded_file_contents(key));
     if (p.structure == Structure::recurrence) return keyfiles::write_lrs_public_key(file, key.p, key.connection);
@@ -39,13 +43,25 @@ void write_public_key(std::ostream& file, const PublicKey& key) {
     keyfiles::write_uov_public_key(file, keyfiles::row_form(key.p));
 }
 
-void write_private_key(std::ostream& file, const PrivateKey& key) {
+void write_private_key_sections(std::ostream& file, const PrivateKey& key) {
     const Parameters& p = key.params;
     if (p.scheme() == Scheme::uov) {
         // Its arrays are wiped when they go.
         return keyfiles::write_private_key(file, keyfiles::uov_private_arrays(p.v1(), key.f, key.t, key.c));
     }
     keyfiles::write_rainbow_private_key(file, {p.v1(), p.o1(), p.o2()}, key.f, key.t, key.c);
+}
+
+}  // namespace
+
+void write_public_key(std::ostream& file, const PublicKey& key) {
+    write_public_key_sections(file, key);
+    write_field_record(file, key.params);
+}
+
+void write_private_key(std::ostream& file, const PrivateKey& key) {
+    write_private_key_sections(file, key);
+    write_field_record(file, key.params);
 }
 
 void write_signature(std::ostream& file, const std::vector<std::uint8_t>& hash,
@@ -83,7 +99,7 @@ Checked<PrivateKey> read_rainbow_private_key(const std::string& path) {
         });
     if (!read) return Checked<PrivateKey>::refused(read);
     PrivateKey key;
-    key.params = Parameters::rainbow(Structure::plain, read->sizes.v1, read->sizes.o1, read->sizes.o2);
+    key.params = Parameters::rainbow(Structure::plain, read->sizes.v1, read->sizes.o1, read->sizes.o2).over(read->field);
     key.f = std::move(read->f);
     key.t = std::move(read->t);
     key.c = std::move(read->c);
@@ -95,7 +111,7 @@ Checked<PrivateKey> read_uov_private_key(const std::string& path) {
     if (!read) return Checked<PrivateKey>::refused(read);
     const keyfiles::PrivateKey& a = *read;
     PrivateKey key;
-    key.params = Parameters::uov(Structure::plain, a.v, a.o);
+    key.params = Parameters::uov(Structure::plain, a.v, a.o).over(a.field);
     if (std::string why = parameters_problem(key.params); !why.empty())
         return Checked<PrivateKey>::refused("sizes v = " + std::to_string(a.v) + ", o = " + std::to_string(a.o) +
                                             ": " + why);
@@ -131,7 +147,7 @@ Checked<PublicKey> read_seeded_public_key(const std::string& path) {
     if (!checked) return Checked<PublicKey>::refused(checked);
     const keyfiles::SeededPublicKey& read = *checked;
     PublicKey key;
-    key.params = seeded_parameters(read);
+    key.params = seeded_parameters(read).over(read.field);
     key.seed = read.seed;
     key.p = mq::PolynomialSet<std::uint8_t>(key.params.m(), key.params.n());
     for (int k = 0; k < key.params.m(); ++k) {
@@ -159,6 +175,7 @@ Checked<PublicKey> read_unseeded_public_key(const std::string& path, Format form
     key.params = format == Format::uov_public_key   ? Parameters::uov(Structure::plain, read->v1, read->o1)
                  : format == Format::lrs_public_key ? Parameters::uov(Structure::recurrence, read->v1, read->o1)
                                                     : Parameters::rainbow(Structure::cyclic, read->v1, read->o1, read->o2);
+    key.params.field = read->field;
     if (std::string why = parameters_problem(key.params); !why.empty())
         return Checked<PublicKey>::refused("sizes v1 = " + std::to_string(key.params.v1()) + ", o1 = " +
                                            std::to_string(key.params.o1()) + ", o2 = " +
@@ -196,6 +213,14 @@ Checked<PublicKey> read_public_key_file(const std::string& path) {
                              : *format == Format::compact_public_key ? read_compact_public_key(path, kMaxPublicKeyBytes)
                                                                      : read_unseeded_public_key(path, *format);
     if (key && (key->p.count <= 0 || key->p.n <= 0)) key = Checked<PublicKey>::refused("no polynomials or no variables");
+    if (key && key->params.field == 16)
+        for (const auto* values : {&key->p.entries, &key->connection})
+            for (const std::uint8_t x : *values)
+                if (x > 15) {
+                    key = Checked<PublicKey>::refused("an entry is " + std::to_string(x) +
+                                                      ", not an element of GF(16) (0 to 15)");
+                    return std::move(key).prefixed(path + ": ");
+                }
     return std::move(key).prefixed(path + ": ");
 }
 

@@ -29,9 +29,10 @@ constexpr int kUnusableInput = kUsageError;
 
 const std::string kKeygenHelp =
     "usage: mqkeygen --scheme uov|rainbow [--structure plain|cyclic|lrs-recurrence|seeded|cyclic-seeded]\n"
-    "                [--expander aes128ctr|shake256] SIZES --out DIR [--seed N] [--force] [--compact]\n"
+    "                [--expander aes128ctr|shake256] [--field 256|16] SIZES --out DIR [--seed N] [--force]\n"
+    "                [--compact]\n"
     "\n"
-    "Draws a key pair in GF(256) and writes DIR/private_key.txt (owner-only\n"
+    "Draws a key pair in GF(256) (or GF(16)) and writes DIR/private_key.txt (owner-only\n"
     "permissions) and DIR/public_key.txt. SIZES: --v V --o O for UOV, --v1 V1\n"
     "--o1 O1 --o2 O2 for Rainbow. Structures: plain and cyclic for both schemes,\n"
     "lrs-recurrence (or lrs: columns continued by a connection polynomial) for\n"
@@ -44,14 +45,17 @@ const std::string kKeygenHelp =
     "reads them all. DIR, when made here, is owner-only.\n"
     "\n"
     "Keys below the sizes for real use are for tests: a hash of fewer than 128\n"
-    "bits (m < 16: a signature of any message is found by trying about 2^(8m)\n"
-    "vectors) or, for UOV, v <= o (Kipnis and Shamir's attack then finds the oil\n"
+    "bits (m < 16, over GF(16) m < 32: a signature of any message is found by\n"
+    "trying about 2^(8m), over GF(16) 2^(4m), vectors) or, for UOV, v <= o (Kipnis and Shamir's attack then finds the oil\n"
     "space). mqkeygen makes them and says so once on standard error. Rainbow keys\n"
     "serve historical comparison only: Rainbow was broken in 2022 (a key\n"
     "recovery of its level-I parameters in about 53 hours on a laptop).\n"
     "\n"
     "  --expander E  how the seeded structures expand their seed: aes128ctr\n"
     "                (AES-128 in counter mode, the default) or shake256\n"
+    "  --field F     the field: 256 (GF(256), the default) or 16 (GF(16) =\n"
+    "                GF(2)[x]/(x^4 + x + 1): the files hold values 0 to 15 and end\n"
+    "                with the lines \"field\" and \"16\"; not with --compact)\n"
     "  --seed N  deterministic keys from N (0 to 18446744073709551615), for tests\n"
     "            and examples only: anyone who knows N has the private key\n"
     "  --force   replace a key pair already in DIR (kept otherwise)\n"
@@ -144,9 +148,10 @@ void keep_out_of_core_dumps() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 // Below the sizes the help calls real: why, or "" (the text's rule).
 std::string test_size_reasons(const Parameters& p) {
     constexpr int kRealHashBits = 128;
+    const int bits = (p.field == 16 ? 4 : 8) * p.m();
     std::string reasons;
-    if (8 * p.m() < kRealHashBits)
-        reasons = "a hash of " + std::to_string(8 * p.m()) + " bits, fewer than " + std::to_string(kRealHashBits);
+    if (bits < kRealHashBits)
+        reasons = "a hash of " + std::to_string(bits) + " bits, fewer than " + std::to_string(kRealHashBits);
     if (p.scheme() == Scheme::uov && p.v1() <= p.o1()) reasons += (reasons.empty() ? "" : "; ") + std::string("v <= o");
     return reasons;
 }
@@ -178,6 +183,8 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     std::optional<std::string> expander_text;
     app.add_option("--expander", expander_text)
         ->check(CLI::IsMember({mq::expander_word(mq::Expander::aes128ctr), mq::expander_word(mq::Expander::shake256)}));
+    std::string field_text = "256";
+    app.add_option("--field", field_text)->check(CLI::IsMember({"256", "16"}));
     std::optional<std::string> v_text, o_text, v1_text, o1_text, o2_text, seed_text;
     app.add_option("--v", v_text);
     app.add_option("--o", o_text);
@@ -228,6 +235,11 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         params = Parameters::rainbow(structure, *v1, *o1, *o2);
     }
     if (expander_text) params.expander = *mq::expander_named(*expander_text);
+    params.field = field_text == "16" ? 16 : 256;
+    if (compact && params.field != 256) {
+        err << "mqkeygen: --compact: the compact format holds keys of GF(256) only\n";
+        return kUsageError;
+    }
     if (const std::string problem = parameters_problem(params); !problem.empty()) {
         err << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure) << ": " << problem << "\n";
         return kUsageError;
@@ -272,6 +284,7 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     out << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure);
     if (mq::is_seeded(structure))
         out << " (" << mq::expander_word(params.expander) << ")";
+    if (params.field != 256) out << " GF(" << params.field << ")";
     out << " key pair, n = " << params.n()
         << ", m = " << params.m() << ": " << dir << "/" << kPrivateKeyFile << ", " << dir << "/" << kPublicKeyFile;
     if (compact) out << ", " << compact_path;
@@ -315,7 +328,12 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
             << ") is not of the private key's sizes (" << key_sizes(key.f) << ")\n";
         return kFileError;
     }
-    const std::vector<std::uint8_t> hash = message_file_hash(message_path, key.params.m(), problem);
+    if (public_key.params.field != key.params.field) {
+        err << "mqsign: the public key " << public_path << " is of GF(" << public_key.params.field
+            << "), the private key of GF(" << key.params.field << ")\n";
+        return kFileError;
+    }
+    const std::vector<std::uint8_t> hash = message_file_hash(message_path, key.params.m(), problem, key.params.field);
     if (!problem.empty()) {
         err << "mqsign: " << problem << "\n";
         return kUnusableInput;
@@ -368,7 +386,7 @@ int run_mqverify(const Arguments& args, std::istream&, std::ostream& out, std::o
         return kUnusableInput;
     }
     std::string problem;
-    const std::vector<std::uint8_t> hash = message_file_hash(message_path, key.p.count, problem);
+    const std::vector<std::uint8_t> hash = message_file_hash(message_path, key.p.count, problem, key.params.field);
     if (!problem.empty()) {
         err << "mqverify: " << problem << "\n";
         return kUnusableInput;

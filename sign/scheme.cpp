@@ -289,6 +289,11 @@ std::vector<std::uint8_t> PublicVerifier::evaluate(const std::vector<std::uint8_
 bool PublicVerifier::verify(const std::vector<std::uint8_t>& signature, const std::vector<std::uint8_t>& hash) {
     const State& st = *state_;
     if (signature.size() != static_cast<std::size_t>(st.n) || hash.size() != static_cast<std::size_t>(st.m)) return false;
+    // Over GF(16) a value above 15 is no element (the engine would read its low nibble).
+    if (st.field == 16)
+        for (const auto* values : {&signature, &hash})
+            for (const std::uint8_t x : *values)
+                if (x > 15) return false;
     return evaluate(signature) == hash;
 }
 
