@@ -6,7 +6,9 @@
 // `public_key_bytes` the entries of the public key that its structure does not
 // determine. The operations with secrets run on the fastest constant-time
 // kernel set; keygen_on/ and sign_on/ time UOV(56,28), UOV(68,44) and
-// Rainbow(36,32,32) on each set this processor runs. Each key generation
+// Rainbow(36,32,32) on each set this processor runs, over GF(256) and, with
+// "_gf16" after the size, over GF(16) at the same sizes. A set of the table
+// over GF(16) (--param OV-Is) is timed over GF(16). Each key generation
 // draws its own seed from the system (a new SystemRandom), as mqkeygen does;
 // the key pair is released after its span, as in mqbench sign.
 // Verification runs on the vector engine's fastest backend with the key
@@ -42,7 +44,9 @@ struct Size {
 
 Parameters parameters_of(const mqkit::mq::ParameterSet& set, Structure structure) {
     const mqkit::mq::Shape& p = set.shape;
-    return p.is_rainbow() ? Parameters::rainbow(structure, p.v, p.o1, p.o2) : Parameters::uov(structure, p.v, p.m);
+    const Parameters sizes =
+        p.is_rainbow() ? Parameters::rainbow(structure, p.v, p.o1, p.o2) : Parameters::uov(structure, p.v, p.m);
+    return sizes.over(set.field);
 }
 
 // Every set with the structures mqbench sign measures by default, those the
@@ -90,6 +94,8 @@ void sign(benchmark::State& state, Parameters p) {
     const Signer signer(pair.private_key);
     std::vector<std::uint8_t> hash(p.m());
     random.fill(hash.data(), hash.size());
+    if (p.field == 16)
+        for (std::uint8_t& h : hash) h &= 0x0F;
     measure(state, [&] { benchmark::DoNotOptimize(signer.sign(hash, random)); });
 }
 
@@ -99,12 +105,12 @@ void verify_signature(benchmark::State& state, Parameters p, const mqkit::engine
     const KeyPair pair = generate_key_pair(p, random);
     const Signer signer(pair.private_key);
     const std::vector<std::uint8_t> message(64, 'm');
-    const std::vector<std::uint8_t> hash = message_hash(message, p.m());
+    const std::vector<std::uint8_t> hash = message_hash(message, p.m(), p.field);
     const std::vector<std::uint8_t> s = signer.sign(hash, random);
     PublicVerifier verifier(pair.public_key, backend);
     if (!verifier.verify(s, hash)) state.SkipWithError("the signature does not verify");
     if (with_hash)
-        measure(state, [&] { benchmark::DoNotOptimize(verifier.verify(s, message_hash(message, p.m()))); });
+        measure(state, [&] { benchmark::DoNotOptimize(verifier.verify(s, message_hash(message, p.m(), p.field))); });
     else
         measure(state, [&] { benchmark::DoNotOptimize(verifier.verify(s, hash)); });
 }
@@ -123,7 +129,9 @@ std::vector<Size> per_backend_sizes(const std::vector<const mqkit::mq::Parameter
     std::vector<Size> list;
     for (const mqkit::mq::ParameterSet* set : sets) {
         const Parameters p = parameters_of(*set, *mqkit::mq::structure_named("plain"));
-        if (parameters_problem(p).empty()) list.push_back({std::string(set->name) + "_plain", p});
+        if (!parameters_problem(p).empty()) continue;
+        list.push_back({std::string(set->name) + "_plain", p});
+        if (p.field == 256) list.push_back({std::string(set->name) + "_plain_gf16", p.over(16)});
     }
     return list;
 }
@@ -174,8 +182,8 @@ int main(int argc, char** argv) {
     const std::vector<const mqkit::mq::ParameterSet*> named =
         mqkit::benchmarks::take_param_option(argc, argv, "sign_benchmarks");
     for (const mqkit::mq::ParameterSet* set : named)
-        if (set->field != 256) {
-            std::fprintf(stderr, "sign_benchmarks: --param: %s is a set over GF(%d); the signer works in GF(256)\n",
+        if (set->field != 256 && set->field != 16) {
+            std::fprintf(stderr, "sign_benchmarks: --param: %s is a set over GF(%d); the signer works in GF(256) and GF(16)\n",
                          set->name, set->field);
             return 2;
         }

@@ -126,6 +126,24 @@ constexpr Powers make_powers() {
 }
 constexpr Powers kPowers = make_powers();
 
+// The affine matrix of the product by x^b (gf2p8affineqb: row i, bit i of
+// the result, in byte 7 - i; column c for bit c of the operand). The matrix
+// of the product by s is the sum of those of its bits.
+struct Matrices {
+    std::uint64_t of_power[4];
+};
+constexpr Matrices make_matrices() {
+    Matrices m{};
+    for (int b = 0; b < 4; ++b)
+        for (int c = 0; c < 4; ++c) {
+            const int column = gf16::product(1 << c, 1 << b);
+            for (int i = 0; i < 4; ++i)
+                if ((column >> i) & 1) m.of_power[b] |= std::uint64_t{1} << (8 * (7 - i) + c);
+        }
+    return m;
+}
+constexpr Matrices kMatrices = make_matrices();
+
 }  // namespace
 
 void prepare_gf16_tables(Prepared* out, const std::uint8_t* s, std::size_t count) {
@@ -142,14 +160,9 @@ void prepare_gf16_tables(Prepared* out, const std::uint8_t* s, std::size_t count
 
 void prepare_gf16_matrices(Prepared* out, const std::uint8_t* s, std::size_t count) {
     for (std::size_t j = 0; j < count; ++j) {
-        // Column c of the matrix: s * x^c; row i (byte 7 - i of the word) holds bit i of every column.
-        std::uint32_t column = s[j] & 0xFU;
         std::uint64_t matrix = 0;
-        for (int c = 0; c < 4; ++c) {
-            for (int i = 0; i < 4; ++i) matrix |= static_cast<std::uint64_t>((column >> i) & 1U) << (8 * (7 - i) + c);
-            const std::uint32_t top = column >> 3;
-            column = ((column << 1) & 0xFU) ^ (0x3U & (0U - top));
-        }
+        for (int b = 0; b < 4; ++b)
+            matrix ^= kMatrices.of_power[b] & value_barrier(0ULL - ((static_cast<std::uint64_t>(s[j]) >> b) & 1U));
         for (int q = 0; q < 4; ++q) std::memcpy(out[j].bytes + 8 * q, &matrix, 8);
     }
 }
