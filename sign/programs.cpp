@@ -55,7 +55,7 @@ const std::string kKeygenHelp =
     "                (AES-128 in counter mode, the default) or shake256\n"
     "  --field F     the field: 256 (GF(256), the default) or 16 (GF(16) =\n"
     "                GF(2)[x]/(x^4 + x + 1): the files hold values 0 to 15 and end\n"
-    "                with the lines \"field\" and \"16\"; not with --compact)\n"
+    "                with the lines \"field\" and \"16\")\n"
     "  --seed N  deterministic keys from N (0 to 18446744073709551615), for tests\n"
     "            and examples only: anyone who knows N has the private key\n"
     "  --force   replace a key pair already in DIR (kept otherwise)\n"
@@ -236,10 +236,6 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     }
     if (expander_text) params.expander = *mq::expander_named(*expander_text);
     params.field = field_text == "16" ? 16 : 256;
-    if (compact && params.field != 256) {
-        err << "mqkeygen: --compact: the compact format holds keys of GF(256) only\n";
-        return kUsageError;
-    }
     if (const std::string problem = parameters_problem(params); !problem.empty()) {
         err << "mqkeygen: " << scheme_name(scheme) << " " << structure_name(structure) << ": " << problem << "\n";
         return kUsageError;
