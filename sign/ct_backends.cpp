@@ -16,21 +16,23 @@ namespace mqkit::sign::ct {
 namespace {
 
 // One instruction set's kernels, a member per field.
-// GF(16) on AVX2 runs AVX2's GF(256) loops on its own prepared tables.
+// GF(16) on AVX2 runs AVX2's GF(256) loops on its own prepared tables;
+// gfni512's is gfni256's with its own product.
 struct KernelSet {
     const Kernels* gf256;
     const Kernels* gf16;
-    void (*gf16_prepare)(Prepared*, const std::uint8_t*, std::size_t) = nullptr;
+    decltype(Kernels::prepare) gf16_prepare = nullptr;
+    decltype(Kernels::product) gf16_product = nullptr;
     Kernels gf16_kernels() const {
         Kernels k = *gf16;
         if (gf16_prepare != nullptr) k.prepare = gf16_prepare;
+        if (gf16_product != nullptr) k.product = gf16_product;
         return k;
     }
 };
 
 #if defined(MQKIT_ENGINE_X86)
-// gfni512's GF(16) products are gfni256's: the affine products on 32-byte registers.
-constexpr KernelSet kGfni512{&gfni512_kernels, &gfni256_gf16_kernels};
+constexpr KernelSet kGfni512{&gfni512_kernels, &gfni256_gf16_kernels, nullptr, gfni512_gf16_product};
 constexpr KernelSet kGfni256{&gfni256_kernels, &gfni256_gf16_kernels};
 constexpr KernelSet kAvx2{&avx2_kernels, &avx2_kernels, prepare_gf16_tables};
 #else

@@ -35,13 +35,35 @@ inline void add_store512(std::uint8_t* out, std::size_t bytes, __m512i x) {
     for (; i < bytes; ++i) out[i] ^= sum[i];
 }
 
-// The scalar broadcast from its byte: the prepared forms are 32 bytes apart,
-// and a one-byte load measured faster than a 32-byte broadcast here.
-inline __m512i table512(const Prepared& p) { return _mm512_set1_epi8(static_cast<char>(p.bytes[0])); }
+// The field's products on 64-byte registers. GF(256): gf2p8mulb against the
+// scalar broadcast from its byte (the prepared forms are 32 bytes apart, and
+// a one-byte load measured faster than a 32-byte broadcast here). GF(16):
+// gf2p8affineqb against the scalar's matrix (prepare_gf16_matrices). Each
+// with its product on 32-byte registers, for short vectors.
+struct Gf256x64 {
+    static __m512i table512(const Prepared& p) { return _mm512_set1_epi8(static_cast<char>(p.bytes[0])); }
+    static __m512i mul(__m512i a, __m512i t) { return _mm512_gf2p8mul_epi8(a, t); }
+    static void narrow(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
+                       const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len) {
+        product(out, out_stride, v, v_stride, s, s_stride, count, outputs, len);
+    }
+};
+struct Gf16x64 {
+    static __m512i table512(const Prepared& p) {
+        std::uint64_t matrix;
+        std::memcpy(&matrix, p.bytes, sizeof matrix);
+        return _mm512_set1_epi64(static_cast<long long>(matrix));
+    }
+    static __m512i mul(__m512i a, __m512i t) { return _mm512_gf2p8affine_epi64_epi8(a, t, 0); }
+    static void narrow(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
+                       const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len) {
+        mqkit::sign::ct::gfni256_gf16_kernels.product(out, out_stride, v, v_stride, s, s_stride, count, outputs, len);
+    }
+};
 
 // C outputs in registers; two vectors a step, their products added to a sum
 // in one three-way xor.
-template <int C>
+template <class F, int C>
 void product512_tile(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
                      const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t bytes) {
     __m512i acc[C];
@@ -53,39 +75,40 @@ void product512_tile(std::uint8_t* out, std::size_t out_stride, const std::uint8
         const __m512i a0 = load512(v, bytes), a1 = load512(v + v_stride, bytes);
 #pragma GCC unroll 16
         for (int c = 0; c < C; ++c)
-            acc[c] = _mm512_ternarylogic_epi64(acc[c], _mm512_gf2p8mul_epi8(a0, table512(s[c])),
-                                               _mm512_gf2p8mul_epi8(a1, table512(s[s_stride + c])), 0x96);
+            acc[c] = _mm512_ternarylogic_epi64(acc[c], F::mul(a0, F::table512(s[c])),
+                                               F::mul(a1, F::table512(s[s_stride + c])), 0x96);
     }
     if (j < count) {
         const __m512i a = load512(v, bytes);
 #pragma GCC unroll 16
-        for (int c = 0; c < C; ++c) acc[c] = _mm512_xor_si512(acc[c], _mm512_gf2p8mul_epi8(a, table512(s[c])));
+        for (int c = 0; c < C; ++c) acc[c] = _mm512_xor_si512(acc[c], F::mul(a, F::table512(s[c])));
     }
 #pragma GCC unroll 16
     for (int c = 0; c < C; ++c) add_store512(out + c * out_stride, bytes, acc[c]);
 }
 
-template <int C>
+template <class F, int C>
 void product512_rest(std::size_t rest, std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v,
                      std::size_t v_stride, const Prepared* s, std::size_t s_stride, std::size_t count,
                      std::size_t bytes) {
     if constexpr (C > 0) {
-        if (rest == C) return product512_tile<C>(out, out_stride, v, v_stride, s, s_stride, count, bytes);
-        product512_rest<C - 1>(rest, out, out_stride, v, v_stride, s, s_stride, count, bytes);
+        if (rest == C) return product512_tile<F, C>(out, out_stride, v, v_stride, s, s_stride, count, bytes);
+        product512_rest<F, C - 1>(rest, out, out_stride, v, v_stride, s, s_stride, count, bytes);
     }
 }
 
+template <class F>
 void product512(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
                 const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len) {
-    if (len <= 32) return product(out, out_stride, v, v_stride, s, s_stride, count, outputs, len);  // one 32-byte register
+    if (len <= 32) return F::narrow(out, out_stride, v, v_stride, s, s_stride, count, outputs, len);  // one 32-byte register
     constexpr int kTile = 8;
     for (std::size_t off = 0; off < len; off += 64) {
         const std::size_t bytes = len - off < 64 ? len - off : 64;
         std::size_t c = 0;
         for (; c + kTile <= outputs; c += kTile)
-            product512_tile<kTile>(out + c * out_stride + off, out_stride, v + off, v_stride, s + c, s_stride, count,
+            product512_tile<F, kTile>(out + c * out_stride + off, out_stride, v + off, v_stride, s + c, s_stride, count,
                                    bytes);
-        product512_rest<kTile - 1>(outputs - c, out + c * out_stride + off, out_stride, v + off, v_stride, s + c,
+        product512_rest<F, kTile - 1>(outputs - c, out + c * out_stride + off, out_stride, v + off, v_stride, s + c,
                                    s_stride, count, bytes);
     }
 }
@@ -93,5 +116,10 @@ void product512(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v
 }  // namespace
 
 namespace mqkit::sign::ct {
-const Kernels gfni512_kernels = {prepare, scatter, gather, product512};
+const Kernels gfni512_kernels = {prepare, scatter, gather, product512<Gf256x64>};
+void gfni512_gf16_product(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
+                          const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs,
+                          std::size_t len) {
+    product512<Gf16x64>(out, out_stride, v, v_stride, s, s_stride, count, outputs, len);
+}
 }
