@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/seeded.hpp"
+#include "engine/pack_seeded.hpp"
 #include "field/fields.hpp"
 #include "measurement/process_memory.hpp"
 #include "measurement/statistics.hpp"
@@ -48,7 +48,7 @@
 #include "benchmarks/run.hpp"
 #include "mq/key_forms.hpp"
 #include "mq/parameter_sets.hpp"
-#include "mq/seeded_keys.hpp"
+#include "mq/seeded_key_generator.hpp"
 
 namespace mqkit::engine_bench {
 

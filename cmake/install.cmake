@@ -20,7 +20,7 @@ set(mqkit_installed
 # (cmake/install_headers.cmake), the rest stays private.
 set(mqkit_public_headers
     field/fields.hpp field/gf16.hpp field/gf256_ct.hpp measurement/statistics.hpp measurement/process_memory.hpp
-    mq/key_forms.hpp mq/seeded_keys.hpp engine/engine.hpp engine/seeded.hpp
+    mq/key_forms.hpp mq/seeded_key_generator.hpp engine/engine.hpp engine/pack_seeded.hpp
     keyfiles/formats.hpp sign/scheme.hpp sign/key_files.hpp sign/hash.hpp sign/random.hpp sign/programs.hpp
     quad/keystream.hpp quad/engine_choice.hpp quad/encryption.hpp quad/decryption.hpp
     uov/variants.hpp uov/scheme.hpp uov/formats.hpp uov/drbg.hpp uov/api.h)

@@ -6,7 +6,7 @@
 // A packed key stores what its form does not determine: every coefficient of a
 // plain key, monomial after monomial with the m coefficients of one monomial
 // side by side; for a cyclic key one region run and the oil blocks; for an LRS
-// key the gamma values and the oil blocks; for a seeded key (engine/seeded.hpp)
+// key the gamma values and the oil blocks; for a seeded key (engine/pack_seeded.hpp)
 // the 16-byte seed and the parts the seed does not give. Coefficients take one
 // byte each in GF(256) and GF(31) (values 0..30); GF(16) plain blocks pack two
 // per byte (polynomial 2j of a monomial in the low nibble of its byte j, as
@@ -121,7 +121,7 @@ struct Layout {
     KeyBytes bytes;  // the key, with zeroed slack after it for vector over-reads
     // Seeded keys: the parts from the seed lie after the stored ones, up to
     // full_bytes; expand writes them into a buffer of full_bytes (plus slack)
-    // in the stream's order (mq/seeded.hpp). Null for keys without a seed.
+    // in the stream's order (mq/seed_regions.hpp). Null for keys without a seed.
     std::size_t full_bytes = 0;
     mq::Expander expander = mq::Expander::aes128ctr;
     mq::Seed seed{};
@@ -169,7 +169,7 @@ private:
 // form's Gamma) once; the shape's scheme picks UOV or Rainbow. Throws Error on
 // sizes the form cannot have (m < 1, n < 1; structured forms need v >= 1 and,
 // for Rainbow, o1, o2 >= 1), on the geometric form in GF(31) and on the
-// seeded forms (packed with their seed: pack_seeded in engine/seeded.hpp).
+// seeded forms (packed with their seed: pack_seeded in engine/pack_seeded.hpp).
 PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape);
 
 // Bytes of a packed key of this form and shape, without building it (a

@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_support.hpp"
 #include "sign/key_files.hpp"
 #include "sign/scheme.hpp"
-#include "sign/seeded_keys.hpp"
+#include "sign/seed_given.hpp"
 
 using namespace mqkit::sign;
 

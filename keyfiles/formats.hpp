@@ -205,7 +205,7 @@ mq::PolynomialSet<std::uint8_t> uov_central_map(const PrivateKey& arrays);
 //   stored            key line, then m lines: polynomial k's stored
 //                     coefficients, row by row of its upper-triangular matrix
 //                     over the variables and 1 (row r: columns r to n), less
-//                     the entries the seed gives (sign/seeded_keys.hpp)
+//                     the entries the seed gives (sign/seed_given.hpp)
 //
 // Which entries the seed gives is the signer's rule; the reader asks it
 // through `layout` for the number of stored values of every polynomial.

@@ -14,7 +14,7 @@
 //                   connection polynomial (the signer's and the file tools'
 //                   LRS keys; "lrs" in mqkeygen and mqbench sign --structure)
 //
-// Two more are seed-expanded (mq/seeded.hpp): "seeded", every region from a
+// Two more are seed-expanded (mq/seed_regions.hpp): "seeded", every region from a
 // public seed; "cyclic-seeded", each layer's one region run from the seed and
 // the others rotated as in the cyclic structure.
 //
@@ -39,7 +39,7 @@ enum class Structure { plain, cyclic, geometric, recurrence, seeded, cyclic_seed
 
 // A structure in the table core's arrays. The seeded forms are the matrix
 // form and the cyclic form with each layer's region drawn from a seed
-// (mq/seeded.hpp); the expander that draws it is named apart (mq::Expander).
+// (mq/seed_regions.hpp); the expander that draws it is named apart (mq::Expander).
 // The numbers are the forms' identities, not menu numbers (FormRow::menu).
 enum class Form {
     standard = 1,

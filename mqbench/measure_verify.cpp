@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/seeded.hpp"
+#include "engine/pack_seeded.hpp"
 #include "field/fields.hpp"
 #include "measurement/statistics.hpp"
 #include "mq/key_forms.hpp"
-#include "mq/seeded_keys.hpp"
+#include "mq/seeded_key_generator.hpp"
 #include "mqbench/measure.hpp"
 #include "mqbench/summary.hpp"
 

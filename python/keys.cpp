@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/memory_budget.hpp"
-#include "engine/seeded.hpp"
+#include "engine/pack_seeded.hpp"
 #include "field/fields.hpp"
 #include "mq/parameter_sets.hpp"
-#include "mq/seeded_keys.hpp"
+#include "mq/seeded_key_generator.hpp"
 #include "mqbench/grid.hpp"
 #include "mqbench/lists.hpp"
 #include "mqbench/measure.hpp"

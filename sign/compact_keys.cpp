@@ -4,7 +4,7 @@
 #include "field/gf16.hpp"
 #include "keyfiles/compact_key.hpp"
 #include "mq/structure.hpp"
-#include "sign/seeded_keys.hpp"
+#include "sign/seed_given.hpp"
 
 namespace mqkit::sign {
 

@@ -7,7 +7,7 @@
 //   (n+1) x (n+1) matrix over the variables and 1 (row r: columns r to n),
 //   every entry its structure does not give: the rotated runs of a cyclic
 //   key (per layer, from polynomial 1 on), the generated columns of an LRS
-//   key, the entries the seed gives (sign/seeded_keys.hpp).
+//   key, the entries the seed gives (sign/seed_given.hpp).
 // The reader rebuilds the rest by the structure's rule, so the key read
 // follows its structure by construction. Over GF(16) each element is a byte
 // of 0 to 15, as in memory.

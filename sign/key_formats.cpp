@@ -9,7 +9,7 @@
 
 #include "keyfiles/formats.hpp"
 #include "sign/compact_keys.hpp"
-#include "sign/seeded_keys.hpp"
+#include "sign/seed_given.hpp"
 
 namespace mqkit::sign {
 

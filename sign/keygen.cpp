@@ -26,7 +26,7 @@
 #include "sign/lanes.hpp"
 #include "sign/scheme.hpp"
 #include "common/secret_memory.hpp"
-#include "sign/seeded_keys.hpp"
+#include "sign/seed_given.hpp"
 
 namespace mqkit::sign {
 

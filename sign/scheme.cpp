@@ -14,7 +14,7 @@
 #include "sign/ct_solve.hpp"
 #include "sign/hash.hpp"
 #include "common/secret_memory.hpp"
-#include "sign/seeded_keys.hpp"
+#include "sign/seed_given.hpp"
 
 // Valgrind's memcheck checks that no branch and no address depends on a
 // secret; the one branch allowed, on the public verdict "singular", is

@@ -1,5 +1,5 @@
 // Seeded keys in every backend against the table core: the arrays hold the
-// key expanded by mq's stream order (mq/seeded_keys.hpp), the engine expands
+// key expanded by mq's stream order (mq/seeded_key_generator.hpp), the engine expands
 // the same seed itself into its layout. Every representation (the seed
 // expanded at each evaluation, once, or into plain blocks) must give the
 // matrix verifier's values, for both expanders and every field, on the
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/seeded.hpp"
+#include "engine/pack_seeded.hpp"
 #include "field/fields.hpp"
-#include "mq/seeded_keys.hpp"
+#include "mq/seeded_key_generator.hpp"
 
 namespace {
 

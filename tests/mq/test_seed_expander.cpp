@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mq/seed_expander.hpp"
-#include "mq/seeded.hpp"
+#include "mq/seed_regions.hpp"
 
 namespace mqkit::mq {
 namespace {

@@ -1,5 +1,5 @@
 // The benchmarks' seeded keys in the table core's matrices: the regions are
-// the seed's stream in mq/seeded.hpp's order, the cyclic-seeded key keeps the
+// the seed's stream in mq/seed_regions.hpp's order, the cyclic-seeded key keeps the
 // cyclic structure (each region the previous one rotated), and the seed and
 // the expander decide the regions.
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "field/fields.hpp"
-#include "mq/seeded_keys.hpp"
+#include "mq/seeded_key_generator.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mq/seeded.hpp"
+#include "mq/seed_regions.hpp"
 #include "sign/key_files.hpp"
 #include "sign/scheme.hpp"
 #include "tests/support/run_program.hpp"

@@ -1,9 +1,9 @@
 // The parts of a seeded key that its seed gives, written where the layout
-// plans them, in the one stream order of mq/seeded.hpp: layer after layer,
+// plans them, in the one stream order of mq/seed_regions.hpp: layer after layer,
 // the region's monomials in run order with the layer's polynomials side by
 // side (a plain block's own order), or the layer's one run.
 
-#include "engine/seeded.hpp"
+#include "engine/pack_seeded.hpp"
 
 namespace mqkit::engine {
 

@@ -1,8 +1,8 @@
-#include "sign/seeded_keys.hpp"
+#include "sign/seed_given.hpp"
 
 #include <vector>
 
-#include "mq/seeded.hpp"
+#include "mq/seed_regions.hpp"
 #include "mq/structure.hpp"
 #include "sign/lanes.hpp"
 

@@ -6,7 +6,7 @@
 // Library mqkit_engine_seeded, built where OpenSSL is.
 
 #include "engine/engine.hpp"
-#include "mq/seeded.hpp"
+#include "mq/seed_regions.hpp"
 
 namespace mqkit::engine {
 

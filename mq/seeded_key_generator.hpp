@@ -5,7 +5,7 @@
 // whole key expanded; the matrix form's verifier evaluates it exactly.
 
 #include "mq/key_forms.hpp"
-#include "mq/seeded.hpp"
+#include "mq/seed_regions.hpp"
 
 namespace mqkit::mq {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The signer's seed-expanded keys (mq/seeded.hpp): which public coefficients
+// The signer's seed-expanded keys (mq/seed_regions.hpp): which public coefficients
 // the seed gives, and their expansion. The signer's region of a polynomial
 // holds the monomials with a vinegar variable of its layer, the linear column
 // included (Rainbow's first layer: the columns before v2 only).
