@@ -40,23 +40,15 @@ public:
     Draw(const Draw&) = delete;
     Draw& operator=(const Draw&) = delete;
     std::uint8_t next() {
-        if (used_ == sizeof buffer_) {
-            if (!random_.fill(buffer_, sizeof buffer_)) failed_ = true;
-            used_ = 0;
-        }
-        return buffer_[used_++] & mask_;
+        if (used_ == sizeof buffer_) refill();
+        return buffer_[used_++];
     }
     // The next count bytes into out: the same bytes as count calls of next().
     void take(std::uint8_t* out, std::size_t count) {
         while (count > 0) {
-            if (used_ == sizeof buffer_) {
-                if (!random_.fill(buffer_, sizeof buffer_)) failed_ = true;
-                used_ = 0;
-            }
+            if (used_ == sizeof buffer_) refill();
             const std::size_t part = std::min(count, sizeof buffer_ - used_);
             std::memcpy(out, buffer_ + used_, part);
-            if (mask_ != 0xFF)
-                for (std::size_t i = 0; i < part; ++i) out[i] &= mask_;
             used_ += part;
             out += part;
             count -= part;
@@ -65,6 +57,14 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    // The elements are masked here, in the buffer while it is in cache.
+    void refill() {
+        if (!random_.fill(buffer_, sizeof buffer_)) failed_ = true;
+        used_ = 0;
+        if (mask_ != 0xFF)
+            for (std::uint8_t& b : buffer_) b &= mask_;
+    }
+
     RandomSource& random_;
     std::uint8_t buffer_[4096] = {};
     std::uint8_t mask_;
