@@ -237,8 +237,10 @@ void set_after_create_hook(void (*hook)(const std::string&)) { after_create_hook
 void set_step_hook(void (*hook)(int step)) { step_hook = hook; }
 }  // namespace hooks
 
-std::string key_pair_present(const std::string& dir) {
-    for (const char* name : {kPrivateKeyFile, kPublicKeyFile}) {
+std::string key_pair_present(const std::string& dir) { return key_pair_present(dir, kToolkitPair); }
+
+std::string key_pair_present(const std::string& dir, const PairNames& names) {
+    for (const char* name : {names.secret, names.public_key}) {
         struct stat st {};
         if (::lstat(joined(dir, name).c_str(), &st) == 0) return joined(dir, name) + " already exists; not replaced without --force";
     }
@@ -258,11 +260,12 @@ bool exists(const std::string& path) {
 // old pair, the new pair, or one file without its partner (never a public key
 // beside another pair's private key), and tidy_key_folder restores the old
 // pair from what was set aside.
-bool replace_pair(const std::string& dir, StagedFile& private_file, StagedFile& public_file, std::string& problem) {
+bool replace_pair(const std::string& dir, const PairNames& names, StagedFile& private_file, StagedFile& public_file,
+                  std::string& problem) {
     const long pid = ::getpid();
-    const std::string private_final = joined(dir, kPrivateKeyFile), public_final = joined(dir, kPublicKeyFile);
-    const std::string private_aside = aside_path(dir, kPrivateKeyFile, pid);
-    const std::string public_aside = aside_path(dir, kPublicKeyFile, pid);
+    const std::string private_final = joined(dir, names.secret), public_final = joined(dir, names.public_key);
+    const std::string private_aside = aside_path(dir, names.secret, pid);
+    const std::string public_aside = aside_path(dir, names.public_key, pid);
     const auto set_aside = [&](const std::string& from, const std::string& to) {
         if (::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT) return true;
         problem = "cannot replace " + from + ": " + reason(errno);
@@ -316,16 +319,28 @@ long hidden_pid(const std::string& file, const char* name, const char* kind) {
 
 bool dead(long pid) { return pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
+void tidy_pair(const std::string& dir, const PairNames& pair, const std::vector<std::string>& names,
+               std::vector<std::string>& notes);
+
 }  // namespace
 
 std::vector<std::string> tidy_key_folder(const std::string& dir) {
     std::vector<std::string> notes;
     std::error_code ec;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) names.push_back(entry.path().filename().string());
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) files.push_back(entry.path().filename().string());
+    for (const PairNames& pair : {kToolkitPair, kStandardPair}) tidy_pair(dir, pair, files, notes);
+    if (!notes.empty()) sync_directory(dir);
+    return notes;
+}
+
+namespace {
+
+void tidy_pair(const std::string& dir, const PairNames& pair, const std::vector<std::string>& names,
+               std::vector<std::string>& notes) {
     std::vector<long> interrupted;
     for (const std::string& file : names)
-        for (const char* name : {kPrivateKeyFile, kPublicKeyFile, kSignatureFile}) {
+        for (const char* name : {pair.secret, pair.public_key, pair.signature}) {
             if (const long pid = hidden_pid(file, name, ".partial-"); pid > 0 && dead(pid)) {
                 if (::unlink(joined(dir, file.c_str()).c_str()) == 0)
                     notes.push_back("removed " + joined(dir, file.c_str()) + ", left by an interrupted run (process " +
@@ -335,10 +350,10 @@ std::vector<std::string> tidy_key_folder(const std::string& dir) {
                 std::find(interrupted.begin(), interrupted.end(), pid) == interrupted.end())
                 interrupted.push_back(pid);
         }
-    const std::string private_final = joined(dir, kPrivateKeyFile), public_final = joined(dir, kPublicKeyFile);
+    const std::string private_final = joined(dir, pair.secret), public_final = joined(dir, pair.public_key);
     for (const long pid : interrupted) {
-        const std::string private_aside = aside_path(dir, kPrivateKeyFile, pid);
-        const std::string public_aside = aside_path(dir, kPublicKeyFile, pid);
+        const std::string private_aside = aside_path(dir, pair.secret, pid);
+        const std::string public_aside = aside_path(dir, pair.public_key, pid);
         const std::string who = "an interrupted run (process " + std::to_string(pid) + ")";
         if (exists(private_aside)) {
             // Stopped between setting the old pair aside and removing it: the old pair comes back.
@@ -355,26 +370,23 @@ std::vector<std::string> tidy_key_folder(const std::string& dir) {
             notes.push_back("removed " + public_aside + ", the old public key of a pair " + who + " replaced");
         }
     }
-    if (!notes.empty()) sync_directory(dir);
-    return notes;
 }
 
-namespace {
 
-bool write_pair(const std::string& dir, const KeyPair& pair, bool replace, std::string& problem,
-                std::vector<std::string>* notes) {
+using Contents = std::function<void(std::ostream&)>;
+
+bool write_pair(const std::string& dir, const PairNames& names, const Contents& secret, const Contents& public_key,
+                bool replace, std::string& problem, std::vector<std::string>* notes) {
     const QuietSignals quiet;
-    StagedFile private_file(dir, kPrivateKeyFile), public_file(dir, kPublicKeyFile);
+    StagedFile private_file(dir, names.secret), public_file(dir, names.public_key);
     if (!make_directory(dir, notes, problem)) return false;
     for (std::string& note : tidy_key_folder(dir))
         if (notes) notes->push_back(std::move(note));
-    if (!replace && !(problem = key_pair_present(dir)).empty()) return false;
-    if (!private_file.write(0600, [&](std::ostream& out) { write_private_key(out, pair.private_key); }, problem) ||
-        !public_file.write(0644, [&](std::ostream& out) { write_public_key(out, pair.public_key); }, problem))
-        return false;
+    if (!replace && !(problem = key_pair_present(dir, names)).empty()) return false;
+    if (!private_file.write(0600, secret, problem) || !public_file.write(0644, public_key, problem)) return false;
     step(0);
     if (replace) {
-        if (!replace_pair(dir, private_file, public_file, problem)) return false;
+        if (!replace_pair(dir, names, private_file, public_file, problem)) return false;
     } else {
         if (!public_file.place(false, problem)) return false;
         if (!private_file.place(false, problem)) {
@@ -386,14 +398,13 @@ bool write_pair(const std::string& dir, const KeyPair& pair, bool replace, std::
     return true;
 }
 
-bool write_signature_staged(const std::string& dir, const std::vector<std::uint8_t>& hash,
-                            const std::vector<std::uint8_t>& signature, std::string& problem,
+bool write_signature_staged(const std::string& dir, const char* name, const Contents& contents, std::string& problem,
                             std::vector<std::string>* notes) {
     const QuietSignals quiet;
     if (!make_directory(dir, notes, problem)) return false;
     tidy_key_folder(dir);
-    StagedFile file(dir, kSignatureFile);
-    if (!file.write(0644, [&](std::ostream& out) { write_signature(out, hash, signature); }, problem) ||
+    StagedFile file(dir, name);
+    if (!file.write(0644, contents, problem) ||
         !file.place(true, problem))
         return false;
     sync_directory(dir);
@@ -404,7 +415,9 @@ bool write_signature_staged(const std::string& dir, const std::vector<std::uint8
 
 Outcome write_key_files(const std::string& dir, const KeyPair& pair, bool replace, std::vector<std::string>* notes) {
     std::string problem;
-    if (!write_pair(dir, pair, replace, problem, notes)) return Outcome::refused(problem);
+    const auto secret = [&](std::ostream& out) { write_private_key(out, pair.private_key); };
+    const auto public_key = [&](std::ostream& out) { write_public_key(out, pair.public_key); };
+    if (!write_pair(dir, kToolkitPair, secret, public_key, replace, problem, notes)) return Outcome::refused(problem);
     return keyfiles::Done{};
 }
 
@@ -425,7 +438,35 @@ Outcome write_compact_key_file(const std::string& dir, const PublicKey& key, boo
 Outcome write_signature_file(const std::string& dir, const std::vector<std::uint8_t>& hash,
                              const std::vector<std::uint8_t>& signature, std::vector<std::string>* notes) {
     std::string problem;
-    if (!write_signature_staged(dir, hash, signature, problem, notes)) return Outcome::refused(problem);
+    const auto contents = [&](std::ostream& out) { write_signature(out, hash, signature); };
+    if (!write_signature_staged(dir, kSignatureFile, contents, problem, notes)) return Outcome::refused(problem);
+    return keyfiles::Done{};
+}
+
+namespace {
+
+Contents raw(std::span<const std::uint8_t> bytes) {
+    return [bytes](std::ostream& out) {
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+}
+
+}  // namespace
+
+Outcome write_standard_key_files(const std::string& dir, std::span<const std::uint8_t> public_key,
+                                 std::span<const std::uint8_t> secret_key, bool replace,
+                                 std::vector<std::string>* notes) {
+    std::string problem;
+    if (!write_pair(dir, kStandardPair, raw(secret_key), raw(public_key), replace, problem, notes))
+        return Outcome::refused(problem);
+    return keyfiles::Done{};
+}
+
+Outcome write_standard_signature_file(const std::string& dir, std::span<const std::uint8_t> signature,
+                                      std::vector<std::string>* notes) {
+    std::string problem;
+    if (!write_signature_staged(dir, kStandardSignatureFile, raw(signature), problem, notes))
+        return Outcome::refused(problem);
     return keyfiles::Done{};
 }
 

@@ -6,6 +6,7 @@
 // files, never temporary ones.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,21 @@ namespace mqkit::sign {
 inline constexpr const char* kPrivateKeyFile = "private_key.txt";
 inline constexpr const char* kPublicKeyFile = "public_key.txt";
 inline constexpr const char* kSignatureFile = "signature_and_hash.txt";
+
+// The standard UOV's binary files (uov/), written by mqkeygen --variant and
+// mqsign with such a key: the bytes the standard gives them, nothing else.
+inline constexpr const char* kStandardPublicKeyFile = "public_key.bin";
+inline constexpr const char* kStandardSecretKeyFile = "secret_key.bin";
+inline constexpr const char* kStandardSignatureFile = "signature.bin";
+
+// The files of one kind of key pair and its signature.
+struct PairNames {
+    const char* secret;
+    const char* public_key;
+    const char* signature;
+};
+inline constexpr PairNames kToolkitPair{kPrivateKeyFile, kPublicKeyFile, kSignatureFile};
+inline constexpr PairNames kStandardPair{kStandardSecretKeyFile, kStandardPublicKeyFile, kStandardSignatureFile};
 
 // Writes DIR/private_key.txt (owner-only) and DIR/public_key.txt. DIR and
 // its parents, when made here, are owner-only whatever the umask; an
@@ -41,10 +57,21 @@ std::vector<std::string> tidy_key_folder(const std::string& dir);
 // "" when DIR holds neither file of a key pair, else the first one's
 // refusal ("DIR/private_key.txt already exists; ...").
 std::string key_pair_present(const std::string& dir);
+std::string key_pair_present(const std::string& dir, const PairNames& names);
 
 // Writes DIR/signature_and_hash.txt the same way (replacing an old one).
 Outcome write_signature_file(const std::string& dir, const std::vector<std::uint8_t>& hash,
                              const std::vector<std::uint8_t>& signature, std::vector<std::string>* notes = nullptr);
+
+// Writes DIR/secret_key.bin (owner-only) and DIR/public_key.bin, the
+// standard UOV's bytes, as write_key_files writes its pair (and replaces one).
+Outcome write_standard_key_files(const std::string& dir, std::span<const std::uint8_t> public_key,
+                                 std::span<const std::uint8_t> secret_key, bool replace,
+                                 std::vector<std::string>* notes = nullptr);
+
+// Writes DIR/signature.bin (s || salt) the same way (replacing an old one).
+Outcome write_standard_signature_file(const std::string& dir, std::span<const std::uint8_t> signature,
+                                      std::vector<std::string>* notes = nullptr);
 
 // Writes DIR/public_key.mqk, the compact public key (sign/compact_keys.hpp),
 // staged and placed as the pair's files are: over an existing one when

@@ -14,6 +14,8 @@
 #include "sign/compact_keys.hpp"
 #include "sign/key_files.hpp"
 #include "sign/scheme.hpp"
+#include "sign/standard_programs.hpp"
+#include "uov/variants.hpp"
 
 namespace mqkit::sign {
 
@@ -27,10 +29,26 @@ constexpr int kFileError = 1;
 constexpr int kInvalid = 1;
 constexpr int kUnusableInput = kUsageError;
 
+// The standard's variant names, wrapped for the help texts.
+std::string standard_variant_lines() {
+    std::string text, line;
+    for (const uov::Variant& v : uov::variants()) {
+        const std::string word = std::string(v.name) + ",";
+        if (line.size() + word.size() > 60) {
+            text += line + "\n            ";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    line.pop_back();
+    return text + line;
+}
+
 const std::string kKeygenHelp =
     "usage: mqkeygen --scheme uov|rainbow [--structure plain|cyclic|lrs-recurrence|seeded|cyclic-seeded]\n"
     "                [--expander aes128ctr|shake256] [--field 256|16] SIZES --out DIR [--seed N] [--force]\n"
     "                [--compact]\n"
+    "       mqkeygen --variant VARIANT --out DIR [--seed N] [--force]\n"
     "\n"
     "Draws a key pair in GF(256) (or GF(16)) and writes DIR/private_key.txt (owner-only\n"
     "permissions) and DIR/public_key.txt. SIZES: --v V --o O for UOV, --v1 V1\n"
@@ -64,12 +82,20 @@ const std::string kKeygenHelp =
     "            (a header, the stored bytes, a SHAKE256 digest); mqverify and\n"
     "            mqsign --public-key read it\n"
     "\n"
+    "  --variant V  a key pair of the standard UOV instead: DIR/secret_key.bin\n"
+    "            (owner-only) and DIR/public_key.bin, the standard's bytes. V, in\n"
+    "            any case: " + standard_variant_lines() + "\n"
+    "            A name without -r3 is round 2's set, with -r3 round 3's; only\n"
+    "            round 2 is held to published known-answer digests. --seed N\n"
+    "            makes sk_seed from N: anyone who knows N has the secret key\n"
+    "\n"
     "Exit status: 0 written; 1 a file could not be written, or a key pair is\n"
     "already there; 2 a command line or sizes it does not take.\n"
     "Options: -h, --help  this text;  --version  the version\n";
 
 const std::string kSignHelp =
     "usage: mqsign --key PRIVATE_KEY --message FILE --out DIR [--public-key PUBLIC_KEY] [--seed N]\n"
+    "       mqsign --key DIR/secret_key.bin [--variant VARIANT] --message FILE --out DIR [--seed N]\n"
     "\n"
     "Signs FILE: its hash values are the first m bytes of SHAKE256 of its bytes\n"
     "(read as it streams; FILE must be a regular file); writes them with the\n"
@@ -90,13 +116,18 @@ const std::string kSignHelp =
     "Options: -h, --help  this text;  --version  the version\n";
 
 const std::string kVerifyHelp =
-    "usage: mqverify --key PUBLIC_KEY --message FILE --signature SIGNATURE_FILE\n"
+    "usage: mqverify --key PUBLIC_KEY --message FILE --signature SIGNATURE_FILE [--variant VARIANT]\n"
     "\n"
     "Checks a signature of FILE: hashes FILE itself (the first m bytes of\n"
     "SHAKE256 of its bytes, read as it streams) and evaluates the public key at\n"
     "the signature of SIGNATURE_FILE (the signature and hash value file mqsign\n"
     "writes). The hash values stored in SIGNATURE_FILE are not used: FILE's own\n"
     "hash must match. PUBLIC_KEY: any public key mqkeygen writes.\n"
+    "\n"
+    "A public key of the standard UOV (DIR/public_key.bin of mqkeygen --variant)\n"
+    "checks the standard's signature (SIGNATURE_FILE holds s || salt, as mqsign\n"
+    "writes signature.bin). The variant is told by the sizes of the key and the\n"
+    "signature, or named with --variant where they name several.\n"
     "\n"
     "Exit status: 0 valid; 1 invalid; 2 a command line it does not take, or a\n"
     "key, message or signature file that cannot be used.\n"
@@ -165,6 +196,23 @@ std::string key_sizes(const mq::PolynomialSet<std::uint8_t>& p) {
 int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
     keep_out_of_core_dumps();
     if (const auto status = require_arguments(args, "mqkeygen", kKeygenHelp, out, err)) return *status;
+    if (names_standard_variant(args)) {
+        CLI::App app("mqkeygen");
+        app.set_help_flag();
+        std::string variant, dir;
+        std::optional<std::string> seed_text;
+        bool force = false;
+        app.add_option("--variant", variant)->required();
+        app.add_option("--out", dir)->required();
+        app.add_option("--seed", seed_text);
+        app.add_flag("--force", force);
+        if (const auto status = parse_command_line(app, args, "mqkeygen", out, err)) return *status;
+        std::optional<std::uint64_t> seed;
+        if (!number(seed_text, "--seed", UINT64_MAX, seed, "mqkeygen", err)) return kUsageError;
+        if (seed)
+            err << "mqkeygen: --seed " << *seed << ": deterministic output for tests and examples only; not secret\n";
+        return standard_keygen(variant, dir, seed, force, out, err);
+    }
     CLI::App app("mqkeygen");
     app.set_help_flag();
     std::string scheme_text, structure_text = "plain";
@@ -298,11 +346,16 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     app.add_option("--message", message_path)->required();
     app.add_option("--out", dir)->required();
     app.add_option("--public-key", public_path);
-    std::optional<std::string> seed_text;
+    std::optional<std::string> seed_text, variant;
     app.add_option("--seed", seed_text);
+    app.add_option("--variant", variant);
     if (const auto status = parse_command_line(app, args, "mqsign", out, err)) return *status;
     std::optional<std::uint64_t> seed;
     if (!number(seed_text, "--seed", UINT64_MAX, seed, "mqsign", err)) return kUsageError;
+    if (variant || standard_file(key_path, true)) {
+        const auto random = random_source(seed, "mqsign", err);
+        return standard_sign(key_path, variant, message_path, dir, *random, out, err);
+    }
 
     const Checked<PrivateKey> key_read = read_private_key_file(key_path);
     if (!key_read) {
@@ -368,7 +421,11 @@ int run_mqverify(const Arguments& args, std::istream&, std::ostream& out, std::o
     app.add_option("--key", key_path)->required();
     app.add_option("--message", message_path)->required();
     app.add_option("--signature", signature_path)->required();
+    std::optional<std::string> variant;
+    app.add_option("--variant", variant);
     if (const auto status = parse_command_line(app, args, "mqverify", out, err)) return *status;
+    if (variant || standard_file(key_path, false))
+        return standard_verify(key_path, variant, message_path, signature_path, out, err);
 
     const Checked<PublicKey> key_read = read_public_key_file(key_path);
     if (!key_read) {
