@@ -61,8 +61,8 @@ private:
     void refill() {
         if (!random_.fill(buffer_, sizeof buffer_)) failed_ = true;
         used_ = 0;
-        if (mask_ != 0xFF)
-            for (std::uint8_t& b : buffer_) b &= mask_;
+        if (const std::uint8_t mask = mask_; mask != 0xFF)  // a local: the bytes could alias the member
+            for (std::uint8_t& b : buffer_) b &= mask;
     }
 
     RandomSource& random_;
