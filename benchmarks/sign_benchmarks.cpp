@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "benchmarks/parameter_option.hpp"
+#include "benchmarks/clocks.hpp"
 #include "benchmarks/run.hpp"
 #include "engine/engine.hpp"
 #include "measurement/process_memory.hpp"
@@ -62,26 +63,10 @@ std::vector<Size> sizes(const std::vector<const mqkit::mq::ParameterSet*>& sets)
     return list;
 }
 
-template <class Body>
-void measure(benchmark::State& state, Body&& body) {
-    std::vector<std::uint64_t> ticks;
-    ticks.reserve(1 << 16);
-    for (auto _ : state) {
-        const std::uint64_t start = rdtsc();
-        if constexpr (std::is_void_v<decltype(body())>) {
-            body();
-            ticks.push_back(rdtsc() - start);
-        } else {
-            auto result = body();  // destroyed after the span, as mqbench sign does
-            ticks.push_back(rdtsc() - start);
-            benchmark::DoNotOptimize(result);
-        }
-    }
-    state.counters["median_ticks"] = static_cast<double>(mqkit::upper_median(ticks));
-}
+using mqkit::bench::measure_ticks;
 
 void keygen(benchmark::State& state, Parameters p) {
-    measure(state, [&] {
+    measure_ticks(state, [&] {
         SystemRandom random;
         return generate_key_pair(p, random);
     });
@@ -96,7 +81,7 @@ void sign(benchmark::State& state, Parameters p) {
     random.fill(hash.data(), hash.size());
     if (p.field == 16)
         for (std::uint8_t& h : hash) h &= 0x0F;
-    measure(state, [&] { benchmark::DoNotOptimize(signer.sign(hash, random)); });
+    measure_ticks(state, [&] { benchmark::DoNotOptimize(signer.sign(hash, random)); });
 }
 
 // with_hash: the hash of a 64-byte message is part of each verification.
@@ -110,9 +95,9 @@ void verify_signature(benchmark::State& state, Parameters p, const mqkit::engine
     PublicVerifier verifier(pair.public_key, backend);
     if (!verifier.verify(s, hash)) state.SkipWithError("the signature does not verify");
     if (with_hash)
-        measure(state, [&] { benchmark::DoNotOptimize(verifier.verify(s, message_hash(message, p.m(), p.field))); });
+        measure_ticks(state, [&] { benchmark::DoNotOptimize(verifier.verify(s, message_hash(message, p.m(), p.field))); });
     else
-        measure(state, [&] { benchmark::DoNotOptimize(verifier.verify(s, hash)); });
+        measure_ticks(state, [&] { benchmark::DoNotOptimize(verifier.verify(s, hash)); });
 }
 
 // Runs body with the kernel set of that name, then restores the chosen one.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/clocks.hpp"
 #include "benchmarks/run.hpp"
 #include "engine/engine.hpp"
 #include "measurement/process_memory.hpp"
@@ -31,18 +32,7 @@ namespace {
 using namespace mqkit::uov;
 namespace ct = mqkit::sign::ct;
 
-template <class Body>
-void measure(benchmark::State& state, Body&& body) {
-    std::vector<std::uint64_t> ticks;
-    ticks.reserve(1 << 16);
-    for (auto _ : state) {
-        const std::uint64_t start = rdtsc();
-        auto result = body();  // released after the span
-        ticks.push_back(rdtsc() - start);
-        benchmark::DoNotOptimize(result);
-    }
-    state.counters["median_ticks"] = static_cast<double>(mqkit::upper_median(ticks));
-}
+using mqkit::bench::measure_ticks;
 
 const Variant& with_format(const Variant& classic, Format format) {
     for (const Variant& v : variants())
@@ -57,7 +47,7 @@ mqkit::SecretBytes system_bytes(std::size_t size) {
 }
 
 void keygen(benchmark::State& state, const Variant* v) {
-    measure(state, [&] {
+    measure_ticks(state, [&] {
         const KeyMaterial key = expand_secret_seed(*v, system_bytes(kSkSeedBytes));
         return std::pair(public_key_bytes(key), secret_key_bytes(key));
     });
@@ -68,7 +58,7 @@ void sign(benchmark::State& state, const Variant* v) {
     const KeyMaterial key = expand_secret_seed(*v, system_bytes(kSkSeedBytes));
     const SigningKey signer(*v, secret_key_bytes(key));
     const Bytes message(32, 'm');
-    measure(state, [&] {
+    measure_ticks(state, [&] {
         Salt salt;
         mqkit::sign::system_random_bytes(salt.data(), salt.size());
         return signer.sign(message, salt);
@@ -92,14 +82,14 @@ void verify(benchmark::State& state, const Variant* v) {
     const Signed s = signed_message(*v);
     VerifyingKey verifier(*v, s.public_key);
     if (!verifier.verify(s.message, s.signature)) state.SkipWithError("the signature does not verify");
-    measure(state, [&] { return verifier.verify(s.message, s.signature); });
+    measure_ticks(state, [&] { return verifier.verify(s.message, s.signature); });
     state.SetLabel(verifier.backend_name());
 }
 
 void verify_expanding(benchmark::State& state, const Variant* pkc) {
     const Signed s = signed_message(*pkc);
     if (!verify_expanding(*pkc, s.public_key, s.message, s.signature)) state.SkipWithError("the signature does not verify");
-    measure(state, [&] { return verify_expanding(*pkc, s.public_key, s.message, s.signature); });
+    measure_ticks(state, [&] { return verify_expanding(*pkc, s.public_key, s.message, s.signature); });
 }
 
 template <class Body>

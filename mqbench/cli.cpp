@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <ostream>
 
 #include "common/numbers.hpp"
 #include "mqbench/grid.hpp"
@@ -166,5 +167,17 @@ Sizes SizeText::one(Scheme scheme) const {
 }
 
 bool Subcommand::parsed() const { return app_->parsed(); }
+
+VerifyOptions read_verify_choices(const SizeText& sizes, const std::string& field, const std::string& scheme,
+                                  const std::string& form, const std::string& expander, std::ostream& err) {
+    VerifyOptions options;
+    options.fields = sizes.fields(field);
+    options.schemes = sizes.schemes(scheme);
+    std::vector<std::string> notes;
+    options.forms = read_forms("--form", form, true, notes);
+    for (const std::string& note : notes) err << "mqbench: " << note << "\n";
+    options.expanders = parse_names<mq::Expander>("--expander", expander);
+    return options;
+}
 
 }  // namespace mqkit::mqbench

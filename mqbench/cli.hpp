@@ -4,6 +4,7 @@
 // grid. Every refusal is a UsageError naming the option.
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -77,5 +78,12 @@ private:
     std::vector<std::string> text_;
     std::string param_;
 };
+
+struct VerifyOptions;
+
+// The fields, schemes, forms and expanders of verify and eval from their
+// options' texts; the forms' notes go to `err`.
+VerifyOptions read_verify_choices(const SizeText& sizes, const std::string& field, const std::string& scheme,
+                                  const std::string& form, const std::string& expander, std::ostream& err);
 
 }  // namespace mqkit::mqbench

@@ -35,13 +35,7 @@ public:
     }
 
     int run(const Arguments&, std::ostream& out, std::ostream& err) override {
-        VerifyOptions options;
-        options.fields = sizes_.fields(field_);
-        options.schemes = sizes_.schemes(scheme_);
-        std::vector<std::string> notes;
-        options.forms = read_forms("--form", form_, true, notes);
-        for (const std::string& note : notes) err << "mqbench: " << note << "\n";
-        options.expanders = parse_names<mq::Expander>("--expander", expander_);
+        VerifyOptions options = read_verify_choices(sizes_, field_, scheme_, form_, expander_, err);
         if (options.expanders.size() != 1) throw UsageError("--expander: eval takes one expander");
         if (options.fields.size() != 1) throw UsageError("--field: eval takes one field");
         if (options.schemes.size() != 1) throw UsageError("--scheme: eval takes one scheme");

@@ -38,13 +38,7 @@ public:
     }
 
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
-        VerifyOptions options;
-        options.fields = sizes_.fields(field_);
-        options.schemes = sizes_.schemes(scheme_);
-        std::vector<std::string> notes;
-        options.forms = read_forms("--form", form_, true, notes);
-        for (const std::string& note : notes) err << "mqbench: " << note << "\n";
-        options.expanders = parse_names<mq::Expander>("--expander", expander_);
+        VerifyOptions options = read_verify_choices(sizes_, field_, scheme_, form_, expander_, err);
         options.sizes = sizes_.lists(options.schemes);
         options.engines = parse_verify_engines("--engine", engine_);
         const long long reps = measure_.measured_runs(10000);
