@@ -122,9 +122,18 @@ bool names_standard_variant(const Arguments& args) {
 bool standard_file(const std::string& path, bool secret) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    SecretString head;
+    std::string problem;
+    if (!read_file(path, 4096, head, problem) && head.size() <= 4096) return false;
+    head.resize(std::min<std::size_t>(head.size(), 4096));
+    if (keyfiles::recognise(std::string_view(head.data(), head.size()))) return false;
     const uov::Kind kind = secret ? uov::Kind::secret_key : uov::Kind::public_key;
-    if (uov::variants_of_size(kind, static_cast<std::size_t>(st.st_size)).empty()) return false;
-    return !keyfiles::recognise_file(path);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    // A size no variant has: still the standard's when the bytes are not text
+    // and no larger than the largest such key (larger files are the text
+    // readers' to refuse).
+    return !uov::variants_of_size(kind, size).empty() ||
+           (size <= largest(kind) && head.find('\0') != SecretString::npos);
 }
 
 int standard_keygen(const std::string& variant_name, const std::string& dir, std::optional<std::uint64_t> seed,

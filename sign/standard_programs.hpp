@@ -19,9 +19,10 @@ namespace mqkit::sign {
 bool names_standard_variant(const Arguments& args);
 
 // Whether the file at `path` is one of the standard's binary keys (secret or
-// public): a size a variant gives that kind, and none of the toolkit's text
-// formats. The text formats are recognised first, so a text key is never
-// taken for a binary one.
+// public): none of the toolkit's text formats, and a size a variant gives
+// that kind, or a zero byte among the first 4 KiB of a file no larger than
+// the largest such key (a binary key of a wrong size is then told by its size). The text formats are recognised first, so
+// a text key is never taken for a binary one.
 bool standard_file(const std::string& path, bool secret);
 
 int standard_keygen(const std::string& variant, const std::string& dir, std::optional<std::uint64_t> seed,
