@@ -189,6 +189,26 @@ TEST(StandardPrograms, KeysAndSignaturesOfAnotherSizeOrVariantAreRefused) {
     std::filesystem::remove_all(dir);
 }
 
+// OV-III-pkc and OV-III-r3-pkc public keys have one size; the signature's tells them apart.
+TEST(StandardPrograms, ASizeTwoSetsShareIsToldByTheSignature) {
+    const std::string dir = make_temp_dir();
+    write_bytes(dir + "/message", "m");
+    ASSERT_EQ(run(MQKEYGEN, {"--variant", "OV-III-pkc", "--out", dir}).status, 0);
+    ASSERT_EQ(run(MQSIGN, {"--key", dir + "/secret_key.bin", "--message", dir + "/message", "--out", dir}).status, 0);
+    const std::vector<std::string> args = {"--key", dir + "/public_key.bin", "--message", dir + "/message",
+                                           "--signature", dir + "/signature.bin"};
+    const ProgramResult told = run(MQVERIFY, args);
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_NE(told.out.find("(OV-III)\n"), std::string::npos) << told.out;
+    std::vector<std::string> named = args;
+    named.insert(named.end(), {"--variant", "ov-iii-r3-pkc"});
+    const ProgramResult refused = run(MQVERIFY, named);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "mqverify: " + dir + "/signature.bin: a signature of OV-III-r3-pkc has 209 bytes, not 200 "
+                           "(that is the size of a signature of OV-III)\n");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(StandardPrograms, SeededKeysRepeatAndAPairIsReplacedOnlyWithForce) {
     const std::string dir = make_temp_dir();
     for (const char* out : {"/a", "/b"}) {
