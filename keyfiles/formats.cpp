@@ -213,6 +213,7 @@ Loaded<PrivateKey> read_private_key(const std::string& path) {
     Loaded<PrivateKey> loaded;
     PrivateKey& key = loaded.value;
     LineReader file(path, loaded.notices);
+    file.keep_secret();
     if (!file.is_open()) {
         file.report_not_opened("Unable to open file");
         return loaded;

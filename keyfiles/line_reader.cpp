@@ -85,13 +85,20 @@ void LineReader::key_missing(std::string_view key, std::string_view found, long 
     if (ended_) {
         detail += ", but the file ended";
     } else {
-        detail += ", found " + quoted(found);
+        detail += shown_secret(found) ? ", found " + quoted(found)
+                                      : ", found a line of " + std::to_string(found.size()) + " characters";
         if (!found.empty() && found.back() == '\r')
             detail += " (the line ends in a carriage return, as with Windows line ends; a key line must match "
                       "exactly)";
         detail += read_as;
     }
     notices_.add(std::string(missing_text), std::move(detail));
+}
+
+// Whether a message may quote `text`: always, but in a private key only text
+// without a digit (a key word, a letter), which can hold none of its values.
+bool LineReader::shown_secret(std::string_view text) const {
+    return !secret_ || text.find_first_of("0123456789") == std::string_view::npos;
 }
 
 int LineReader::read_parameter(std::string_view key, std::string_view missing_text) {
@@ -111,8 +118,9 @@ int LineReader::read_parameter(std::string_view key, std::string_view missing_te
     read_line();  // the value line, into `line`
     if (!ended_ && !atoi_finds_digits(line)) {
         ++notices_.status.values_not_numbers;
-        notices_.add({}, where(line_number_) + ": the value of " + std::string(key) + ", " + quoted(line) +
-                             ", is not a whole number");
+        notices_.add({}, where(line_number_) + ": the value of " + std::string(key) +
+                             (shown_secret(line) ? ", " + quoted(line) + "," : std::string()) +
+                             " is not a whole number");
     }
     return line_value(line);
 }
@@ -148,15 +156,17 @@ void LineReader::read_list(int* row, int length, const RowName& name) {
             if (!atoi_finds_digits(piece)) {
                 ++notices_.status.values_not_numbers;
                 if (!number_told)
-                    notices_.add({}, place() + ": " + quoted(piece) + " is not a whole number (" + name.str() + "[" +
-                                         std::to_string(count) + "])");
+                    notices_.add({}, place() + ": " + (shown_secret(piece) ? quoted(piece) : std::string("it")) +
+                                         " is not a whole number (" + name.str() + "[" + std::to_string(count) + "])");
                 number_told = true;
             } else if (!in_field(value) && notices_.status.first_outside_field.empty()) {
                 // A piece that is more than its number shows what was read from it.
                 const std::string read = whole_number(piece) ? std::string(piece)
                                                              : std::to_string(value) + " (" + quoted(piece) + ")";
                 notices_.status.first_outside_field =
-                    name.str() + "[" + std::to_string(count) + "] = " + read + " is outside 0 to 255 (" + place() + ")";
+                    name.str() + "[" + std::to_string(count) + "]" +
+                    (!secret_ || whole_number(piece) ? " = " + read : std::string()) +
+                    " is outside 0 to 255 (" + place() + ")";
             }
         }
         ++count;

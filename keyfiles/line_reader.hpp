@@ -14,7 +14,8 @@
 //            break. The rules for the files of mqkeygen and mqsign.
 // In both, nothing is ever stored beyond a row's length. A reader of a
 // private key keeps its values secret: its messages name a line and a value's
-// place, never the text found there.
+// place, never text found there that holds a digit (the lenient reader still
+// quotes a key word or letters, which can hold no value).
 
 #include <fstream>
 #include <string>
@@ -112,6 +113,7 @@ private:
     bool directory_ = false;  // opened, but a directory: reads as an empty file, told as a directory
     bool unterminated_ = false;  // the line read last had no line break
     bool secret_ = false;
+    bool shown_secret(std::string_view text) const;
 };
 
 namespace hooks {

@@ -170,7 +170,10 @@ std::vector<Case> cases() {
         {"private_short_line", &kPrivate, "3", {{kPrivateUov, "o\n1\nv\n1\nMF\n1\n" + kPrivateKey.substr(kPrivateKey.find("c\n"))}}, 2,
          "/data/Private Key UOV.txt, line 6: matrix_MF[0] has 1 value, fewer than the 2 of its row\n"},
         {"private_value_not_a_number", &kPrivate, "3", {{kPrivateUov, "o\n1\nv\n1\nMF\n1 2\nc\n3\nd\n4\ne\n5\nt\n1 2\n3 4\nv\n6 a7\n"}}, 2,
-         "/data/Private Key UOV.txt, line 17, value 2: \"a7\" is not a whole number (coeffv[1])\n"},
+         "/data/Private Key UOV.txt, line 17, value 2: it is not a whole number (coeffv[1])\n"},
+        // A private key's messages quote no text with a digit in it: it may be a secret value.
+        {"private_key_line_missing", &kPrivate, "3", {{kPrivateUov, "o\n1\nv\n1\nMF\n1 2\nc\n3\n47\ne\n5\nt\n1 2\n3 4\nv\n6 7\n"}}, 2,
+         "/data/Private Key UOV.txt, line 9: expected the key line \"d\", found a line of 2 characters\n"},
         {"private_valid", &kPrivate, "3\r\n", {{kPrivateUov, kPrivateKey}}, 0, "Private key 3 loaded: o = 1, v = 1, n = 2, D = 2\n"},
 
         // The verifiers: 0 authenticated, 1 not, 2 inputs unusable (no report).
