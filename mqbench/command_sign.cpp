@@ -19,6 +19,7 @@ public:
     explicit Sign(CLI::App& parent)
         : Subcommand(parent.add_subcommand("sign",
                                            "key generation, signing and verification with the signing library")) {
+        app_->add_option("--field", field_, "fields: 256, 16 (default 256)")->type_name("LIST");
         app_->add_option("--scheme", scheme_, "schemes: uov, rainbow (default uov)")->type_name("LIST");
         app_->add_option("--structure", structure_,
                          "public-key structures: plain, cyclic, lrs-recurrence (for UOV with v >= o only), seeded, "
@@ -44,6 +45,7 @@ public:
 
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
         SignOptions options;
+        options.fields = sizes_.fields(field_);
         options.schemes = sizes_.schemes(scheme_);
         std::vector<std::string> notes;
         options.structures = read_sign_structures("--structure", structure_,
@@ -68,7 +70,10 @@ public:
         Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append, measure_.resume});
         for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
 
-        const GridStamp stamp{grid.total, "sign scheme=" + join_names(options.schemes) +
+        // The field only when it is not GF(256) alone: the stamps of earlier runs stay valid.
+        const bool gf256 = options.fields == std::vector<Field>{Field::gf256};
+        const GridStamp stamp{grid.total, "sign " + (gf256 ? "" : "field=" + join_names(options.fields) + " ") +
+                                              "scheme=" + join_names(options.schemes) +
                                               " structure=" + join_names(options.structures) +
                                               sizes_text(options.sizes) + " reps=" + std::to_string(reps) +
                                               " warmup=" + std::to_string(warmup) +
@@ -82,7 +87,7 @@ public:
     }
 
 private:
-    std::string scheme_ = "uov", structure_ = default_sign_structures_text(), expander_ = "aes128ctr", keygen_reps_,
+    std::string field_ = "256", scheme_ = "uov", structure_ = default_sign_structures_text(), expander_ = "aes128ctr", keygen_reps_,
                 kernels_;
     SizeText sizes_;
     MeasureText measure_;

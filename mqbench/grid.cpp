@@ -133,28 +133,30 @@ std::string parameters_label(const sign::Parameters& p) {
 SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
     std::uint64_t shapes = 0;
     for (const Scheme scheme : options.schemes) shapes += size_count(options.sizes, scheme);
-    check_count(times(shapes, options.structures.size()), size_options_of(options.schemes));
+    check_count(times(times(shapes, options.structures.size()), options.fields.size()), size_options_of(options.schemes));
+    for (const Field field : options.fields)
+        if (field != Field::gf256 && field != Field::gf16)
+            throw UsageError("--field " + std::string(name(field)) + ": the signer works in GF(256) and GF(16)");
     SignGrid grid;
     long long group = 0;
     const Sizes& given = options.sizes;
+    for (const Field field : options.fields)
     for (const Scheme scheme : options.schemes) {
         std::vector<sign::Parameters> sizes;  // as plain keys
         if (scheme == Scheme::uov) {
             for (const int v : given.v)
-                for (const int o : given.o) sizes.push_back(sign::Parameters::uov(v, o));
+                for (const int o : given.o) sizes.push_back(sign::Parameters::uov(v, o).over(order(field)));
         } else {
             for (const int v1 : given.v1)
                 for (const int o1 : given.o1)
                     for (const int o2 : given.o2)
-                        sizes.push_back(sign::Parameters::rainbow(v1, o1, o2));
+                        sizes.push_back(sign::Parameters::rainbow(v1, o1, o2).over(order(field)));
         }
         for (const mq::ParameterSet* set : given.sets) {
-            if (scheme_of(set->shape) != scheme) continue;
-            if (set->field != 256)
-                throw UsageError("--param: " + std::string(set->name) + " is a set over GF(" +
-                                 std::to_string(set->field) + "); the signer works in GF(256)");
+            if (scheme_of(set->shape) != scheme || set->field != order(field)) continue;
             sign::Parameters p;
             p.shape = set->shape;
+            p.field = set->field;
             sizes.push_back(p);
         }
         const std::string names = size_option_names(scheme);

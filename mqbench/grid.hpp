@@ -66,6 +66,7 @@ QuadGrid quad_grid(const std::vector<int>& n, const std::vector<int>& L, const s
                    const Shard& shard);
 
 struct SignOptions {
+    std::vector<Field> fields{Field::gf256};  // GF(256) and GF(16)
     std::vector<Scheme> schemes{Scheme::uov};
     std::vector<SignStructure> structures = default_sign_structures();
     Sizes sizes;
@@ -83,7 +84,9 @@ struct SignGrid {
     std::vector<std::string> skipped;
 };
 
-// Every (scheme, sizes, structure); the structures of one size form a group.
+// Every (field, scheme, sizes, structure); the structures of one size form a
+// group. A named parameter set is taken in its own field, when that is one of
+// the fields; a field the signer does not work in is a UsageError.
 // Sizes no key can have (a zero size, more variables than keys may have) are
 // a UsageError naming the options; a structure the scheme or the sizes do not
 // admit (LRS with v < o, LRS Rainbow) is skipped with one line.

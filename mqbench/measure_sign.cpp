@@ -56,6 +56,8 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
     std::vector<std::vector<std::uint8_t>> signatures(kHashes);
     for (int i = 0; i < kHashes; ++i) {
         if (!random.fill(hashes[i].data(), hashes[i].size())) throw std::runtime_error(where + ": no random bytes");
+        if (p.field == 16)
+            for (std::uint8_t& h : hashes[i]) h &= 0x0F;
         signatures[i] = signer.sign(hashes[i], random);
         // A wrong signature would make the timings meaningless.
         if (!verifier.verify(signatures[i], hashes[i]))
@@ -82,7 +84,7 @@ std::vector<Row> measure_sign(const SignConfig& config, long long reps, long lon
         Row row;
         row.command = "sign";
         row.operation = operation;
-        row.field = 256;
+        row.field = p.field;
         row.scheme = name(p.scheme() == sign::Scheme::rainbow ? Scheme::rainbow : Scheme::uov);
         row.form = name(sign_structure(p));
         // What ran: the signer's kernel set, or the engine's backend that verified.
