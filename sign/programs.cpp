@@ -95,7 +95,8 @@ const std::string kKeygenHelp =
 
 const std::string kSignHelp =
     "usage: mqsign --key PRIVATE_KEY --message FILE --out DIR [--public-key PUBLIC_KEY] [--seed N]\n"
-    "       mqsign --key DIR/secret_key.bin [--variant VARIANT] --message FILE --out DIR [--seed N]\n"
+    "       mqsign --key DIR/secret_key.bin [--variant VARIANT] --message FILE --out DIR\n"
+    "              [--public-key PUBLIC_KEY] [--seed N]\n"
     "\n"
     "Signs FILE: its hash values are the first m bytes of SHAKE256 of its bytes\n"
     "(read as it streams; FILE must be a regular file); writes them with the\n"
@@ -109,6 +110,13 @@ const std::string kSignHelp =
     "            hash, bytes of the generator (the system's, or N's), a digest of\n"
     "            the private key and a counter: one N never gives two messages the\n"
     "            same ones, which would give away the private key\n"
+    "\n"
+    "A secret key of the standard UOV (mqkeygen --variant) signs as the standard\n"
+    "does (s and a 16-byte salt, from SHAKE256 of FILE's bytes and the salt) and\n"
+    "writes DIR/signature.bin, s || salt, once the public key (public_key.bin\n"
+    "beside the secret key, or PUBLIC_KEY) has checked it. The variant is told\n"
+    "by the key's size; a 32-byte pkc-skc secret key names no set, so --variant\n"
+    "names it. --seed N then draws the salt from N.\n"
     "\n"
     "Exit status: 0 written; 1 the signature did not check with the public key\n"
     "(or the keys are not of one size), or the file was not written; 2 a command\n"
@@ -354,7 +362,7 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     if (!number(seed_text, "--seed", UINT64_MAX, seed, "mqsign", err)) return kUsageError;
     if (variant || standard_file(key_path, true)) {
         const auto random = random_source(seed, "mqsign", err);
-        return standard_sign(key_path, variant, message_path, dir, *random, out, err);
+        return standard_sign(key_path, variant, message_path, dir, public_path, *random, out, err);
     }
 
     const Checked<PrivateKey> key_read = read_private_key_file(key_path);

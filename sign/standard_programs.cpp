@@ -173,8 +173,8 @@ int standard_keygen(const std::string& variant_name, const std::string& dir, std
 }
 
 int standard_sign(const std::string& key_path, const std::optional<std::string>& variant_name,
-                  const std::string& message_path, const std::string& dir, RandomSource& random, std::ostream& out,
-                  std::ostream& err) {
+                  const std::string& message_path, const std::string& dir, std::string public_path,
+                  RandomSource& random, std::ostream& out, std::ostream& err) {
     std::string problem;
     SecretBytes secret;
     if (!read_file(key_path, largest(uov::Kind::secret_key), secret, problem)) {
@@ -191,6 +191,24 @@ int standard_sign(const std::string& key_path, const std::optional<std::string>&
         err << "mqsign: " << key_path << ": " << problem << "\n";
         return kUnusableInput;
     }
+    // The public key checks each signature before it is written: the formats
+    // of the secret key's set, the one its size names.
+    if (public_path.empty())
+        public_path = (std::filesystem::path(key_path).parent_path() / kStandardPublicKeyFile).string();
+    uov::Bytes public_key;
+    if (!read_file(public_path, largest(uov::Kind::public_key), public_key, problem)) {
+        err << "mqsign: " << problem << " (each signature is checked with the public key; --public-key names it)\n";
+        return kUnusableInput;
+    }
+    const uov::Variant* checker = nullptr;
+    for (const uov::Variant* p : uov::variants_of_size(uov::Kind::public_key, public_key.size()))
+        if (p->set == v->set && (!variant_name || p == v)) checker = p;
+    if (checker == nullptr) {
+        err << "mqsign: the public key " << public_path << " (" << public_key.size() << " bytes) is no public key of "
+            << (variant_name ? v->name : v->set_name().c_str()) << "\n";
+        return kFileError;
+    }
+    std::optional<uov::VerifyingKey> verifier = uov::read_public_key(*checker, public_key, problem);
     uov::Bytes message;
     if (!read_file(message_path, SIZE_MAX - 1, message, problem)) {
         err << "mqsign: " << problem << "\n";
@@ -204,6 +222,11 @@ int standard_sign(const std::string& key_path, const std::optional<std::string>&
     const std::optional<uov::Bytes> signature = key->sign(message, salt);
     if (!signature) {
         err << "mqsign: " << key_path << ": every vinegar try gave a singular system: the key cannot sign\n";
+        return kFileError;
+    }
+    if (!verifier || !verifier->verify(message, *signature)) {
+        err << "mqsign: the signature does not verify with the public key " << public_path
+            << ": the secret key is damaged or not that key's pair; nothing written\n";
         return kFileError;
     }
     std::vector<std::string> notes;

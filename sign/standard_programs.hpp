@@ -1,7 +1,8 @@
 #pragma once
 // The programs' side for the standard UOV's binary files (uov/):
 // mqkeygen --variant writes DIR/secret_key.bin and DIR/public_key.bin,
-// mqsign with such a secret key DIR/signature.bin (s || salt), mqverify
+// mqsign with such a secret key DIR/signature.bin (s || salt), checked with
+// the public key (public_key.bin beside the secret key by default), mqverify
 // checks it. The entries of programs.cpp call these once they have parsed
 // their command lines.
 
@@ -28,8 +29,8 @@ bool standard_file(const std::string& path, bool secret);
 int standard_keygen(const std::string& variant, const std::string& dir, std::optional<std::uint64_t> seed,
                     bool force, std::ostream& out, std::ostream& err);
 int standard_sign(const std::string& key_path, const std::optional<std::string>& variant,
-                  const std::string& message_path, const std::string& dir, RandomSource& random, std::ostream& out,
-                  std::ostream& err);
+                  const std::string& message_path, const std::string& dir, std::string public_path,
+                  RandomSource& random, std::ostream& out, std::ostream& err);
 int standard_verify(const std::string& key_path, const std::optional<std::string>& variant,
                     const std::string& message_path, const std::string& signature_path, std::ostream& out,
                     std::ostream& err);

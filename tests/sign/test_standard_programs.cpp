@@ -189,6 +189,39 @@ TEST(StandardPrograms, KeysAndSignaturesOfAnotherSizeOrVariantAreRefused) {
     std::filesystem::remove_all(dir);
 }
 
+// mqsign checks each signature with the public key beside the secret key
+// (or --public-key): a damaged secret key, or one of another pair, writes nothing.
+TEST(StandardPrograms, ASignatureThePublicKeyRefutesIsNotWritten) {
+    const std::string dir = make_temp_dir();
+    const std::string message = dir + "/message";
+    write_bytes(message, "m");
+    for (const char* out : {"/a", "/b"})
+        ASSERT_EQ(run(MQKEYGEN, {"--variant", "ov-ip-pkc-skc", "--out", dir + out}).status, 0);
+    write_bytes(dir + "/a/secret_key.bin", changed(read_file(dir + "/a/secret_key.bin"), 5));
+    const ProgramResult damaged = run(MQSIGN, {"--key", dir + "/a/secret_key.bin", "--variant", "ov-ip-pkc-skc",
+                                               "--message", message, "--out", dir + "/sig"});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.err, "mqsign: the signature does not verify with the public key " + dir +
+                               "/a/public_key.bin: the secret key is damaged or not that key's pair; nothing written\n");
+    const ProgramResult other = run(MQSIGN, {"--key", dir + "/b/secret_key.bin", "--variant", "ov-ip-pkc-skc",
+                                             "--public-key", dir + "/a/public_key.bin", "--message", message, "--out",
+                                             dir + "/sig"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/sig"));
+    std::filesystem::remove(dir + "/b/public_key.bin");
+    const ProgramResult missing = run(MQSIGN, {"--key", dir + "/b/secret_key.bin", "--variant", "ov-ip-pkc-skc",
+                                               "--message", message, "--out", dir + "/sig"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "mqsign: cannot read " + dir + "/b/public_key.bin: No such file or directory (each "
+                           "signature is checked with the public key; --public-key names it)\n");
+    const ProgramResult not_one = run(MQSIGN, {"--key", dir + "/b/secret_key.bin", "--variant", "ov-ip-pkc-skc",
+                                               "--public-key", message, "--message", message, "--out", dir + "/sig"});
+    EXPECT_EQ(not_one.status, 1);
+    EXPECT_EQ(not_one.err, "mqsign: the public key " + message + " (1 bytes) is no public key of OV-Ip-pkc-skc\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/sig"));
+    std::filesystem::remove_all(dir);
+}
+
 // OV-III-pkc and OV-III-r3-pkc public keys have one size; the signature's tells them apart.
 TEST(StandardPrograms, ASizeTwoSetsShareIsToldByTheSignature) {
     const std::string dir = make_temp_dir();
