@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "field/gf256_rule.hpp"
+#include "keyfiles/formats.hpp"
 #include "sign/key_files.hpp"
 #include "tests/sign/damaged_keys.hpp"
 #include "sign/programs.hpp"
@@ -61,10 +62,13 @@ void forget_all() {
     freed_count = 0;
 }
 
+// Inside a window a new block starts zeroed, so that what a released block
+// holds was written in the window, not left there by an earlier owner.
 void* allocate(std::size_t size, std::size_t alignment) {
     void* p = nullptr;
     if (posix_memalign(&p, alignment < sizeof(void*) ? sizeof(void*) : alignment, size ? size : 1) != 0)
         throw std::bad_alloc();
+    if (watching) std::memset(p, 0, malloc_usable_size(p));
     return p;
 }
 
@@ -273,6 +277,13 @@ TEST(SignSecretMemory, FailedKeyLoadsReleaseNoSecret) {
             watching = false;
             EXPECT_NE(problem, "") << c.label << ": " << d.what;
             expect_none_released(key_file_needles(pair.private_key, path), std::string(c.label) + " key load with " + d.what);
+            if (!uov) continue;
+            // The drivers' lenient reader of the same file.
+            watching = true;
+            { const auto lenient = mqkit::keyfiles::read_private_key(bad); }
+            watching = false;
+            expect_none_released(key_file_needles(pair.private_key, path),
+                                 std::string(c.label) + " drivers' key load with " + d.what);
         }
     }
     std::filesystem::remove_all(dir);
