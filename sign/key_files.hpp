@@ -48,7 +48,7 @@ Outcome write_key_files(const std::string& dir, const KeyPair& pair, bool replac
                         std::vector<std::string>* notes = nullptr);
 
 // What a run stopped midway (SIGKILL, power loss) left in DIR, put right:
-// hidden partial files of processes that no longer run are removed, and a
+// hidden partial files of dead processes are removed, and a
 // pair such a run was replacing is restored from the old files it had set
 // aside. One note for each thing done. write_key_files and
 // write_signature_file call it first.

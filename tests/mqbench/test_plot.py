@@ -15,9 +15,9 @@ try:
 except ImportError:
     sys.exit(77)
 
-spec = importlib.util.spec_from_file_location("plot", sys.argv[1])
-plot = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(plot)
+found = importlib.util.spec_from_file_location("plot", sys.argv[1])
+plot = importlib.util.module_from_spec(found)
+found.loader.exec_module(plot)
 
 
 def verify_rows(fields, forms, vs, os_, engines, median):
