@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 
@@ -176,6 +177,13 @@ public:
             return false;
         }
         return true;
+    }
+
+    // Gives the written file `mode` exactly, whatever the umask made of it.
+    bool keep_mode(mode_t mode, std::string& problem) {
+        if (::fchmod(fd_, mode) == 0) return true;
+        problem = "cannot write " + final_ + ": " + reason(errno);
+        return false;
     }
 
     // Renames the written file into place: over an existing file when
@@ -398,14 +406,26 @@ bool write_pair(const std::string& dir, const PairNames& names, const Contents& 
     return true;
 }
 
-bool write_signature_staged(const std::string& dir, const char* name, const Contents& contents, std::string& problem,
-                            std::vector<std::string>* notes) {
+// Without `replace`, an existing file (or anything at the name) is kept:
+// link(2) refuses it however the file came there. With it, a regular file is
+// replaced keeping its permissions, unless it is read-only.
+bool write_signature_staged(const std::string& dir, const char* name, const Contents& contents, bool replace,
+                            std::string& problem, std::vector<std::string>* notes) {
     const QuietSignals quiet;
     if (!make_directory(dir, notes, problem)) return false;
     tidy_key_folder(dir);
     StagedFile file(dir, name);
-    if (!file.write(0644, contents, problem) ||
-        !file.place(true, problem))
+    std::optional<mode_t> kept;  // the replaced file's permissions
+    struct stat st {};
+    if (replace && ::lstat(file.final_path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if ((st.st_mode & 0222) == 0 || ::access(file.final_path().c_str(), W_OK) != 0) {
+            problem = file.final_path() + " is read-only; it is kept as it is (make it writable to replace it)";
+            return false;
+        }
+        kept = st.st_mode & 07777;
+    }
+    if (!file.write(0644, contents, problem) || (kept && !file.keep_mode(*kept, problem)) ||
+        !file.place(replace, problem))
         return false;
     sync_directory(dir);
     return true;
@@ -436,10 +456,12 @@ Outcome write_compact_key_file(const std::string& dir, const PublicKey& key, boo
 }
 
 Outcome write_signature_file(const std::string& dir, const std::vector<std::uint8_t>& hash,
-                             const std::vector<std::uint8_t>& signature, std::vector<std::string>* notes) {
+                             const std::vector<std::uint8_t>& signature, bool replace,
+                             std::vector<std::string>* notes) {
     std::string problem;
     const auto contents = [&](std::ostream& out) { write_signature(out, hash, signature); };
-    if (!write_signature_staged(dir, kSignatureFile, contents, problem, notes)) return Outcome::refused(problem);
+    if (!write_signature_staged(dir, kSignatureFile, contents, replace, problem, notes))
+        return Outcome::refused(problem);
     return keyfiles::Done{};
 }
 
@@ -462,10 +484,10 @@ Outcome write_standard_key_files(const std::string& dir, std::span<const std::ui
     return keyfiles::Done{};
 }
 
-Outcome write_standard_signature_file(const std::string& dir, std::span<const std::uint8_t> signature,
+Outcome write_standard_signature_file(const std::string& dir, std::span<const std::uint8_t> signature, bool replace,
                                       std::vector<std::string>* notes) {
     std::string problem;
-    if (!write_signature_staged(dir, kStandardSignatureFile, raw(signature), problem, notes))
+    if (!write_signature_staged(dir, kStandardSignatureFile, raw(signature), replace, problem, notes))
         return Outcome::refused(problem);
     return keyfiles::Done{};
 }

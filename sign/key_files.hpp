@@ -59,9 +59,13 @@ std::vector<std::string> tidy_key_folder(const std::string& dir);
 std::string key_pair_present(const std::string& dir);
 std::string key_pair_present(const std::string& dir, const PairNames& names);
 
-// Writes DIR/signature_and_hash.txt the same way (replacing an old one).
+// Writes DIR/signature_and_hash.txt the same way. An existing one is kept
+// and refused ("... already exists; not replaced without --force") unless
+// `replace`; then it is replaced keeping its permissions, but a read-only
+// one is kept and refused all the same.
 Outcome write_signature_file(const std::string& dir, const std::vector<std::uint8_t>& hash,
-                             const std::vector<std::uint8_t>& signature, std::vector<std::string>* notes = nullptr);
+                             const std::vector<std::uint8_t>& signature, bool replace,
+                             std::vector<std::string>* notes = nullptr);
 
 // Writes DIR/secret_key.bin (owner-only) and DIR/public_key.bin, the
 // standard UOV's bytes, as write_key_files writes its pair (and replaces one).
@@ -69,8 +73,8 @@ Outcome write_standard_key_files(const std::string& dir, std::span<const std::ui
                                  std::span<const std::uint8_t> secret_key, bool replace,
                                  std::vector<std::string>* notes = nullptr);
 
-// Writes DIR/signature.bin (s || salt) the same way (replacing an old one).
-Outcome write_standard_signature_file(const std::string& dir, std::span<const std::uint8_t> signature,
+// Writes DIR/signature.bin (s || salt) as write_signature_file writes its file.
+Outcome write_standard_signature_file(const std::string& dir, std::span<const std::uint8_t> signature, bool replace,
                                       std::vector<std::string>* notes = nullptr);
 
 // Writes DIR/public_key.mqk, the compact public key (sign/compact_keys.hpp),

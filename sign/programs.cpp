@@ -95,8 +95,9 @@ const std::string kKeygenHelp =
 
 const std::string kSignHelp =
     "usage: mqsign --key PRIVATE_KEY --message FILE --out DIR [--public-key PUBLIC_KEY] [--seed N]\n"
+    "              [--force]\n"
     "       mqsign --key DIR/secret_key.bin [--variant VARIANT] --message FILE --out DIR\n"
-    "              [--public-key PUBLIC_KEY] [--seed N]\n"
+    "              [--public-key PUBLIC_KEY] [--seed N] [--force]\n"
     "\n"
     "Signs FILE: its hash values are the first m bytes of SHAKE256 of its bytes\n"
     "(read as it streams; FILE must be a regular file); writes them with the\n"
@@ -110,6 +111,8 @@ const std::string kSignHelp =
     "            hash, bytes of the generator (the system's, or N's), a digest of\n"
     "            the private key and a counter: one N never gives two messages the\n"
     "            same ones, which would give away the private key\n"
+    "  --force   replace a signature file already in DIR (kept otherwise), keeping\n"
+    "            its permissions; a read-only one is kept all the same\n"
     "\n"
     "A secret key of the standard UOV (mqkeygen --variant) signs as the standard\n"
     "does (s and a 16-byte salt, from SHAKE256 of FILE's bytes and the salt) and\n"
@@ -119,8 +122,9 @@ const std::string kSignHelp =
     "names it. --seed N then draws the salt from N.\n"
     "\n"
     "Exit status: 0 written; 1 the signature did not check with the public key\n"
-    "(or the keys are not of one size), or the file was not written; 2 a command\n"
-    "line it does not take, or a key or message file that cannot be read or used.\n"
+    "(or the keys are not of one size), or the file was not written (or is already\n"
+    "there); 2 a command line it does not take, or a key or message file that\n"
+    "cannot be read or used.\n"
     "Options: -h, --help  this text;  --version  the version\n";
 
 const std::string kVerifyHelp =
@@ -357,12 +361,14 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     std::optional<std::string> seed_text, variant;
     app.add_option("--seed", seed_text);
     app.add_option("--variant", variant);
+    bool force = false;
+    app.add_flag("--force", force);
     if (const auto status = parse_command_line(app, args, "mqsign", out, err)) return *status;
     std::optional<std::uint64_t> seed;
     if (!number(seed_text, "--seed", UINT64_MAX, seed, "mqsign", err)) return kUsageError;
     if (variant || standard_file(key_path, true)) {
         const auto random = random_source(seed, "mqsign", err);
-        return standard_sign(key_path, variant, message_path, dir, public_path, *random, out, err);
+        return standard_sign(key_path, variant, message_path, dir, public_path, force, *random, out, err);
     }
 
     const Checked<PrivateKey> key_read = read_private_key_file(key_path);
@@ -413,7 +419,7 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
         return kFileError;
     }
     std::vector<std::string> notes;
-    const Outcome written = write_signature_file(dir, hash, signature, &notes);
+    const Outcome written = write_signature_file(dir, hash, signature, force, &notes);
     if (!written) notes.push_back(written.problem());
     for (const std::string& note : notes) err << "mqsign: " << note << "\n";
     if (!written) return kFileError;

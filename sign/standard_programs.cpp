@@ -173,7 +173,7 @@ int standard_keygen(const std::string& variant_name, const std::string& dir, std
 }
 
 int standard_sign(const std::string& key_path, const std::optional<std::string>& variant_name,
-                  const std::string& message_path, const std::string& dir, std::string public_path,
+                  const std::string& message_path, const std::string& dir, std::string public_path, bool force,
                   RandomSource& random, std::ostream& out, std::ostream& err) {
     std::string problem;
     SecretBytes secret;
@@ -230,7 +230,7 @@ int standard_sign(const std::string& key_path, const std::optional<std::string>&
         return kFileError;
     }
     std::vector<std::string> notes;
-    const Outcome written = write_standard_signature_file(dir, *signature, &notes);
+    const Outcome written = write_standard_signature_file(dir, *signature, force, &notes);
     if (!written) notes.push_back(written.problem());
     for (const std::string& note : notes) err << "mqsign: " << note << "\n";
     if (!written) return kFileError;

@@ -29,7 +29,7 @@ bool standard_file(const std::string& path, bool secret);
 int standard_keygen(const std::string& variant, const std::string& dir, std::optional<std::uint64_t> seed,
                     bool force, std::ostream& out, std::ostream& err);
 int standard_sign(const std::string& key_path, const std::optional<std::string>& variant,
-                  const std::string& message_path, const std::string& dir, std::string public_path,
+                  const std::string& message_path, const std::string& dir, std::string public_path, bool force,
                   RandomSource& random, std::ostream& out, std::ostream& err);
 int standard_verify(const std::string& key_path, const std::optional<std::string>& variant,
                     const std::string& message_path, const std::string& signature_path, std::ostream& out,

@@ -126,7 +126,7 @@ TEST(SignFiles, KeysRoundTripThroughTheToolsReaders) {
 TEST(SignFiles, SignatureFileRoundTrip) {
     const std::string dir = testing::make_temp_dir();
     const std::vector<std::uint8_t> hash = {0, 255, 17}, signature = {1, 2, 3, 4, 250};
-    const Outcome written = write_signature_file(dir, hash, signature);
+    const Outcome written = write_signature_file(dir, hash, signature, false);
     ASSERT_TRUE(written) << written.problem();
     const auto loaded = keyfiles::read_signature_and_hash(dir + "/" + kSignatureFile, keyfiles::ValueCounts{3, 5},
                                                           keyfiles::OpenFailure::kWithPath);
@@ -143,7 +143,7 @@ TEST(SignFiles, UnwritableDirectoryLeavesNothing) {
     const Outcome keys = write_key_files(base + "/file/keys", pair, false);
     EXPECT_FALSE(keys);
     EXPECT_NE(keys.problem(), "");
-    EXPECT_FALSE(write_signature_file(base + "/file/sig", {1}, {2}));
+    EXPECT_FALSE(write_signature_file(base + "/file/sig", {1}, {2}, false));
     // A directory without write permission (root writes anyway: skip then).
     const std::string locked = base + "/locked";
     fs::create_directory(locked);
@@ -364,7 +364,7 @@ std::vector<WrittenFile> written_files(const std::string& base) {
         files.push_back({std::string(pair.label) + " public key", dir + "/" + kPublicKeyFile, pair.public_list, false,
                          public_problem});
     }
-    const Outcome signature = write_signature_file(base + "/signature", {1, 2, 3, 4}, {5, 6, 7, 8, 9, 10, 11});
+    const Outcome signature = write_signature_file(base + "/signature", {1, 2, 3, 4}, {5, 6, 7, 8, 9, 10, 11}, false);
     EXPECT_TRUE(signature) << signature.problem();
     files.push_back({"signature file", base + "/signature/" + kSignatureFile, "Signature", false, signature_problem});
     return files;
@@ -513,7 +513,7 @@ TEST(SignFiles, FoldersMadeAreOwnerOnlyWhateverTheUmask) {
     const std::string base = testing::make_temp_dir();
     const mode_t umask_before = ::umask(0);
     const Outcome keys = write_key_files(base + "/a/b/keys", pair, false);
-    const Outcome signature = write_signature_file(base + "/s/t", {1}, {2, 3, 4, 5, 6});
+    const Outcome signature = write_signature_file(base + "/s/t", {1}, {2, 3, 4, 5, 6}, false);
     ::umask(umask_before);
     ASSERT_TRUE(keys && signature) << keys.problem() << signature.problem();
     for (const char* folder : {"/a", "/a/b", "/a/b/keys", "/s", "/s/t"}) {

@@ -396,6 +396,58 @@ TEST(SignPrograms, MqkeygenKeepsAnExistingKeyPairUnlessForced) {
     EXPECT_EQ(std::distance(fs::directory_iterator(base + "/keys"), fs::directory_iterator()), 2);
 }
 
+// An existing signature file, the toolkit's or the standard's, is kept
+// (status 1, nothing else written) unless --force replaces it, keeping its
+// permissions; a read-only one is kept even then.
+TEST(SignPrograms, MqsignKeepsAnExistingSignatureUnlessForced) {
+    const std::string base = mqkit::testing::make_temp_dir();
+    make_keys(base);
+    ASSERT_EQ(run(MQKEYGEN, {"--variant", "ov-ip-pkc-skc", "--out", base + "/standard"}).status, 0);
+    const struct {
+        std::vector<std::string> key;
+        const char* file;
+    } kinds[] = {
+        {{"--key", base + "/keys/private_key.txt"}, "signature_and_hash.txt"},
+        {{"--key", base + "/standard/secret_key.bin", "--variant", "ov-ip-pkc-skc"}, "signature.bin"},
+    };
+    for (const auto& kind : kinds) {
+        const std::string dir = base + "/sig-" + kind.file, path = dir + "/" + kind.file;
+        const auto sign = [&](const std::string& seed, bool force) {
+            std::vector<std::string> args = kind.key;
+            args.insert(args.end(), {"--message", base + "/msg", "--out", dir, "--seed", seed});
+            if (force) args.push_back("--force");
+            return run(MQSIGN, args);
+        };
+        ASSERT_EQ(sign("1", false).status, 0) << kind.file;
+        const std::string first = slurp(path);
+        const ProgramResult kept = sign("2", false);
+        EXPECT_EQ(kept.status, 1) << kind.file;
+        EXPECT_EQ(kept.out, "") << kind.file;
+        EXPECT_EQ(kept.err, "mqsign: --seed 2: deterministic output for tests and examples only; not secret\n"
+                            "mqsign: " + path + " already exists; not replaced without --force\n");
+        EXPECT_EQ(slurp(path), first) << kind.file;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << kind.file;
+
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_EQ(sign("2", true).status, 0) << kind.file;
+        const std::string second = slurp(path);
+        EXPECT_NE(second, first) << kind.file;
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write) << kind.file;
+
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const ProgramResult read_only = sign("3", true);
+        EXPECT_EQ(read_only.status, 1) << kind.file;
+        EXPECT_EQ(read_only.err, "mqsign: --seed 3: deterministic output for tests and examples only; not secret\n"
+                                 "mqsign: " + path + " is read-only; it is kept as it is (make it writable to "
+                                 "replace it)\n");
+        EXPECT_EQ(slurp(path), second) << kind.file;
+        EXPECT_EQ(fs::status(path).permissions(),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)
+            << kind.file;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << kind.file;
+    }
+}
+
 TEST(SignPrograms, KeyFolderIsOwnerOnlyWhateverTheUmask) {
     const std::string base = mqkit::testing::make_temp_dir();
     for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
@@ -453,7 +505,7 @@ TEST(SignPrograms, NumbersOutOfRangeAreRefused) {
     EXPECT_EQ(run(MQSIGN, {"--key", base + "/keys/private_key.txt", "--message", base + "/msg", "--out",
                            base + "/s", "--seed", "18446744073709551615"}).status, 0);
     EXPECT_EQ(run(MQSIGN, {"--key", base + "/keys/private_key.txt", "--message", base + "/msg", "--out",
-                           base + "/s", "--seed", "0"}).status, 0);
+                           base + "/s0", "--seed", "0"}).status, 0);
 }
 
 // Messages and keys that are not files of a sane size: a message, not an
