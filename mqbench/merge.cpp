@@ -2,12 +2,18 @@
 // that every configuration is there once and that every part comes from the
 // same grid, seed, build and processor.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
+#include <stdexcept>
 
 #include "common/numbers.hpp"
 #include "mqbench/outputs.hpp"
@@ -36,8 +42,7 @@ public:
 
     // Reads one part; throws Failure.
     void read(const std::string& file) {
-        std::ifstream input(file, std::ios::binary);
-        if (!input) throw Failure{"cannot read \"" + file + "\""};
+        std::istringstream input(whole_file(file));
         std::string line;
         bool first = true;
         long long number = 0;
@@ -52,7 +57,6 @@ public:
             if (first) throw Failure{file + " does not start with mqbench's CSV header"};
             add(fields, line, file + " line " + std::to_string(number));
         }
-        if (input.bad()) throw Failure{"reading \"" + file + "\" failed"};
     }
 
     // The merged text; throws Failure when a configuration is missing.
@@ -90,7 +94,47 @@ public:
         return text;
     }
 
+    // The merged rows as a run's --json writes them: the machine and build
+    // as the first row records them (every row has the same processor model,
+    // build and version), `arguments` the merge's own command line.
+    std::string json(const Arguments& arguments) const {
+        const auto field = [&](const char* name) -> const std::string& { return first_[column(name)]; };
+        Machine machine;
+        machine.cpu_model = field("cpu_model");
+        machine.cpu_flags = field("cpu_flags");
+        machine.compiler = field("compiler");
+        machine.flags = field("build_flags");
+        machine.version = field("version");
+        const std::string where = first_where_ + ": ";
+        machine.tsc_hz = static_cast<double>(number(where, "tsc_hz", field("tsc_hz"), LLONG_MAX));
+        machine.cores = static_cast<unsigned>(number(where, "cores", field("cores"), UINT_MAX));
+        machine.memory_bytes = static_cast<std::uint64_t>(number(where, "memory_bytes", field("memory_bytes"), LLONG_MAX));
+        std::vector<Row> rows;
+        for (const auto& [key, row] : parsed_) rows.push_back(row);
+        return json_text(rows, machine, arguments, rows.front().seed);
+    }
+
 private:
+    // A part's bytes; throws Failure with the reason it cannot be read.
+    static std::string whole_file(const std::string& file) {
+        const auto failure = [&](int error) { return Failure{"cannot read \"" + file + "\": " + std::strerror(error)}; };
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw failure(errno);
+        std::string content;
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                const int error = got < 0 ? errno : 0;
+                ::close(fd);
+                if (error != 0) throw failure(error);
+                return content;
+            }
+            content.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
     // Which shards to run again: those that gave no row, named as --shard takes them.
     std::string shards_to_run() const {
         if (shard_count_ <= 0) return "run the shards that hold them";
@@ -155,10 +199,17 @@ private:
                               "; the parts of a grid must share seed, build and processor"};
         }
         note_shard(field("shard"));
+        Row row;
+        try {
+            row = row_from_csv(fields);
+        } catch (const std::invalid_argument& e) {
+            throw Failure{where + ": " + e.what()};
+        }
         const auto [at, inserted] = rows_.try_emplace({config, operation}, line, where);
         if (!inserted)
             throw Failure{"configuration " + std::to_string(config) + (operation.empty() ? "" : " " + operation) +
                           " appears twice: " + at->second.second + " and " + where};
+        parsed_.emplace(std::pair{config, operation}, std::move(row));
     }
 
     // "i/N": the shards seen, while every row names the same N.
@@ -181,30 +232,36 @@ private:
     std::vector<std::string> first_;
     std::string first_where_;
     long long configs_ = 0;
-    // (config, operation) -> (line, where)
+    // (config, operation) -> (line, where), and the row the line holds
     std::map<std::pair<long long, std::string>, std::pair<std::string, std::string>> rows_;
+    std::map<std::pair<long long, std::string>, Row> parsed_;
 };
 
 // Joins shard files: same header, same grid, every configuration once.
-int run_merge(const std::vector<std::string>& files, const std::string& csv_path, const std::string& plot_path,
-              bool force, std::ostream& out, std::ostream& err) {
+int run_merge(const std::vector<std::string>& files, const std::string& csv_path, const std::string& json_path,
+              const std::string& plot_path, bool force, const Arguments& args, std::ostream& out, std::ostream& err) {
     if (files.empty()) throw UsageError("merge: name the CSV files to join");
-    if (csv_path.empty()) throw UsageError("--csv: required (the merged file)");
-    Outputs outputs(csv_path, "", plot_path, {force, false, ""});
+    if (csv_path.empty() && json_path.empty() && plot_path.empty())
+        throw UsageError("merge: name what to write: --csv FILE, --json FILE or --plot FILE (any of them)");
+    Outputs outputs(csv_path, json_path, plot_path, {force, false, ""});
 
     Parts parts(csv_header());
-    std::string text;
+    std::string text, json;
     std::size_t configurations = 0;
     try {
         for (const std::string& file : files) parts.read(file);
         text = parts.text(configurations);
+        if (!json_path.empty()) json = parts.json(args);
     } catch (const Failure& failure) {
         err << "mqbench: merge: " << failure.message << "\n";
         return 1;
     }
-    if (!outputs.write(text, "", err)) return 1;
+    if (!outputs.write(text, json, err)) return 1;
+    std::string written;
+    for (const std::string* path : {&csv_path, &json_path, &plot_path})
+        if (!path->empty()) written += (written.empty() ? "" : ", ") + *path;
     out << "mqbench: merged " << configurations << " configurations from " << files.size() << " files into "
-        << csv_path << "\n";
+        << written << "\n";
     return 0;
 }
 
@@ -215,17 +272,18 @@ public:
                                            "join shard CSV files, checking every configuration is there once")) {
         app_->add_option("files", files_, "CSV files written by mqbench (shards)")->type_name("FILES...");
         app_->add_option("--csv", csv_, "the merged file")->type_name("OUT");
+        app_->add_option("--json", json_, "the merged rows as JSON, as a run's --json writes them")->type_name("FILE");
         app_->add_option("--plot", plot_, "draw the merged rows (.svg or .png)")->type_name("FILE");
         app_->add_flag("--force", force_, "replace output files that exist");
     }
 
-    int run(const Arguments&, std::ostream& out, std::ostream& err) override {
-        return run_merge(files_, csv_, plot_, force_, out, err);
+    int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
+        return run_merge(files_, csv_, json_, plot_, force_, args, out, err);
     }
 
 private:
     std::vector<std::string> files_;
-    std::string csv_, plot_;
+    std::string csv_, json_, plot_;
     bool force_ = false;
 };
 

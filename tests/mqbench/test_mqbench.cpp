@@ -866,6 +866,8 @@ TEST(Merge, RefusesRowsThatDoNotFit) {
         {"grid", "verify other", "belongs to another grid"},
         {"command", "bogus", "command \"bogus\" is not verify, quad or sign"},
         {"operation", "sign", "operation \"sign\" does not belong to verify"},
+        {"median_ticks", "fast", "bad.csv line 2: median_ticks \"fast\" is not a number"},
+        {"key_bytes", "-1", "bad.csv line 2: key_bytes is negative"},
     };
     for (const auto& c : cases) {
         std::ofstream(dir + "/bad.csv", std::ios::trunc) << with_field(second, 0, c.column, c.value);
@@ -893,6 +895,90 @@ TEST(Merge, RefusesRowsThatDoNotFit) {
     EXPECT_EQ(seeds.status, 1);
     EXPECT_NE(seeds.err.find("its seed \"4\" differs from \"3\""), std::string::npos) << seeds.err;
     EXPECT_FALSE(fs::exists(dir + "/out.csv"));
+}
+
+// merge --json writes the document a run's --json writes: the shards' rows
+// in the grid's order (numbers as the CSV holds them), their seed, machine
+// and build, the merge's own command line; --json or --plot alone is enough.
+TEST(Merge, WritesTheJsonOfARunAndNeedsNoCsv) {
+    const std::string dir = make_temp_dir();
+    const std::vector<std::string> grid = {"verify", "--v", "2,3", "--o", "2", "--form", "standard,alternative",
+                                           "--reps", "2", "--seed", "3", "--shard"};
+    for (const char* i : {"1", "2"})
+        ASSERT_EQ(mqbench(with(grid, {std::string(i) + "/2", "--csv", dir + "/" + i + ".csv", "--json",
+                                      dir + "/" + i + ".json"}))
+                      .status,
+                  0);
+    const auto merged = mqbench({"merge", dir + "/1.csv", dir + "/2.csv", "--json", dir + "/m.json"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, "mqbench: merged 4 configurations from 2 files into " + dir + "/m.json\n");
+    EXPECT_EQ(merged.err, "");
+    EXPECT_FALSE(fs::exists(dir + "/m.csv"));
+    const nlohmann::json document = nlohmann::json::parse(read_file(dir + "/m.json"));
+    const nlohmann::json first = nlohmann::json::parse(read_file(dir + "/1.json"));
+    nlohmann::json expected_rows = nlohmann::json::array();
+    for (const char* i : {"1", "2"})
+        for (const auto& row : nlohmann::json::parse(read_file(dir + "/" + i + ".json"))["rows"])
+            expected_rows.push_back(row);
+    std::sort(expected_rows.begin(), expected_rows.end(),
+              [](const nlohmann::json& a, const nlohmann::json& b) { return a["config"] < b["config"]; });
+    // Equal, a number within what its CSV text keeps (one decimal at most).
+    const auto same = [](const nlohmann::json& a, const nlohmann::json& b) {
+        if (a.is_number_float() || b.is_number_float())
+            return a.is_number() && b.is_number() && std::abs(a.get<double>() - b.get<double>()) <= 0.5;
+        return a == b;
+    };
+    std::vector<std::string> keys, expected_keys;
+    for (const auto& [key, value] : document.items()) keys.push_back(key);
+    for (const auto& [key, value] : first.items()) expected_keys.push_back(key);
+    EXPECT_EQ(keys, expected_keys);
+    for (const char* key : {"tool", "version", "seed", "build"}) EXPECT_EQ(document[key], first[key]) << key;
+    for (const auto& [key, value] : first["machine"].items())
+        EXPECT_TRUE(same(document["machine"][key], value)) << key << " " << document["machine"][key] << " " << value;
+    EXPECT_EQ(document["arguments"], nlohmann::json({"merge", dir + "/1.csv", dir + "/2.csv", "--json", dir + "/m.json"}));
+    ASSERT_EQ(document["rows"].size(), 4u);
+    for (std::size_t i = 0; i < expected_rows.size(); ++i) {
+        ASSERT_EQ(document["rows"][i].size(), expected_rows[i].size()) << i;
+        for (const auto& [key, value] : expected_rows[i].items())
+            EXPECT_TRUE(same(document["rows"][i][key], value)) << i << " " << key << ": " << document["rows"][i][key]
+                                                               << " against " << value;
+    }
+
+    // With --csv too, both are written and named.
+    const auto both = mqbench({"merge", dir + "/1.csv", dir + "/2.csv", "--csv", dir + "/b.csv", "--json", dir + "/b.json"});
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "mqbench: merged 4 configurations from 2 files into " + dir + "/b.csv, " + dir + "/b.json\n");
+    EXPECT_EQ(nlohmann::json::parse(read_file(dir + "/b.json"))["rows"], document["rows"]);
+    if (std::system("/usr/bin/python3 -c 'import matplotlib' 2>/dev/null") != 0) GTEST_SKIP() << "no matplotlib";
+    const auto plot = mqbench({"merge", dir + "/1.csv", dir + "/2.csv", "--plot", dir + "/p.svg"});
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    EXPECT_EQ(plot.out, "mqbench: merged 4 configurations from 2 files into " + dir + "/p.svg\n");
+    EXPECT_NE(read_file(dir + "/p.svg").find("<svg"), std::string::npos);
+}
+
+// A part merge cannot read is named with the reason: status 1, nothing written.
+TEST(Merge, APartThatCannotBeReadIsToldWithTheReason) {
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(mqbench({"verify", "--v", "2", "--o", "2", "--reps", "2", "--seed", "3", "--csv", dir + "/1.csv"}).status,
+              0);
+    fs::create_directory(dir + "/folder.csv");
+    std::ofstream(dir + "/locked.csv") << read_file(dir + "/1.csv");
+    fs::permissions(dir + "/locked.csv", fs::perms::none);
+    const struct {
+        std::string part, reason;
+    } cases[] = {
+        {dir + "/none.csv", "No such file or directory"},
+        {dir + "/folder.csv", "Is a directory"},
+        {dir + "/locked.csv", "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (c.reason == "Permission denied" && ::geteuid() == 0) continue;  // root reads it all the same
+        const auto result = mqbench({"merge", dir + "/1.csv", c.part, "--csv", dir + "/out.csv"});
+        EXPECT_EQ(result.status, 1) << c.part;
+        EXPECT_EQ(result.out, "") << c.part;
+        EXPECT_EQ(result.err, "mqbench: merge: cannot read \"" + c.part + "\": " + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(dir + "/out.csv")) << c.part;
+    }
 }
 
 // ---------------------------------------------------------------------------
