@@ -255,6 +255,16 @@ std::string key_pair_present(const std::string& dir, const PairNames& names) {
     return "";
 }
 
+std::string signature_present(const std::string& dir, const char* name, bool replace) {
+    const std::string path = joined(dir, name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "";
+    if (!replace) return path + " already exists; not replaced without --force";
+    if (S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
+        return path + " is read-only; it is kept as it is (make it writable to replace it)";
+    return "";
+}
+
 namespace {
 
 bool exists(const std::string& path) {
@@ -415,15 +425,10 @@ bool write_signature_staged(const std::string& dir, const char* name, const Cont
     if (!make_directory(dir, notes, problem)) return false;
     tidy_key_folder(dir);
     StagedFile file(dir, name);
+    if (!(problem = signature_present(dir, name, replace)).empty()) return false;
     std::optional<mode_t> kept;  // the replaced file's permissions
     struct stat st {};
-    if (replace && ::lstat(file.final_path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if ((st.st_mode & 0222) == 0 || ::access(file.final_path().c_str(), W_OK) != 0) {
-            problem = file.final_path() + " is read-only; it is kept as it is (make it writable to replace it)";
-            return false;
-        }
-        kept = st.st_mode & 07777;
-    }
+    if (replace && ::lstat(file.final_path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) kept = st.st_mode & 07777;
     if (!file.write(0644, contents, problem) || (kept && !file.keep_mode(*kept, problem)) ||
         !file.place(replace, problem))
         return false;

@@ -59,6 +59,12 @@ std::vector<std::string> tidy_key_folder(const std::string& dir);
 std::string key_pair_present(const std::string& dir);
 std::string key_pair_present(const std::string& dir, const PairNames& names);
 
+// "" when DIR/NAME (a signature file) may be written: nothing is there, or
+// with `replace` anything but a read-only file; else the refusal
+// ("DIR/NAME already exists; not replaced without --force", "... is
+// read-only; ..."). The writers below check it again as they place the file.
+std::string signature_present(const std::string& dir, const char* name, bool replace);
+
 // Writes DIR/signature_and_hash.txt the same way. An existing one is kept
 // and refused ("... already exists; not replaced without --force") unless
 // `replace`; then it is replaced keeping its permissions, but a read-only

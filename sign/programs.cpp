@@ -366,7 +366,14 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     if (const auto status = parse_command_line(app, args, "mqsign", out, err)) return *status;
     std::optional<std::uint64_t> seed;
     if (!number(seed_text, "--seed", UINT64_MAX, seed, "mqsign", err)) return kUsageError;
-    if (variant || standard_file(key_path, true)) {
+    // Before anything is read: a signature already there is kept.
+    const bool standard = variant || standard_file(key_path, true);
+    if (const std::string present = signature_present(dir, standard ? kStandardSignatureFile : kSignatureFile, force);
+        !present.empty()) {
+        err << "mqsign: " << present << "\n";
+        return kFileError;
+    }
+    if (standard) {
         const auto random = random_source(seed, "mqsign", err);
         return standard_sign(key_path, variant, message_path, dir, public_path, force, *random, out, err);
     }

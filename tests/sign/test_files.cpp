@@ -293,6 +293,23 @@ TEST(SignFiles, AReplacedTemporaryFileNeverReceivesTheKey) {
     }
 }
 
+// A signature file that appears while the new one is written (after every
+// check) is kept: without replace the new file is placed only where nothing
+// is, and nothing of it is left.
+void plant_signature(const std::string& temporary) {
+    std::ofstream(fs::path(temporary).parent_path() / kSignatureFile) << "planted\n";
+}
+
+TEST(SignFiles, ASignatureFileThatAppearsMeanwhileIsKept) {
+    const std::string dir = testing::make_temp_dir();
+    hooks::set_after_create_hook(plant_signature);
+    const Outcome written = write_signature_file(dir, {1}, {2, 3}, false);
+    hooks::set_after_create_hook(nullptr);
+    EXPECT_EQ(written.problem(), dir + "/" + kSignatureFile + " already exists; not replaced without --force");
+    EXPECT_EQ(slurp(dir + "/" + kSignatureFile), "planted\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 // The streaming hash gives message_hash's bytes whatever the pieces, and
 // the message file's hash is that of its bytes.
 TEST(SignFiles, StreamingHashIsTheMessageHash) {

@@ -396,9 +396,9 @@ TEST(SignPrograms, MqkeygenKeepsAnExistingKeyPairUnlessForced) {
     EXPECT_EQ(std::distance(fs::directory_iterator(base + "/keys"), fs::directory_iterator()), 2);
 }
 
-// An existing signature file, the toolkit's or the standard's, is kept
-// (status 1, nothing else written) unless --force replaces it, keeping its
-// permissions; a read-only one is kept even then.
+// An existing signature file, the toolkit's or the standard's, is kept and
+// refused before anything is read (status 1, nothing else written) unless
+// --force replaces it, keeping its permissions; a read-only one is kept even then.
 TEST(SignPrograms, MqsignKeepsAnExistingSignatureUnlessForced) {
     const std::string base = mqkit::testing::make_temp_dir();
     make_keys(base);
@@ -423,8 +423,7 @@ TEST(SignPrograms, MqsignKeepsAnExistingSignatureUnlessForced) {
         const ProgramResult kept = sign("2", false);
         EXPECT_EQ(kept.status, 1) << kind.file;
         EXPECT_EQ(kept.out, "") << kind.file;
-        EXPECT_EQ(kept.err, "mqsign: --seed 2: deterministic output for tests and examples only; not secret\n"
-                            "mqsign: " + path + " already exists; not replaced without --force\n");
+        EXPECT_EQ(kept.err, "mqsign: " + path + " already exists; not replaced without --force\n");
         EXPECT_EQ(slurp(path), first) << kind.file;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << kind.file;
 
@@ -437,8 +436,7 @@ TEST(SignPrograms, MqsignKeepsAnExistingSignatureUnlessForced) {
         fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         const ProgramResult read_only = sign("3", true);
         EXPECT_EQ(read_only.status, 1) << kind.file;
-        EXPECT_EQ(read_only.err, "mqsign: --seed 3: deterministic output for tests and examples only; not secret\n"
-                                 "mqsign: " + path + " is read-only; it is kept as it is (make it writable to "
+        EXPECT_EQ(read_only.err, "mqsign: " + path + " is read-only; it is kept as it is (make it writable to "
                                  "replace it)\n");
         EXPECT_EQ(slurp(path), second) << kind.file;
         EXPECT_EQ(fs::status(path).permissions(),
