@@ -251,14 +251,14 @@ void add_signer(py::module_& m) {
         py::arg("path"), "A private key file of either scheme");
     s.def(
         "write_signature",
-        [](const std::string& dir, const Bytes& hash, const Bytes& signature, bool force) {
+        [](const std::string& dir, const Bytes& hash, const Bytes& signature, bool replace) {
             const sign::Outcome written = sign::write_signature_file(dir, vector_of(hash, hash.size(), "the hash"),
                                                                      vector_of(signature, signature.size(), "the signature"),
-                                                                     force);
+                                                                     replace);
             if (!written) throw Failure(written.problem());
         },
-        py::arg("dir"), py::arg("hash"), py::arg("signature"), py::arg("force") = false,
-        "Writes DIR/signature_and_hash.txt as mqsign does: an existing one is replaced only with force=True");
+        py::arg("dir"), py::arg("hash"), py::arg("signature"), py::arg("replace") = false,
+        "Writes DIR/signature_and_hash.txt as mqsign does: an existing one is replaced only with replace=True");
     s.def(
         "read_signature",
         [](const std::string& path, int m, int n) {

@@ -42,6 +42,9 @@ def test_module_and_programs_agree(program, tmp_path, scheme, structure, options
     assert not pair.public_key.verify(b"another message", signature)
     hash = mqkit.sign.message_hash(message.read_bytes(), pair.public_key.m)
     mqkit.sign.write_signature(str(tmp_path), hash, signature)
+    with pytest.raises(mqkit.Error, match="signature_and_hash.txt already exists; not replaced without --force"):
+        mqkit.sign.write_signature(str(tmp_path), hash, signature)
+    mqkit.sign.write_signature(str(tmp_path), hash, signature, replace=True)
     program("mqverify", "--key", tmp_path / "program" / "public_key.txt", "--message", message,
             "--signature", tmp_path / "signature_and_hash.txt")
 
