@@ -166,6 +166,20 @@ Sizes SizeText::one(Scheme scheme) const {
     return sizes;
 }
 
+bool SizeText::given() const {
+    if (app_->count("--param") > 0) return true;
+    for (const SizeOption& option : size_options())
+        if (app_->count(std::string(option.name)) > 0) return true;
+    return false;
+}
+
+void SizeText::refuse_without_sizes(const std::vector<std::string>& options) const {
+    for (const std::string& option : options)
+        if (app_->count(option) > 0)
+            throw UsageError(option + ": acts on the sizes of --v/--o, --v1/--o1/--o2 and --param, and none is "
+                                      "given (each --variant is measured at its own set's sizes and field)");
+}
+
 bool Subcommand::parsed() const { return app_->parsed(); }
 
 VerifyOptions read_verify_choices(const SizeText& sizes, const std::string& field, const std::string& scheme,

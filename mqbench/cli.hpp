@@ -67,6 +67,11 @@ public:
     Sizes lists(const std::vector<Scheme>& schemes) const;
     // One value of each size `scheme` needs, or one set of that scheme (eval).
     Sizes one(Scheme scheme) const;
+    // Whether a size option or --param is given.
+    bool given() const;
+    // With --variant and no sizes: `options` (those that shape the sizes'
+    // grid alone) refused when given, as having nothing to act on.
+    void refuse_without_sizes(const std::vector<std::string>& options) const;
 
 private:
     std::vector<int> list(std::size_t option) const;

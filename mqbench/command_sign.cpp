@@ -31,6 +31,11 @@ public:
                          "expanders of the seeded structures named alone: aes128ctr, shake256 (default aes128ctr)")
             ->type_name("LIST");
         sizes_.declare(app_, SizeText::Count::lists);
+        app_->add_option("--variant", variant_,
+                         "standard UOV variants, beside or instead of the sizes: " + uov::variant_list() +
+                             " (any case; each in its own field; rows keygen, sign, verify with the hash of a "
+                             "32-byte message, and verify-expanding for pkc and pkc-skc keys)")
+            ->type_name("LIST");
         std::string sets;
         for (const sign::ct::Backend& backend : sign::ct::backends()) sets += (sets.empty() ? "" : ", ") + std::string(backend.name);
         app_->add_option("--kernels", kernels_,
@@ -45,13 +50,22 @@ public:
 
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
         SignOptions options;
-        options.fields = sizes_.fields(field_);
-        options.schemes = sizes_.schemes(scheme_);
-        std::vector<std::string> notes;
-        options.structures = read_sign_structures("--structure", structure_,
-                                                  parse_names<mq::Expander>("--expander", expander_), notes);
-        for (const std::string& note : notes) err << "mqbench: " << note << "\n";
-        options.sizes = sizes_.lists(options.schemes);
+        if (app_->count("--variant") > 0) options.variants = parse_variants("--variant", variant_);
+        // The toolkit's keys where sizes are given (or no variant is).
+        const bool toolkit = options.variants.empty() || sizes_.given();
+        if (toolkit) {
+            options.fields = sizes_.fields(field_);
+            options.schemes = sizes_.schemes(scheme_);
+            std::vector<std::string> notes;
+            options.structures = read_sign_structures("--structure", structure_,
+                                                      parse_names<mq::Expander>("--expander", expander_), notes);
+            for (const std::string& note : notes) err << "mqbench: " << note << "\n";
+            options.sizes = sizes_.lists(options.schemes);
+        } else {
+            sizes_.refuse_without_sizes({"--field", "--scheme", "--structure", "--expander"});
+            options.fields.clear();
+            options.schemes.clear();
+        }
         const long long reps = measure_.measured_runs(1000);
         const long long warmup = measure_.warmup_runs(reps);
         const long long keygen_reps =
@@ -72,10 +86,14 @@ public:
 
         // The field only when it is not GF(256) alone: the stamps of earlier runs stay valid.
         const bool gf256 = options.fields == std::vector<Field>{Field::gf256};
-        const GridStamp stamp{grid.total, "sign " + (gf256 ? "" : "field=" + join_names(options.fields) + " ") +
-                                              "scheme=" + join_names(options.schemes) +
-                                              " structure=" + join_names(options.structures) +
-                                              sizes_text(options.sizes) + " reps=" + std::to_string(reps) +
+        const std::string keys =
+            toolkit ? " " + (gf256 ? "" : "field=" + join_names(options.fields) + " ") + "scheme=" +
+                          join_names(options.schemes) + " structure=" + join_names(options.structures) +
+                          sizes_text(options.sizes)
+                    : "";
+        const GridStamp stamp{grid.total, "sign" + keys +
+                                              (options.variants.empty() ? "" : " variant=" + variant_names(options.variants)) +
+                                              " reps=" + std::to_string(reps) +
                                               " warmup=" + std::to_string(warmup) +
                                               " keygen_reps=" + std::to_string(keygen_reps) +
                                               (kernels_.empty() ? "" : " kernels=" + kernels_),
@@ -88,7 +106,7 @@ public:
 
 private:
     std::string field_ = "256", scheme_ = "uov", structure_ = default_sign_structures_text(), expander_ = "aes128ctr", keygen_reps_,
-                kernels_;
+                kernels_, variant_;
     SizeText sizes_;
     MeasureText measure_;
 };

@@ -30,8 +30,15 @@ public:
                          "expanders of the seeded forms: aes128ctr, shake256 (default aes128ctr)")
             ->type_name("LIST");
         sizes_.declare(app_, SizeText::Count::lists);
+        app_->add_option("--variant", variant_,
+                         "standard UOV variants, beside or instead of the sizes: " + uov::variant_list() +
+                             " (any case): each variant's set in its own field with the forms of --form, and the "
+                             "standard's public key beside them (pkc: also expanded at every verification)")
+            ->type_name("LIST");
         app_->add_option("--engine", engine_,
-                         "engines: " + join(verify_engines()) + ", auto (the best this processor runs; default table)")
+                         "engines: " + join(verify_engines()) +
+                             ", auto (the best this processor runs; default table, auto with --variant, whose keys "
+                             "verify on the best backend only)")
             ->type_name("LIST");
         measure_.declare(app_, "measured verifications per configuration (default 10000)",
                          "seed of keys and signatures");
@@ -39,8 +46,18 @@ public:
 
     int run(const Arguments& args, std::ostream& out, std::ostream& err) override {
         VerifyOptions options = read_verify_choices(sizes_, field_, scheme_, form_, expander_, err);
-        options.sizes = sizes_.lists(options.schemes);
-        options.engines = parse_verify_engines("--engine", engine_);
+        if (app_->count("--variant") > 0) options.variants = parse_variants("--variant", variant_);
+        // The grid of the sizes where they are given (or no variant is).
+        const bool sized = options.variants.empty() || sizes_.given();
+        if (sized) {
+            options.sizes = sizes_.lists(options.schemes);
+        } else {
+            sizes_.refuse_without_sizes({"--field", "--scheme"});
+            options.fields.clear();
+            options.schemes.clear();
+        }
+        const bool best = !options.variants.empty() && app_->count("--engine") == 0;
+        options.engines = parse_verify_engines("--engine", best ? "auto" : engine_);
         const long long reps = measure_.measured_runs(10000);
         const long long warmup = measure_.warmup_runs(reps);
         const Shard shard = measure_.shard_of();
@@ -57,10 +74,13 @@ public:
         Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append, measure_.resume});
         for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
 
-        const GridStamp stamp{grid.total, "verify field=" + join_names(options.fields) +
-                                              " scheme=" + join_names(options.schemes) +
+        const GridStamp stamp{grid.total, "verify" +
+                                              (sized ? " field=" + join_names(options.fields) +
+                                                           " scheme=" + join_names(options.schemes)
+                                                     : "") +
                                               " form=" + join_names(options.forms) + expanders_text(options) +
-                                              sizes_text(options.sizes) +
+                                              (sized ? sizes_text(options.sizes) : "") +
+                                              (options.variants.empty() ? "" : " variant=" + variant_names(options.variants)) +
                                               " engine=" + join_names(options.engines) +
                                               " reps=" + std::to_string(reps) + " warmup=" + std::to_string(warmup),
                               [&](std::size_t i) { return grid.configs[i].index; }};
@@ -79,7 +99,7 @@ private:
     }
 
     std::string field_ = "256", scheme_ = "uov", form_ = default_forms_text(), engine_ = "table";
-    std::string expander_ = "aes128ctr";
+    std::string expander_ = "aes128ctr", variant_;
     SizeText sizes_;
     MeasureText measure_;
 };

@@ -1,6 +1,9 @@
 #include "mqbench/grid.hpp"
 
+#include <algorithm>
 #include <climits>
+
+#include "engine/engine.hpp"
 
 namespace mqkit::mqbench {
 
@@ -58,6 +61,14 @@ std::string size_options_of(const std::vector<Scheme>& schemes) {
     return names;
 }
 
+// The sets of `variants` in the order first named, each once.
+std::vector<const mq::ParameterSet*> sets_of(const std::vector<const uov::Variant*>& variants) {
+    std::vector<const mq::ParameterSet*> sets;
+    for (const uov::Variant* v : variants)
+        if (std::find(sets.begin(), sets.end(), v->set) == sets.end()) sets.push_back(v->set);
+    return sets;
+}
+
 }  // namespace
 
 std::string shape_label(const mq::Shape& p) {
@@ -70,10 +81,40 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
     for (const mq::Form form : options.forms) forms += mq::is_seeded(form) ? options.expanders.size() : 1;
     std::uint64_t shapes = 0;
     for (const Scheme scheme : options.schemes) shapes += size_count(options.sizes, scheme);
-    check_count(times(times(times(shapes, options.fields.size()), options.engines.size()), forms),
+    const std::uint64_t standard =
+        times(times(sets_of(options.variants).size(), forms) + options.variants.size(), options.engines.size());
+    check_count(times(times(times(shapes, options.fields.size()), options.engines.size()), forms) + standard,
                 size_options_of(options.schemes));
     VerifyGrid grid;
     long long group = 0;
+    // The forms of one group: each configuration, or a line saying why it is skipped.
+    const auto add_forms = [&](Field field, const mq::Shape& shape, const VerifyEngine& engine, bool mine) {
+        for (const mq::Form form : options.forms) {
+            const mq::FormRow& row = *mq::form_row(form);
+            const std::vector<mq::Expander> expanders =
+                mq::is_seeded(form) ? options.expanders : std::vector<mq::Expander>{mq::Expander::aes128ctr};
+            for (const mq::Expander expander : expanders) {
+                const std::string where = "GF(" + std::to_string(order(field)) + ") " + shape_label(shape) + " " +
+                                          form_label(form, expander) + " " + std::string(name(engine));
+                const bool empty_layer =
+                    shape.v == 0 || shape.m == 0 || (shape.is_rainbow() && (shape.o1 == 0 || shape.o2 == 0));
+                std::string why;
+                if (!row.offered_in(order(field)))
+                    why = std::string("the ") + row.title + " form exists only in " + fields_text(row);
+                else if (engine.backend && (shape.m == 0 || shape.n == 0))
+                    why = "the vector engine needs at least 1 polynomial";
+                else if (row.structured && empty_layer)
+                    why = std::string("the ") + row.title +
+                          " form needs at least 1 vinegar variable and 1 polynomial per layer";
+                if (!why.empty()) {
+                    if (mine) grid.skipped.push_back("skipped " + where + ": " + why);
+                    continue;
+                }
+                if (mine) grid.configs.push_back({field, shape, form, engine, group, grid.total, expander});
+                ++grid.total;
+            }
+        }
+    };
     const Sizes& sizes = options.sizes;
     for (const Field field : options.fields) {
         for (const Scheme scheme : options.schemes) {
@@ -91,35 +132,34 @@ VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard) {
                 if (scheme_of(set->shape) == scheme) shapes.push_back(set->shape);
             for (const mq::Shape& shape : shapes) {
                 for (const VerifyEngine& engine : options.engines) {
-                    const bool mine = shard.takes(group);
-                    for (const mq::Form form : options.forms) {
-                        const mq::FormRow& row = *mq::form_row(form);
-                        const std::vector<mq::Expander> expanders =
-                            mq::is_seeded(form) ? options.expanders : std::vector<mq::Expander>{mq::Expander::aes128ctr};
-                        for (const mq::Expander expander : expanders) {
-                            const std::string where = "GF(" + std::to_string(order(field)) + ") " + shape_label(shape) +
-                                                      " " + form_label(form, expander) + " " + std::string(name(engine));
-                            const bool empty_layer = shape.v == 0 || shape.m == 0 ||
-                                                     (shape.is_rainbow() && (shape.o1 == 0 || shape.o2 == 0));
-                            std::string why;
-                            if (!row.offered_in(order(field)))
-                                why = std::string("the ") + row.title + " form exists only in " + fields_text(row);
-                            else if (engine.backend && (shape.m == 0 || shape.n == 0))
-                                why = "the vector engine needs at least 1 polynomial";
-                            else if (row.structured && empty_layer)
-                                why = std::string("the ") + row.title +
-                                      " form needs at least 1 vinegar variable and 1 polynomial per layer";
-                            if (!why.empty()) {
-                                if (mine) grid.skipped.push_back("skipped " + where + ": " + why);
-                                continue;
-                            }
-                            if (mine) grid.configs.push_back({field, shape, form, engine, group, grid.total, expander});
-                            ++grid.total;
-                        }
-                    }
+                    add_forms(field, shape, engine, shard.takes(group));
                     ++group;
                 }
             }
+        }
+    }
+    for (const mq::ParameterSet* set : sets_of(options.variants)) {
+        const Field field = *field_of_order(set->field);
+        for (const VerifyEngine& engine : options.engines) {
+            const bool mine = shard.takes(group);
+            add_forms(field, set->shape, engine, mine);
+            for (const uov::Variant* variant : options.variants) {
+                if (variant->set != set) continue;
+                if (engine.backend != &engine::best_backend()) {
+                    if (mine)
+                        grid.skipped.push_back("skipped GF(" + std::to_string(set->field) + ") " +
+                                               shape_label(set->shape) + " " + variant->name + " " +
+                                               std::string(name(engine)) +
+                                               ": the standard's keys verify on the engine's best backend, " +
+                                               std::string(engine::best_backend().name()));
+                    continue;
+                }
+                VerifyConfig config{field, set->shape, mq::Form::standard, engine, group, grid.total};
+                config.variant = variant;
+                if (mine) grid.configs.push_back(config);
+                ++grid.total;
+            }
+            ++group;
         }
     }
     return grid;
@@ -181,6 +221,15 @@ SignGrid sign_grid(const SignOptions& options, const Shard& shard) {
             }
             ++group;
         }
+    }
+    for (const mq::ParameterSet* set : sets_of(options.variants)) {
+        const bool mine = shard.takes(group);
+        for (const uov::Variant* variant : options.variants) {
+            if (variant->set != set) continue;
+            if (mine) grid.configs.push_back({{}, group, grid.total, variant});
+            ++grid.total;
+        }
+        ++group;
     }
     return grid;
 }

@@ -28,6 +28,9 @@ struct VerifyOptions {
     Sizes sizes;
     std::vector<VerifyEngine> engines{VerifyEngine{}};
     std::vector<mq::Expander> expanders{mq::Expander::aes128ctr};  // of the seeded forms, each its own configuration
+    // verify --variant: each variant's set, in its own field, with the forms
+    // above and the standard's key beside them, after the grid of the sizes.
+    std::vector<const uov::Variant*> variants;
 };
 
 struct VerifyConfig {
@@ -38,6 +41,7 @@ struct VerifyConfig {
     long long group = 0;  // index of its group in the whole grid
     long long index = 0;  // index of the configuration in the whole grid
     mq::Expander expander = mq::Expander::aes128ctr;  // of a seeded form
+    const uov::Variant* variant = nullptr;  // the standard's key of that variant instead of a form
 };
 
 struct VerifyGrid {
@@ -47,7 +51,9 @@ struct VerifyGrid {
 };
 
 // Sizes beyond the int range of a shape (n, or the row length) are a
-// UsageError naming the options.
+// UsageError naming the options. The variants' sets come last, a group per
+// set and engine: the forms, then the standard's keys, which verify on the
+// engine's best backend only (skipped with a line for another engine).
 VerifyGrid verify_grid(const VerifyOptions& options, const Shard& shard);
 
 struct QuadConfig {
@@ -70,12 +76,14 @@ struct SignOptions {
     std::vector<Scheme> schemes{Scheme::uov};
     std::vector<SignStructure> structures = default_sign_structures();
     Sizes sizes;
+    std::vector<const uov::Variant*> variants;  // sign --variant: the standard's keys, after the sizes' grid
 };
 
 struct SignConfig {
     sign::Parameters params;
     long long group = 0;
     long long index = 0;
+    const uov::Variant* variant = nullptr;  // a standard UOV variant instead of params
 };
 
 struct SignGrid {
@@ -89,7 +97,8 @@ struct SignGrid {
 // the fields; a field the signer does not work in is a UsageError.
 // Sizes no key can have (a zero size, more variables than keys may have) are
 // a UsageError naming the options; a structure the scheme or the sizes do not
-// admit (LRS with v < o, LRS Rainbow) is skipped with one line.
+// admit (LRS with v < o, LRS Rainbow) is skipped with one line. The
+// variants come last, those of one set a group.
 SignGrid sign_grid(const SignOptions& options, const Shard& shard);
 
 inline Scheme scheme_of(const mq::Shape& shape) { return shape.is_rainbow() ? Scheme::rainbow : Scheme::uov; }

@@ -1,6 +1,7 @@
 #include "mqbench/lists.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 namespace mqkit::mqbench {
@@ -61,16 +62,25 @@ std::vector<int> parse_int_list(std::string_view option, std::string_view text) 
 }
 
 std::vector<std::string> parse_name_list(std::string_view option, std::string_view text,
-                                         const std::vector<std::string>& allowed, const std::vector<std::string>& also) {
+                                         const std::vector<std::string>& allowed, const std::vector<std::string>& also,
+                                         bool any_case) {
+    const auto same = [any_case](std::string_view a, std::string_view b) {
+        if (!any_case) return a == b;
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+            return std::tolower(x) == std::tolower(y);
+        });
+    };
+    const auto in = [&](const std::vector<std::string>& words, std::string_view item) {
+        return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return same(w, item); });
+    };
     std::vector<std::string> names;
     for (const std::string_view item : split(text, ',')) {
-        if (std::find(allowed.begin(), allowed.end(), item) == allowed.end() &&
-            std::find(also.begin(), also.end(), item) == also.end())
+        if (!in(allowed, item) && !in(also, item))
             refuse(option, text,
                    (item.size() == text.size() ? std::string("is")
                                                : "names \"" + std::string(item.substr(0, 40)) + "\", which is") +
                        " not one of " + join(allowed));
-        if (std::find(names.begin(), names.end(), item) != names.end())
+        if (in(names, item))
             refuse(option, text, "names \"" + std::string(item) + "\" twice");
         names.emplace_back(item);
     }

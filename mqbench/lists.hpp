@@ -22,10 +22,11 @@ struct UsageError : std::runtime_error {
 std::vector<int> parse_int_list(std::string_view option, std::string_view text);
 
 // "uov,rainbow": each item one of `allowed` (or of `also`, words read as
-// others, which a refusal does not list), no item twice.
+// others, which a refusal does not list), no item twice; with `any_case`
+// matched without regard to case ("ov-ip" is "OV-Ip"), items as given.
 std::vector<std::string> parse_name_list(std::string_view option, std::string_view text,
                                          const std::vector<std::string>& allowed,
-                                         const std::vector<std::string>& also = {});
+                                         const std::vector<std::string>& also = {}, bool any_case = false);
 
 struct Shard {
     int index = 1;  // 1..count

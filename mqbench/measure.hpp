@@ -67,6 +67,22 @@ Row measure_quad(const QuadConfig& config, long long reps, long long warmup, std
 std::vector<Row> measure_sign(const SignConfig& config, long long reps, long long warmup, long long keygen_reps,
                               std::uint64_t seed);
 
+// A standard UOV variant's rows (config.variant), keys, 32-byte messages and
+// salts from the system generator's stream keyed by `seed`: sign's keygen
+// (crypto_sign_keypair's work), sign (a pkc-skc key expanded at every
+// signature, the others loaded once), verify (the key prepared once, the
+// message's hash included) and, for a key with a seed, verify-expanding
+// (uov::verify_expanding at every verification); measure_sign hands a
+// variant's configuration here.
+std::vector<Row> measure_variant_sign(const SignConfig& config, long long reps, long long warmup,
+                                      long long keygen_reps, std::uint64_t seed);
+// verify's row of a standard key: the engine's evaluation of P at 64 random
+// points, and for a pkc key the set-up (VerifyingKey: expanded and packed)
+// and the expanding median (whole verifications); measure_verify hands a
+// variant's configuration here.
+Row measure_variant_verify(const VerifyConfig& config, long long reps, long long warmup, std::uint64_t seed);
+std::uint64_t variant_verify_bytes(const uov::Variant& variant);
+
 // One key of `config` from `seed`, then `points` signatures: one line per
 // point, "SIGNATURE HASH" in hex (two digits per field element).
 struct Evaluation {

@@ -28,6 +28,7 @@ const engine::Backend& verifying_backend() {
 
 std::vector<Row> measure_sign(const SignConfig& config, long long reps, long long warmup, long long keygen_reps,
                               std::uint64_t seed) {
+    if (config.variant) return measure_variant_sign(config, reps, warmup, keygen_reps, seed);
     const sign::Parameters& p = config.params;
     const std::string where = parameters_label(p) + " " + std::string(name(sign_structure(p)));
     // The system generator's stream (AES-256-CTR), keyed from the seed: key generation costs

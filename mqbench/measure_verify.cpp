@@ -138,6 +138,7 @@ std::uint64_t stored_key_bytes(Field field, mq::Form form, const mq::Shape& p) {
 }
 
 std::uint64_t verify_bytes(const VerifyConfig& config) {
+    if (config.variant) return variant_verify_bytes(*config.variant);
     return with_field(config.field, [&]<class F>() {
         const mq::KeyForm& form = mq::key_form<F>(config.form);
         const mq::Shape& p = config.shape;
@@ -147,6 +148,7 @@ std::uint64_t verify_bytes(const VerifyConfig& config) {
 }
 
 Row measure_verify(const VerifyConfig& config, long long reps, long long warmup, std::uint64_t seed) {
+    if (config.variant) return measure_variant_verify(config, reps, warmup, seed);
     return with_field(config.field, [&]<class F>() {
         const mq::Shape& p = config.shape;
         Bench<F> bench(config, seed, kSignatures);

@@ -28,8 +28,6 @@ namespace {
 // grids, seeds (different keys), builds or processors cannot be compared.
 const char* const kShared[] = {"grid", "configs", "seed", "version", "compiler", "build_flags", "cpu_model"};
 
-const std::set<std::string> kOperations[] = {{""}, {"keygen", "sign", "verify"}};
-
 struct Failure {
     std::string message;
 };
@@ -62,15 +60,11 @@ public:
     // The merged text; throws Failure when a configuration is missing.
     std::string text(std::size_t& configurations) const {
         if (rows_.empty()) throw Failure{"no rows in the files given"};
-        // A configuration lacking one of the operations seen counts as missing.
+        // A configuration lacking one of the operations it gives counts as missing.
         std::map<long long, std::set<std::string>> operations;
-        std::set<std::string> every_operation;
-        for (const auto& [key, line] : rows_) {
-            operations[key.first].insert(key.second);
-            every_operation.insert(key.second);
-        }
+        for (const auto& [key, line] : rows_) operations[key.first].insert(key.second);
         long long complete = 0;
-        for (const auto& [config, seen] : operations) complete += seen == every_operation;
+        for (const auto& [config, seen] : operations) complete += seen.size() == expected_.at(config);
         if (complete != configs_) {
             std::string message = std::to_string(configs_ - complete) + " of " + std::to_string(configs_) +
                                   " configurations are missing (numbers";
@@ -78,7 +72,7 @@ public:
             int listed = 0;
             for (long long i = 0; i < configs_; ++i) {
                 const auto found = operations.find(i);
-                if (found != operations.end() && found->second == every_operation) continue;
+                if (found != operations.end() && found->second.size() == expected_.at(i)) continue;
                 if (++listed > 20) {
                     message += " ...";
                     break;
@@ -173,7 +167,10 @@ private:
         const std::string& operation = field("operation");
         if (command != "verify" && command != "quad" && command != "sign")
             throw Failure{where + ": command \"" + command.substr(0, 40) + "\" is not verify, quad or sign"};
-        if (!kOperations[command == "sign"].count(operation))
+        const std::vector<std::string> operations = operations_of(command, field("variant"));
+        if (operations.empty())
+            throw Failure{where + ": variant \"" + field("variant").substr(0, 40) + "\" is not one of " + command + "'s"};
+        if (std::find(operations.begin(), operations.end(), operation) == operations.end())
             throw Failure{where + ": operation \"" + operation.substr(0, 40) + "\" does not belong to " + command};
         const long long configs = number(where, "configs", field("configs"), LLONG_MAX);
         number(where, "seed", field("seed"), UINT32_MAX);
@@ -199,6 +196,7 @@ private:
                               "; the parts of a grid must share seed, build and processor"};
         }
         note_shard(field("shard"));
+        expected_[config] = operations.size();
         Row row;
         try {
             row = row_from_csv(fields);
@@ -232,6 +230,7 @@ private:
     std::vector<std::string> first_;
     std::string first_where_;
     long long configs_ = 0;
+    std::map<long long, std::size_t> expected_;  // config -> its operations
     // (config, operation) -> (line, where), and the row the line holds
     std::map<std::pair<long long, std::string>, std::pair<std::string, std::string>> rows_;
     std::map<std::pair<long long, std::string>, Row> parsed_;

@@ -257,9 +257,11 @@ std::map<long long, std::vector<Row>> read_resumed(std::istream& input, const st
         rows[row.config].push_back(std::move(row));
     }
     if (input.bad()) throw UsageError("--resume: reading \"" + path + "\" failed");
-    // A configuration counts as done with every row it gives (sign: three).
-    for (auto it = rows.begin(); it != rows.end();)
-        it = it->second.size() == (it->second.front().command == "sign" ? 3u : 1u) ? std::next(it) : rows.erase(it);
+    // A configuration counts as done with every row it gives (sign: three, or four).
+    for (auto it = rows.begin(); it != rows.end();) {
+        const Row& first = it->second.front();
+        it = it->second.size() == operations_of(first.command, first.variant).size() ? std::next(it) : rows.erase(it);
+    }
     return rows;
 }
 

@@ -87,6 +87,9 @@ FORM_STYLE = {
     "seeded-shake256": ("tab:pink", "h"),
     "cyclic-seeded-aes128ctr": ("tab:cyan", "*"),
     "cyclic-seeded-shake256": ("tab:purple", "X"),
+    "classic": ("tab:gray", "o"),
+    "pkc": ("black", "s"),
+    "pkc-skc": ("tab:pink", "^"),
 }
 STYLES = ["-", "--", ":", "-."]
 MARKERS = ["o", "s", "^", "D", "v", "P", "X", "*", "<", ">", "h", "p"]

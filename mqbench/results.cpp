@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "mqbench/lists.hpp"
+#include "uov/variants.hpp"
 
 namespace mqkit::mqbench {
 
@@ -37,12 +38,24 @@ std::string grouped(double value) {
     return text;
 }
 
+// A standard UOV key shows its variant where the toolkit's keys show their form.
+const std::string& form_cell(const Row& r) { return r.variant.empty() ? r.form : r.variant; }
+
 }  // namespace
 
 std::string Row::size_label() const {
     if (command == "quad") return "n=" + std::to_string(n) + " L=" + std::to_string(L);
     if (scheme == "uov") return "UOV(" + std::to_string(v) + "," + std::to_string(o) + ")";
     return "Rainbow(" + std::to_string(v1) + "," + std::to_string(o1) + "," + std::to_string(o2) + ")";
+}
+
+std::vector<std::string> operations_of(const std::string& command, const std::string& variant) {
+    const uov::Variant* standard = variant.empty() ? nullptr : uov::variant_named(variant);
+    if (!variant.empty() && (standard == nullptr || standard->name != variant || command == "quad")) return {};
+    if (command == "verify" || command == "quad") return {""};
+    if (command != "sign") return {};
+    if (standard && standard->format != uov::Format::classic) return {"keygen", "sign", "verify", "verify-expanding"};
+    return {"keygen", "sign", "verify"};
 }
 
 void fill_speedups(std::vector<Row>& rows) {
@@ -90,11 +103,11 @@ void print_table(std::ostream& out, const std::vector<Row>& rows, const std::str
                              r.ticks_per_bit ? fixed(*r.ticks_per_bit, 1) : "",
                              r.speedup ? fixed(*r.speedup, 2) + "x" : ""});
         } else if (command == "sign") {
-            cells.push_back({r.size_label(), r.form, r.operation, grouped(r.median), grouped(r.q1), grouped(r.q3),
+            cells.push_back({r.size_label(), form_cell(r), r.operation, grouped(r.median), grouped(r.q1), grouped(r.q3),
                              grouped(static_cast<double>(r.min)), std::to_string(r.reps),
                              grouped(static_cast<double>(r.key_bytes))});
         } else {
-            cells.push_back({"GF(" + std::to_string(r.field) + ")", r.size_label(), r.form, r.engine, grouped(r.median),
+            cells.push_back({"GF(" + std::to_string(r.field) + ")", r.size_label(), form_cell(r), r.engine, grouped(r.median),
                              grouped(r.q1), grouped(r.q3), grouped(static_cast<double>(r.min)),
                              r.field_ops ? grouped(static_cast<double>(*r.field_ops)) : "",
                              r.ticks_per_op ? fixed(*r.ticks_per_op, 2) : "",
@@ -124,9 +137,15 @@ void print_table(std::ostream& out, const std::vector<Row>& rows, const std::str
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << "\n";
     }
+    bool standard = false;
+    for (const Row& r : rows) standard |= !r.variant.empty();
     if (command == "sign") {
         out << "ticks: time-stamp-counter ticks per key generation, signature or verification; median, quartiles "
                "and minimum of the runs measured; key bytes: public-key bytes the structure leaves to store\n";
+        if (standard)
+            out << "standard UOV variants: signing and verification of a 32-byte message, its hash included; "
+                   "key bytes: the standard's public key; a pkc-skc key expanded at every signature; "
+                   "verify-expanding: a pkc key's seed expanded at every verification\n";
         return;
     }
     out << "ticks: time-stamp-counter ticks per " << (command == "quad" ? "keystream run" : "verification")
@@ -135,6 +154,10 @@ void print_table(std::ostream& out, const std::vector<Row>& rows, const std::str
         out << "seeded keys: median and quartiles after the set-up (the seed expanded once at key load); "
                "expanding: median with the seed expanded at every verification; set-up: median ticks of one "
                "expansion at key load, set-up bytes: the key it leaves to evaluate\n";
+    if (standard && command == "verify")
+        out << "standard UOV variants: the evaluation of P at a signature, on the engine's best backend, key bytes "
+               "the standard's public key; a pkc key's expanding: a whole verification (the hash of a 32-byte "
+               "message included) with its seed expanded, its set-up: expanded and packed once\n";
 }
 
 std::vector<std::string> csv_header() {
@@ -142,7 +165,7 @@ std::vector<std::string> csv_header() {
             "reps", "warmup", "median_ticks", "q1_ticks", "q3_ticks", "min_ticks", "field_ops", "ticks_per_op",
             "ticks_per_bit", "speedup_vs_alternative", "key_bytes", "work_bytes", "seed", "config", "configs", "shard", "grid",
             "cpu_model", "cpu_flags", "tsc_hz", "cores", "memory_bytes", "compiler", "build_flags", "version",
-            "representation", "expanding_median_ticks", "setup_ticks", "setup_bytes"};
+            "representation", "expanding_median_ticks", "setup_ticks", "setup_bytes", "variant"};
 }
 
 std::vector<std::string> csv_fields(const Row& r, const Machine& m) {
@@ -188,7 +211,8 @@ std::vector<std::string> csv_fields(const Row& r, const Machine& m) {
             r.representation,
             r.expanding_median ? fixed(*r.expanding_median, 1) : "",
             r.setup_ticks ? fixed(*r.setup_ticks, 1) : "",
-            r.setup_bytes ? std::to_string(*r.setup_bytes) : ""};
+            r.setup_bytes ? std::to_string(*r.setup_bytes) : "",
+            r.variant};
 }
 
 std::string csv_line(const std::vector<std::string>& fields) {
@@ -291,6 +315,7 @@ Row row_from_csv(const std::vector<std::string>& fields) {
     if (!at("expanding_median_ticks").empty()) r.expanding_median = real("expanding_median_ticks");
     if (!at("setup_ticks").empty()) r.setup_ticks = real("setup_ticks");
     if (!at("setup_bytes").empty()) r.setup_bytes = unsigned_number("setup_bytes");
+    r.variant = at("variant");
     return r;
 }
 
@@ -332,6 +357,7 @@ std::string json_text(const std::vector<Row>& rows, const Machine& m, const std:
         if (r.expanding_median) row["expanding_median_ticks"] = *r.expanding_median;
         if (r.setup_ticks) row["setup_ticks"] = *r.setup_ticks;
         if (r.setup_bytes) row["setup_bytes"] = *r.setup_bytes;
+        if (!r.variant.empty()) row["variant"] = r.variant;
         list.push_back(std::move(row));
     }
     document["rows"] = std::move(list);

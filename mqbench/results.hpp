@@ -16,10 +16,12 @@ namespace mqkit::mqbench {
 
 struct Row {
     std::string command;    // "verify", "quad" or "sign"
-    std::string operation;  // sign: keygen, sign, verify; "" for the others
+    std::string operation;  // sign: keygen, sign, verify, verify-expanding; "" for the others
     int field = 0;          // 256, 31; 2 for the cipher
     std::string scheme;     // uov, rainbow; quad
-    std::string form;       // standard, alternative, cyclic, lrs; sign: plain, cyclic, lrs; "" for quad
+    std::string form;       // standard, alternative, cyclic, lrs; sign: plain, cyclic, lrs; "" for quad;
+                            // a standard UOV key: its format, classic, pkc, pkc-skc
+    std::string variant;    // a standard UOV key's variant ("OV-Ip-pkc"); "" for the toolkit's keys
     std::string engine;
     // -1 where the column does not apply.
     int v = -1, o = -1, v1 = -1, o1 = -1, o2 = -1, n = -1, m = -1, L = -1;
@@ -47,6 +49,12 @@ struct Row {
     // "UOV(56,28)", "Rainbow(17,13,13)", "n=160 L=160".
     std::string size_label() const;
 };
+
+// The operations a configuration of `command` gives a row each, in order:
+// "" for verify and quad; sign: keygen, sign, verify, and verify-expanding
+// for a standard UOV key with a seed (pkc, pkc-skc). None for a command or
+// variant mqbench does not have.
+std::vector<std::string> operations_of(const std::string& command, const std::string& variant);
 
 // Fills `speedup`: for verify rows whose group (field, scheme, sizes,
 // engine) has an alternative-form row, that row's median over this one's; for

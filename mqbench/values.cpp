@@ -310,4 +310,31 @@ std::string sizes_text(const Sizes& sizes) {
 
 std::string_view label(Scheme scheme) { return scheme == Scheme::uov ? "UOV" : "Rainbow"; }
 
+std::vector<const uov::Variant*> parse_variants(std::string_view option, std::string_view text) {
+    std::vector<std::string> names, classic;
+    for (const uov::Variant& v : uov::variants()) {
+        names.emplace_back(v.name);
+        if (v.format == uov::Format::classic) classic.push_back(std::string(v.name) + "-classic");
+    }
+    std::vector<const uov::Variant*> chosen;
+    for (const std::string& item : parse_name_list(option, text, names, classic, true)) {
+        const uov::Variant* variant = uov::variant_named(item);
+        // "OV-Ip" and "OV-Ip-classic": two words, one variant.
+        if (std::find(chosen.begin(), chosen.end(), variant) != chosen.end())
+            throw UsageError(std::string(option) + ": \"" + std::string(text.substr(0, 40)) +
+                             (text.size() > 40 ? "...\"" : "\"") + " names " + variant->name + " twice");
+        chosen.push_back(variant);
+    }
+    return chosen;
+}
+
+std::string variant_names(const std::vector<const uov::Variant*>& variants) {
+    std::string text;
+    for (const uov::Variant* v : variants) {
+        if (!text.empty()) text += ',';
+        text += v->name;
+    }
+    return text;
+}
+
 }  // namespace mqkit::mqbench

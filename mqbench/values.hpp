@@ -13,6 +13,7 @@
 #include "mq/parameter_sets.hpp"
 #include "mq/seed_expander.hpp"
 #include "sign/scheme.hpp"
+#include "uov/variants.hpp"
 
 namespace mqkit::mqbench {
 
@@ -93,6 +94,13 @@ std::string join_names(const std::vector<T>& values) {
     }
     return text;
 }
+
+// --variant: the standard UOV's variants by name, without regard to case
+// (uov/variants.hpp: "ov-ip-pkc", the classic one also "OV-Ip-classic"),
+// each once; a UsageError naming `option` otherwise.
+std::vector<const uov::Variant*> parse_variants(std::string_view option, std::string_view text);
+// "OV-Ip,OV-Ip-pkc": the names as the rows and the grid's text write them.
+std::string variant_names(const std::vector<const uov::Variant*>& variants);
 
 // The sizes of UOV keys (v, o) and Rainbow keys (v1, o1, o2), each a list,
 // and the named parameter sets of --param (mq/parameter_sets.hpp), whose

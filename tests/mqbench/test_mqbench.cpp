@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.hpp"
 #include "field/fields.hpp"
 #include "mq/key_forms.hpp"
 #include "mqbench/engines.hpp"
@@ -1801,6 +1802,232 @@ TEST(Program, SeededRowsHaveBothCostsAndTheSetUp) {
     EXPECT_NE(result.out.find("seeded-shake256"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("set-up bytes"), std::string::npos) << result.out;
     EXPECT_NE(read_file(json).find("\"expanding_median_ticks\""), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The standard UOV's variants: sign --variant, verify --variant
+
+// A toolkit key of UOV(4,2) and two variants of OV-Ip, named in any case.
+const std::vector<std::string> kVariantSign = {"sign", "--v", "4", "--o", "2", "--structure", "plain",
+                                               "--variant", "ov-ip,OV-IP-PKC-SKC", "--reps", "3",
+                                               "--keygen-reps", "2", "--seed", "7"};
+
+TEST(Variants, SignRowsAndColumns) {
+    const std::string dir = make_temp_dir();
+    const auto result = mqbench(with(kVariantSign, {"--csv", dir + "/s.csv", "--json", dir + "/s.json"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const auto rows = read_csv(dir + "/s.csv");
+    const std::string kernels = mqkit::sign::ct::kernels_name();
+    const std::string backend(mqkit::engine::best_backend().name());
+    const struct {
+        const char* operation;
+        const char* form;
+        const char* variant;
+        std::string engine;
+        int config;
+    } expected[] = {
+        {"keygen", "plain", "", kernels, 0},
+        {"sign", "plain", "", kernels, 0},
+        {"verify", "plain", "", kernels, 0},  // the toolkit's keys verify on the backend of the kernels' name
+        {"keygen", "classic", "OV-Ip", kernels, 1},
+        {"sign", "classic", "OV-Ip", kernels, 1},
+        {"verify", "classic", "OV-Ip", backend, 1},
+        {"keygen", "pkc-skc", "OV-Ip-pkc-skc", kernels, 2},
+        {"sign", "pkc-skc", "OV-Ip-pkc-skc", kernels, 2},
+        {"verify", "pkc-skc", "OV-Ip-pkc-skc", backend, 2},
+        {"verify-expanding", "pkc-skc", "OV-Ip-pkc-skc", kernels, 2},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        const auto& e = expected[i];
+        const std::string where = identity(row) + row.at("variant");
+        const bool standard = e.config > 0;
+        EXPECT_EQ(row.at("command") + " " + row.at("operation") + " " + row.at("form") + " " + row.at("variant"),
+                  std::string("sign ") + e.operation + " " + e.form + " " + e.variant)
+            << where;
+        if (e.config > 0 || std::string(e.operation) != "verify") {
+            EXPECT_EQ(row.at("engine"), e.engine) << where;
+        }
+        EXPECT_EQ(row.at("config") + "/" + row.at("configs"), std::to_string(e.config) + "/3") << where;
+        EXPECT_EQ(row.at("field") + " " + row.at("scheme"), "256 uov") << where;
+        EXPECT_EQ(row.at("v") + "," + row.at("o") + "|" + row.at("v1") + row.at("o1") + row.at("o2") + "|" +
+                      row.at("n") + "," + row.at("m") + "|" + row.at("L"),
+                  standard ? "68,44||112,44|" : "4,2||6,2|")
+            << where;
+        EXPECT_EQ(row.at("reps") + "," + row.at("warmup"), std::string(i % 3 == 0 && i < 7 ? "2" : "3") + ",0")
+            << where;
+        EXPECT_EQ(row.at("key_bytes"), standard ? (e.config == 1 ? "278432" : "43576") : "56") << where;
+        EXPECT_EQ(row.at("field_ops") + row.at("ticks_per_op") + row.at("ticks_per_bit") +
+                      row.at("speedup_vs_alternative") + row.at("work_bytes") + row.at("representation") +
+                      row.at("expanding_median_ticks") + row.at("setup_ticks") + row.at("setup_bytes"),
+                  "")
+            << where;
+        EXPECT_LE(std::stod(row.at("min_ticks")), std::stod(row.at("q1_ticks"))) << where;
+        EXPECT_LE(std::stod(row.at("q1_ticks")), std::stod(row.at("median_ticks"))) << where;
+        EXPECT_LE(std::stod(row.at("median_ticks")), std::stod(row.at("q3_ticks"))) << where;
+        EXPECT_GT(std::stod(row.at("min_ticks")), 0) << where;
+        EXPECT_EQ(row.at("seed") + " " + row.at("shard"), "7 1/1");
+        EXPECT_EQ(row.at("grid"), "sign scheme=uov structure=plain v=4 o=2 v1= o1= o2= variant=OV-Ip,OV-Ip-pkc-skc "
+                                  "reps=3 warmup=0 keygen_reps=2");
+    }
+    // The table names the variant where the toolkit's keys name their structure.
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 10 + 3) << result.out;
+    EXPECT_NE(result.out.find("\nUOV(68,44)  OV-Ip-pkc-skc  verify-expanding  "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nstandard UOV variants: signing and verification of a 32-byte message"),
+              std::string::npos)
+        << result.out;
+    // JSON: the key only where a row has a variant.
+    const nlohmann::json document = nlohmann::json::parse(read_file(dir + "/s.json"));
+    ASSERT_EQ(document["rows"].size(), 10u);
+    EXPECT_FALSE(document["rows"][0].contains("variant"));
+    EXPECT_EQ(document["rows"][3]["variant"], "OV-Ip");
+    EXPECT_EQ(document["rows"][9]["operation"], "verify-expanding");
+    EXPECT_EQ(document["rows"][9]["form"], "pkc-skc");
+
+    // Variants alone: their rows only, and a grid's text without the toolkit's options.
+    const auto alone = mqbench({"sign", "--variant", "OV-Ip-pkc", "--reps", "2", "--keygen-reps", "1", "--seed", "7",
+                                "--csv", dir + "/alone.csv"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const auto pkc = read_csv(dir + "/alone.csv");
+    ASSERT_EQ(pkc.size(), 4u);
+    for (const auto& row : pkc) {
+        EXPECT_EQ(row.at("variant") + " " + row.at("form"), "OV-Ip-pkc pkc");
+        EXPECT_EQ(row.at("grid"), "sign variant=OV-Ip-pkc reps=2 warmup=0 keygen_reps=1");
+    }
+    EXPECT_EQ(pkc[3].at("operation"), "verify-expanding");
+}
+
+TEST(Variants, VerifyPutsTheStandardsKeysBesideTheForms) {
+    const std::string dir = make_temp_dir();
+    const std::string backend(mqkit::engine::best_backend().name());
+    const auto result = mqbench({"verify", "--variant", "OV-Ip,ov-ip-pkc", "--form", "alternative,cyclic,seeded",
+                                 "--reps", "3", "--seed", "7", "--csv", dir + "/v.csv"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const auto rows = read_csv(dir + "/v.csv");
+    const struct {
+        const char* form;
+        const char* variant;
+        const char* key_bytes;
+    } expected[] = {
+        {"alternative", "", "278432"},  {"cyclic", "", "48898"},       {"seeded-aes128ctr", "", "43576"},
+        {"classic", "OV-Ip", "278432"}, {"pkc", "OV-Ip-pkc", "43576"},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        const auto& e = expected[i];
+        const std::string where = identity(row) + row.at("variant");
+        EXPECT_EQ(row.at("form") + " " + row.at("variant"), std::string(e.form) + " " + e.variant) << where;
+        EXPECT_EQ(row.at("command") + row.at("operation") + " " + row.at("field") + " " + row.at("scheme") + " " +
+                      row.at("engine") + " " + row.at("v") + "," + row.at("o") + " " + row.at("n") + "," + row.at("m"),
+                  "verify 256 uov " + backend + " 68,44 112,44")
+            << where;
+        EXPECT_EQ(row.at("key_bytes"), e.key_bytes) << where;
+        EXPECT_EQ(row.at("config") + "/" + row.at("configs"), std::to_string(i) + "/5") << where;
+        EXPECT_FALSE(row.at("speedup_vs_alternative").empty()) << where;  // one group: the alternative form's
+        const bool standard = i >= 3, seeded = i == 2 || i == 4;
+        EXPECT_EQ(row.at("field_ops").empty(), standard) << where;
+        EXPECT_EQ(row.at("expanding_median_ticks").empty(), !seeded) << where;
+        EXPECT_EQ(row.at("setup_ticks").empty(), !seeded) << where;
+        EXPECT_EQ(row.at("setup_bytes"), seeded ? "278432" : "") << where;
+        EXPECT_EQ(row.at("grid"), "verify form=alternative,cyclic,seeded expander=aes128ctr variant=OV-Ip,OV-Ip-pkc "
+                                  "engine=" + backend + " reps=3 warmup=0");
+    }
+    EXPECT_NE(result.out.find("\nGF(256)  UOV(68,44)  OV-Ip-pkc  "), std::string::npos) << result.out;
+
+    // Another engine measures the forms; the standard's keys verify on the best backend only.
+    const auto table = mqbench({"verify", "--variant", "OV-Ip", "--form", "cyclic", "--engine", "table", "--reps",
+                                "2", "--seed", "7", "--csv", dir + "/t.csv"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.err, "mqbench: skipped GF(256) UOV(68,44) OV-Ip table: the standard's keys verify on the "
+                         "engine's best backend, " + backend + "\n");
+    EXPECT_EQ(read_csv(dir + "/t.csv").size(), 1u);
+}
+
+// Shards of a classic and a pkc variant merge (three rows and four); a
+// configuration without its verify-expanding row is missing, and a resumed run
+// measures it again.
+TEST(Variants, ShardsMergeAndResume) {
+    const std::vector<std::string> grid = {"sign", "--variant", "OV-Is,OV-Ip-pkc", "--reps", "2", "--keygen-reps",
+                                           "1", "--seed", "9"};
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(mqbench(with(grid, {"--csv", dir + "/whole.csv"})).status, 0);
+    for (const char* i : {"1", "2"}) {
+        const auto result = mqbench(with(grid, {"--shard", std::string(i) + "/2", "--csv", dir + "/" + i + ".csv"}));
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+    EXPECT_EQ(read_csv(dir + "/1.csv").size(), 3u);
+    EXPECT_EQ(read_csv(dir + "/2.csv").size(), 4u);
+    const auto merged = mqbench({"merge", dir + "/2.csv", dir + "/1.csv", "--csv", dir + "/merged.csv"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, "mqbench: merged 2 configurations from 2 files into " + dir + "/merged.csv\n");
+    std::vector<std::string> whole, joined;
+    for (const auto& row : read_csv(dir + "/whole.csv")) whole.push_back(identity(row) + row.at("variant"));
+    for (const auto& row : read_csv(dir + "/merged.csv")) joined.push_back(identity(row) + row.at("variant"));
+    EXPECT_EQ(joined, whole);
+
+    const std::string second = read_file(dir + "/2.csv");
+    std::ofstream(dir + "/cut.csv") << head(second, 4);
+    const auto cut = mqbench({"merge", dir + "/1.csv", dir + "/cut.csv", "--csv", dir + "/bad.csv"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("1 of 2 configurations are missing (numbers 1)"), std::string::npos) << cut.err;
+    const struct {
+        std::size_t row;
+        const char* column;
+        const char* value;
+        const char* message;
+    } bad[] = {
+        {0, "variant", "OV-Iq", "2.csv line 2: variant \"OV-Iq\" is not one of sign's"},
+        {0, "variant", "ov-ip-pkc", "variant \"ov-ip-pkc\" is not one of sign's"},
+        {3, "variant", "OV-Ip", "operation \"verify-expanding\" does not belong to sign"},
+        {3, "command", "verify", "operation \"verify-expanding\" does not belong to verify"},
+    };
+    for (const auto& c : bad) {
+        std::ofstream(dir + "/bad-2.csv", std::ios::trunc) << with_field(second, c.row, c.column, c.value);
+        const auto result = mqbench({"merge", dir + "/1.csv", dir + "/bad-2.csv", "--csv", dir + "/bad.csv"});
+        EXPECT_EQ(result.status, 1) << c.value;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.value << ": " << result.err;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/bad.csv"));
+
+    // OV-Is whole, OV-Ip-pkc without its last row: only OV-Ip-pkc is measured again.
+    std::ofstream(dir + "/kept.csv") << head(read_file(dir + "/whole.csv"), 7);
+    const auto resumed = mqbench(with(grid, {"--csv", dir + "/resumed.csv", "--resume", dir + "/kept.csv"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("mqbench: --resume: 1 of 2 configurations from"), std::string::npos) << resumed.err;
+    EXPECT_EQ(read_csv(dir + "/resumed.csv").size(), 7u);
+}
+
+TEST(Variants, Refusals) {
+    const std::string names = "OV-Is,OV-Is-pkc,OV-Is-pkc-skc,OV-Ip,OV-Ip-pkc,OV-Ip-pkc-skc,OV-III,OV-III-pkc,"
+                              "OV-III-pkc-skc,OV-V,OV-V-pkc,OV-V-pkc-skc,OV-Ip-r3,OV-Ip-r3-pkc,OV-Ip-r3-pkc-skc,"
+                              "OV-III-r3,OV-III-r3-pkc,OV-III-r3-pkc-skc,OV-V-r3,OV-V-r3-pkc,OV-V-r3-pkc-skc";
+    const std::string sizes = ": acts on the sizes of --v/--o, --v1/--o1/--o2 and --param, and none is given "
+                              "(each --variant is measured at its own set's sizes and field)\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"sign", "--variant", "OV-Iq"}, "mqbench: --variant: \"OV-Iq\" is not one of " + names + "\n"},
+        {{"verify", "--variant", "OV-Ip,uov-Ip"},
+         "mqbench: --variant: \"OV-Ip,uov-Ip\" names \"uov-Ip\", which is not one of " + names + "\n"},
+        {{"sign", "--variant", ""}, "mqbench: --variant: \"\" is not one of " + names + "\n"},
+        {{"sign", "--variant", "ov-ip,OV-IP"}, "mqbench: --variant: \"ov-ip,OV-IP\" names \"OV-IP\" twice\n"},
+        {{"verify", "--variant", "OV-Ip,OV-Ip-classic"},
+         "mqbench: --variant: \"OV-Ip,OV-Ip-classic\" names OV-Ip twice\n"},
+        {{"sign", "--variant", "OV-Ip", "--structure", "cyclic"}, "mqbench: --structure" + sizes},
+        {{"sign", "--variant", "OV-Ip", "--field", "16"}, "mqbench: --field" + sizes},
+        {{"verify", "--variant", "OV-Ip", "--scheme", "rainbow"}, "mqbench: --scheme" + sizes},
+    };
+    for (const auto& c : cases) {
+        const auto result = mqbench(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.out, "");
+    }
 }
 
 // ---------------------------------------------------------------------------
