@@ -1,17 +1,20 @@
-// The standard UOV's key generation, signing and verification, each variant's
-// set of both rounds (the classic format; pkc-skc signing adds the key's
-// expansion). Each operation is timed on its own with the time-stamp counter;
+// The standard UOV's key generation, signing and verification, every variant
+// of both rounds (OV-Ip is the classic format, OV-Ip-pkc, OV-Ip-pkc-skc).
+// Each operation is timed on its own with the time-stamp counter;
 // `median_ticks` is the median over the run.
-//   keygen/SET           sk_seed from the system, the key's parts, pk and sk encoded
-//   sign/SET             s || salt for a 32-byte message: hash, salt from the
-//                        system, vinegar, the linear system (the public code's work)
-//   verify/SET           a classic key prepared once (packed for the engine),
-//                        the hash of the 32-byte message included
-//   verify_expanding/SET a pkc key expanded at every verification (AES-128-CTR
-//                        of P1 and P2), walked row by row on the kernels
-//                        (GF(16): packed for the engine each time)
-// keygen_on/ and sign_on/ time each constant-time kernel set this processor
-// runs, verify_on/ each engine backend.
+//   keygen/VARIANT           sk_seed from the system, the key's parts, pk and sk
+//                            encoded (crypto_sign_keypair's work)
+//   sign/VARIANT             s || salt for a 32-byte message: hash, salt from the
+//                            system, vinegar, the linear system (the public code's
+//                            work); a pkc-skc key (its 32-byte sk_seed) expanded at
+//                            every signature, as crypto_sign does, the others loaded once
+//   verify/VARIANT           the key prepared once (a pkc key expanded, packed for
+//                            the engine), the hash of the 32-byte message included
+//   verify_expanding/VARIANT a pkc or pkc-skc key expanded at every verification
+//                            (AES-128-CTR of P1 and P2), walked row by row on the
+//                            kernels (GF(16): packed for the engine each time)
+// keygen_on/ and sign_on/ time the classic format of each set on each
+// constant-time kernel set this processor runs.
 
 #include <benchmark/benchmark.h>
 
@@ -34,12 +37,6 @@ namespace ct = mqkit::sign::ct;
 
 using mqkit::bench::measure_ticks;
 
-const Variant& with_format(const Variant& classic, Format format) {
-    for (const Variant& v : variants())
-        if (v.set == classic.set && v.format == format) return v;
-    return classic;
-}
-
 mqkit::SecretBytes system_bytes(std::size_t size) {
     mqkit::SecretBytes bytes(size);
     if (!mqkit::sign::system_random_bytes(bytes.data(), size)) throw std::runtime_error("no random bytes");
@@ -56,11 +53,13 @@ void keygen(benchmark::State& state, const Variant* v) {
 
 void sign(benchmark::State& state, const Variant* v) {
     const KeyMaterial key = expand_secret_seed(*v, system_bytes(kSkSeedBytes));
-    const SigningKey signer(*v, secret_key_bytes(key));
+    const mqkit::SecretBytes secret_key = secret_key_bytes(key);
+    const SigningKey signer(*v, secret_key);
     const Bytes message(32, 'm');
     measure_ticks(state, [&] {
         Salt salt;
         mqkit::sign::system_random_bytes(salt.data(), salt.size());
+        if (v->format == Format::pkc_skc) return SigningKey(*v, secret_key).sign(message, salt);
         return signer.sign(message, salt);
     });
 }
@@ -102,24 +101,23 @@ void on_set(benchmark::State& state, const char* set, Body&& body) {
 
 void register_benchmarks() {
     for (const Variant& v : variants()) {
-        if (v.format != Format::classic) continue;
         const Variant* p = &v;
-        const std::string set = v.set_name();
-        benchmark::RegisterBenchmark(("keygen/" + set).c_str(), keygen, p)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("sign/" + set).c_str(), sign, p)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("verify/" + set).c_str(), verify, p)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("verify_expanding/" + set + "-pkc").c_str(), verify_expanding,
-                                     &with_format(v, Format::pkc))
-            ->Unit(benchmark::kMicrosecond);
-        if (v.q != 256) continue;  // GF(16) does not use the kernel sets
+        const std::string name = v.name;
+        benchmark::RegisterBenchmark(("keygen/" + name).c_str(), keygen, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("sign/" + name).c_str(), sign, p)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("verify/" + name).c_str(), verify, p)->Unit(benchmark::kMicrosecond);
+        if (v.format != Format::classic)
+            benchmark::RegisterBenchmark(("verify_expanding/" + name).c_str(), verify_expanding, p)
+                ->Unit(benchmark::kMicrosecond);
+        if (v.q != 256 || v.format != Format::classic) continue;  // GF(16) does not use the kernel sets
         for (const ct::Backend& backend : ct::backends()) {
             if (!backend.runs_here()) continue;
-            const char* name = backend.name;
-            benchmark::RegisterBenchmark(("keygen_on/" + std::string(name) + "/" + set).c_str(),
-                                         [=](benchmark::State& s) { on_set(s, name, [&](auto& st) { keygen(st, p); }); })
+            const char* kernels = backend.name;
+            benchmark::RegisterBenchmark(("keygen_on/" + std::string(kernels) + "/" + name).c_str(),
+                                         [=](benchmark::State& s) { on_set(s, kernels, [&](auto& st) { keygen(st, p); }); })
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("sign_on/" + std::string(name) + "/" + set).c_str(),
-                                         [=](benchmark::State& s) { on_set(s, name, [&](auto& st) { sign(st, p); }); })
+            benchmark::RegisterBenchmark(("sign_on/" + std::string(kernels) + "/" + name).c_str(),
+                                         [=](benchmark::State& s) { on_set(s, kernels, [&](auto& st) { sign(st, p); }); })
                 ->Unit(benchmark::kMicrosecond);
         }
     }
