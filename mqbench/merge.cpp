@@ -257,10 +257,14 @@ int run_merge(const std::vector<std::string>& files, const std::string& csv_path
     }
     if (!outputs.write(text, json, err)) return 1;
     std::string written;
-    for (const std::string* path : {&csv_path, &json_path, &plot_path})
+    bool to_standard_output = false;
+    for (const std::string* path : {&csv_path, &json_path, &plot_path}) {
         if (!path->empty()) written += (written.empty() ? "" : ", ") + *path;
-    out << "mqbench: merged " << configurations << " configurations from " << files.size() << " files into "
-        << written << "\n";
+        to_standard_output = to_standard_output || *path == "-";
+    }
+    // After a file written to standard output, the line would spoil it.
+    (to_standard_output ? err : out) << "mqbench: merged " << configurations << " configurations from "
+                                     << files.size() << " files into " << written << "\n";
     return 0;
 }
 

@@ -950,6 +950,11 @@ TEST(Merge, WritesTheJsonOfARunAndNeedsNoCsv) {
     ASSERT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out, "mqbench: merged 4 configurations from 2 files into " + dir + "/b.csv, " + dir + "/b.json\n");
     EXPECT_EQ(nlohmann::json::parse(read_file(dir + "/b.json"))["rows"], document["rows"]);
+    // On standard output the document alone, the line saying so on standard error.
+    const auto piped = mqbench({"merge", dir + "/1.csv", dir + "/2.csv", "--json", "-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(nlohmann::json::parse(piped.out)["rows"], document["rows"]);
+    EXPECT_EQ(piped.err, "mqbench: merged 4 configurations from 2 files into -\n");
     if (std::system("/usr/bin/python3 -c 'import matplotlib' 2>/dev/null") != 0) GTEST_SKIP() << "no matplotlib";
     const auto plot = mqbench({"merge", dir + "/1.csv", dir + "/2.csv", "--plot", dir + "/p.svg"});
     ASSERT_EQ(plot.status, 0) << plot.err;
