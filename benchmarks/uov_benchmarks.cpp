@@ -109,7 +109,7 @@ void register_benchmarks() {
         if (v.format != Format::classic)
             benchmark::RegisterBenchmark(("verify_expanding/" + name).c_str(), verify_expanding, p)
                 ->Unit(benchmark::kMicrosecond);
-        if (v.q != 256 || v.format != Format::classic) continue;  // GF(16) does not use the kernel sets
+        if (v.format != Format::classic) continue;
         for (const ct::Backend& backend : ct::backends()) {
             if (!backend.runs_here()) continue;
             const char* kernels = backend.name;

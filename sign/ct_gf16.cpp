@@ -1,9 +1,11 @@
-// GF(16) kernels on elements held one to a byte (values 0..15), the layout of
-// the signer's coefficient vectors in both fields. Portable: sixteen bytes at
-// a time, a scalar taken bit by bit through masks in registers. The prepared
-// forms of the other sets are made here too: AVX2's shuffle table (the
-// scalar's products with 0..15; the high-nibble table stays zero, as every
-// high nibble is), GFNI's affine matrix of the product by the scalar.
+// GF(16) kernels on bytes whose two nibbles are elements each, the product
+// taken nibble by nibble: vectors of one element a byte (values 0..15, the
+// signer's coefficient vectors in both fields) and the standard UOV's packed
+// vectors (two elements a byte) alike. Portable: sixteen bytes at a time, a
+// scalar taken bit by bit through masks in registers. The prepared forms of
+// the other sets are made here too: AVX2's shuffle tables (the scalar's
+// products with 0..15, and the same in the high nibble), GFNI's affine matrix
+// of the product by the scalar in each nibble.
 
 #include <algorithm>
 #include <cstring>
@@ -30,11 +32,12 @@ inline void add_store(std::uint8_t* p, std::size_t bytes, Bytes value) {
     else std::memcpy(p, &x, bytes);
 }
 
-// Every element times x: doubled, and x^4 = x + 1 folded back where it appears.
+// Every nibble times x: shifted, and x^4 = x + 1 added where its top bit was
+// set (in 64-bit lanes: the masks keep each nibble's bits inside it).
 inline Bytes times_x(Bytes x) {
-    const Bytes t = x + x;
-    const Bytes top = (Bytes)((t & 0x10) != 0);
-    return (t ^ (top & 0x13));
+    typedef std::uint64_t Lanes __attribute__((vector_size(16)));
+    const Lanes w = (Lanes)x, top = (w >> 3) & 0x1111111111111111ULL;
+    return (Bytes)(((w & 0x7777777777777777ULL) << 1) ^ top ^ (top << 1));
 }
 
 inline void opaque(Bytes& x) {
@@ -114,21 +117,25 @@ void prepare_as_byte(Prepared* out, const std::uint8_t* s, std::size_t count) {
     }
 }
 
-// Byte i of row b: i * x^b (public constants).
+// Byte i of row b: i * x^b, and in bytes 16 + i the same in the high nibble
+// (public constants).
 struct Powers {
-    alignas(16) std::uint8_t row[4][16];
+    alignas(16) std::uint8_t row[4][32];
 };
 constexpr Powers make_powers() {
     Powers p{};
     for (int b = 0; b < 4; ++b)
-        for (int i = 0; i < 16; ++i) p.row[b][i] = static_cast<std::uint8_t>(gf16::product(i, 1 << b));
+        for (int i = 0; i < 16; ++i) {
+            p.row[b][i] = static_cast<std::uint8_t>(gf16::product(i, 1 << b));
+            p.row[b][16 + i] = static_cast<std::uint8_t>(p.row[b][i] << 4);
+        }
     return p;
 }
 constexpr Powers kPowers = make_powers();
 
-// The affine matrix of the product by x^b (gf2p8affineqb: row i, bit i of
-// the result, in byte 7 - i; column c for bit c of the operand). The matrix
-// of the product by s is the sum of those of its bits.
+// The affine matrix of the product by x^b in each nibble (gf2p8affineqb: row
+// i, bit i of the result, in byte 7 - i; column c for bit c of the operand).
+// The matrix of the product by s is the sum of those of its bits.
 struct Matrices {
     std::uint64_t of_power[4];
 };
@@ -138,7 +145,9 @@ constexpr Matrices make_matrices() {
         for (int c = 0; c < 4; ++c) {
             const int column = gf16::product(1 << c, 1 << b);
             for (int i = 0; i < 4; ++i)
-                if ((column >> i) & 1) m.of_power[b] |= std::uint64_t{1} << (8 * (7 - i) + c);
+                if ((column >> i) & 1)
+                    for (int nibble = 0; nibble < 8; nibble += 4)
+                        m.of_power[b] |= std::uint64_t{1} << (8 * (7 - nibble - i) + nibble + c);
         }
     return m;
 }
@@ -147,14 +156,15 @@ constexpr Matrices kMatrices = make_matrices();
 }  // namespace
 
 void prepare_gf16_tables(Prepared* out, const std::uint8_t* s, std::size_t count) {
-    Bytes rows[4];
-    for (int b = 0; b < 4; ++b) std::memcpy(&rows[b], kPowers.row[b], 16);
+    Bytes rows[4][2];
+    for (int b = 0; b < 4; ++b) std::memcpy(&rows[b], kPowers.row[b], 32);
     for (std::size_t j = 0; j < count; ++j) {
         const Masks m(s[j]);
-        Bytes t = rows[0] & m.m[0];
-        for (int b = 1; b < 4; ++b) t ^= rows[b] & m.m[b];
-        std::memcpy(out[j].bytes, &t, 16);
-        std::memset(out[j].bytes + 16, 0, 16);
+        for (int half = 0; half < 2; ++half) {
+            Bytes t = rows[0][half] & m.m[0];
+            for (int b = 1; b < 4; ++b) t ^= rows[b][half] & m.m[b];
+            std::memcpy(out[j].bytes + 16 * half, &t, 16);
+        }
     }
 }
 

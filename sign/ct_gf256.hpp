@@ -46,8 +46,9 @@ struct Backend {
     const char* name;
     Kernels kernels;
     bool on_this_processor;
-    // The same products over GF(16) = GF(2)[x]/(x^4 + x + 1), on vectors of
-    // one element a byte (values 0..15) and scalars 0..15.
+    // The same products over GF(16) = GF(2)[x]/(x^4 + x + 1), scalars 0..15,
+    // on vectors whose bytes hold an element in each nibble: one element a
+    // byte (values 0..15) or two, packed as the standard UOV packs them.
     Kernels gf16;
     bool runs_here() const { return on_this_processor; }
 };

@@ -7,9 +7,9 @@
 namespace mqkit::sign::ct {
 
 extern const Kernels portable_kernels;
-extern const Kernels portable_gf16_kernels;  // ct_gf16.cpp: GF(16), one element a byte
+extern const Kernels portable_gf16_kernels;  // ct_gf16.cpp: GF(16), an element in each nibble
 // The GF(16) prepared forms of the x86 sets (ct_gf16.cpp): AVX2's shuffle
-// table of the scalar's products, GFNI's affine matrix of the product.
+// tables of the scalar's products, GFNI's affine matrix of the product.
 void prepare_gf16_tables(Prepared* out, const std::uint8_t* s, std::size_t count);
 void prepare_gf16_matrices(Prepared* out, const std::uint8_t* s, std::size_t count);
 #if defined(MQKIT_ENGINE_X86)

@@ -27,7 +27,7 @@ struct Arithmetic {
 };
 
 extern const Arithmetic gf256_arithmetic;  // the signer's kernels (sign/ct_gf256.hpp)
-extern const Arithmetic gf16_arithmetic;   // packed nibbles in 64-bit words
+extern const Arithmetic gf16_arithmetic;   // the same kernels' GF(16) set, on packed vectors
 
 inline const Arithmetic& arithmetic_of(const Variant& variant) {
     return variant.q == 256 ? gf256_arithmetic : gf16_arithmetic;

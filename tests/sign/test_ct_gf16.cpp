@@ -1,8 +1,9 @@
 // The GF(16) kernels of every set the processor runs against scalar GF(16)
 // products (gf16::ct::mul), and the solver over GF(16): edge scalars (0, 1,
-// 8, 15) and seeded random ones, vectors of values 0..15 at lengths around
-// the 16-, 32- and 64-byte blocks, unaligned strides, guard bytes around the
-// outputs that must stay as they were.
+// 8, 15) and seeded random ones, vectors of values 0..15 and packed vectors
+// (an element in each nibble) at lengths around the 16-, 32- and 64-byte
+// blocks, unaligned strides, guard bytes around the outputs that must stay as
+// they were.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,11 @@ std::vector<std::uint8_t> scalars(std::mt19937& rng, std::size_t count, int vari
     return s;
 }
 
+// The product of s and each nibble of x.
+std::uint8_t times(std::uint8_t s, std::uint8_t x) {
+    return static_cast<std::uint8_t>(gf16::ct::mul(s, x & 0xF) | gf16::ct::mul(s, x >> 4) << 4);
+}
+
 TEST(SignConstantTimeKernelsGf16, EverySetIsTheFieldProduct) {
     for (const Backend& b : backends()) {
         if (!b.runs_here()) {
@@ -55,12 +61,13 @@ TEST(SignConstantTimeKernelsGf16, EverySetIsTheFieldProduct) {
         std::size_t case_index = 0;
         for (std::size_t len : kLengths)
             for (std::size_t count : kCounts)
-                for (int variant = 0; variant < 6; ++variant) {
+                for (int variant = 0; variant < 12; ++variant) {
+                    const bool packed = variant >= 6;
                     const std::size_t outputs = 1 + case_index++ % kMaxOutputs;
                     const std::size_t stride = len + 1 + variant % 2 * 16;
                     const std::size_t out_stride = len + 3;
-                    const auto s = scalars(rng, count * kScalarStride, variant);
-                    const auto vectors = elements(rng, 3 + stride * count + len);
+                    const auto s = scalars(rng, count * kScalarStride, variant % 6);
+                    const auto vectors = (packed ? bytes : elements)(rng, 3 + stride * count + len);
                     const auto start = bytes(rng, 2 * kGuard + std::max(stride * count, out_stride * kMaxOutputs) + len);
                     std::vector<Prepared> p(s.size() + 1);
                     k.prepare(p.data(), s.data(), s.size());
@@ -72,11 +79,11 @@ TEST(SignConstantTimeKernelsGf16, EverySetIsTheFieldProduct) {
                     auto want_s = start, want_g = start, want_p = start;
                     for (std::size_t j = 0; j < count; ++j)
                         for (std::size_t i = 0; i < len; ++i) {
-                            want_s[kGuard + j * stride + i] ^= gf16::ct::mul(s[j], vectors[3 + i]);
-                            want_g[kGuard + i] ^= gf16::ct::mul(s[j], vectors[3 + j * stride + i]);
+                            want_s[kGuard + j * stride + i] ^= times(s[j], vectors[3 + i]);
+                            want_g[kGuard + i] ^= times(s[j], vectors[3 + j * stride + i]);
                             for (std::size_t c = 0; c < outputs; ++c)
                                 want_p[kGuard + c * out_stride + i] ^=
-                                    gf16::ct::mul(s[j * kScalarStride + c], vectors[3 + j * stride + i]);
+                                    times(s[j * kScalarStride + c], vectors[3 + j * stride + i]);
                         }
                     const std::string label = std::string(b.name) + " len " + std::to_string(len) + " count " +
                                               std::to_string(count) + " outputs " + std::to_string(outputs) +
