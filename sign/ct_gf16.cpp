@@ -2,7 +2,7 @@
 // taken nibble by nibble: vectors of one element a byte (values 0..15, the
 // signer's coefficient vectors in both fields) and the standard UOV's packed
 // vectors (two elements a byte) alike. Portable: sixteen bytes at a time, a
-// scalar taken bit by bit through masks in registers. The prepared forms of
+// scalar taken bit by bit through its masks. The prepared forms of
 // the other sets are made here too: AVX2's shuffle tables (the scalar's
 // products with 0..15, and the same in the high nibble), GFNI's affine matrix
 // of the product by the scalar in each nibble.
@@ -19,6 +19,7 @@ namespace mqkit::sign::ct {
 namespace {
 
 typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+typedef std::uint64_t Lanes __attribute__((vector_size(16)));
 
 inline Bytes load(const std::uint8_t* p, std::size_t bytes) {
     Bytes x = {};
@@ -35,11 +36,11 @@ inline void add_store(std::uint8_t* p, std::size_t bytes, Bytes value) {
 // Every nibble times x: shifted, and x^4 = x + 1 added where its top bit was
 // set (in 64-bit lanes: the masks keep each nibble's bits inside it).
 inline Bytes times_x(Bytes x) {
-    typedef std::uint64_t Lanes __attribute__((vector_size(16)));
     const Lanes w = (Lanes)x, top = (w >> 3) & 0x1111111111111111ULL;
     return (Bytes)(((w & 0x7777777777777777ULL) << 1) ^ top ^ (top << 1));
 }
 
+// Keeps the compiler from proving that every byte of x is the same.
 inline void opaque(Bytes& x) {
 #if defined(__x86_64__) || defined(__i386__)
     __asm__("" : "+x"(x));
@@ -48,16 +49,26 @@ inline void opaque(Bytes& x) {
 #endif
 }
 
-// All ones in every byte where bit b of the scalar is set, b < 4.
+// The portable prepared form: the scalar's four bit masks, all ones where its
+// bit b is set, as 64-bit words in bytes 8b .. 8b + 7; here in every lane.
 struct Masks {
     Bytes m[4];
-    Masks() = default;
-    explicit Masks(std::uint8_t s) {
-        Bytes t = Bytes{} + s;
-        opaque(t);
-        for (int b = 0; b < 4; ++b) m[b] = (Bytes)(((t >> b) & 1) != 0);
+    explicit Masks(const Prepared& p) {
+        for (int b = 0; b < 4; ++b) {
+            std::uint64_t mask;
+            std::memcpy(&mask, p.bytes + 8 * b, sizeof mask);
+            m[b] = (Bytes)(Lanes{} + mask);
+        }
     }
 };
+
+void prepare_masks(Prepared* out, const std::uint8_t* s, std::size_t count) {
+    for (std::size_t j = 0; j < count; ++j)
+        for (int b = 0; b < 4; ++b) {
+            const std::uint64_t mask = value_barrier(0ULL - ((static_cast<std::uint64_t>(s[j]) >> b) & 1U));
+            std::memcpy(out[j].bytes + 8 * b, &mask, sizeof mask);
+        }
+}
 
 void scatter(std::uint8_t* out, std::size_t stride, const std::uint8_t* v, const Prepared* s, std::size_t count,
              std::size_t len) {
@@ -70,7 +81,7 @@ void scatter(std::uint8_t* out, std::size_t stride, const std::uint8_t* v, const
             for (int b = 1; b < 4; ++b) powers[c][b] = times_x(powers[c][b - 1]);
         }
         for (std::size_t j = 0; j < count; ++j) {
-            const Masks m(s[j].bytes[0]);
+            const Masks m(s[j]);
             for (std::size_t c = 0; c < blocks; ++c) {
                 Bytes r = powers[c][0] & m.m[0];
                 for (int b = 1; b < 4; ++b) r ^= powers[c][b] & m.m[b];
@@ -81,54 +92,50 @@ void scatter(std::uint8_t* out, std::size_t stride, const std::uint8_t* v, const
     }
 }
 
-// The sums of the vectors whose scalar has bit b, combined by Horner.
-void gather(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s, std::size_t count,
-            std::size_t len) {
-    constexpr std::size_t kGroup = 64;
-    Masks masks[kGroup];
-    for (std::size_t j0 = 0; j0 < count; j0 += kGroup) {
-        const std::size_t group = std::min(kGroup, count - j0);
-        for (std::size_t j = 0; j < group; ++j) masks[j] = Masks(s[j0 + j].bytes[0]);
-        for (std::size_t off = 0; off < len; off += 16) {
-            const std::size_t bytes = std::min<std::size_t>(16, len - off);
-            Bytes planes[4] = {};
-            const std::uint8_t* x = v + j0 * stride + off;
-            for (std::size_t j = 0; j < group; ++j, x += stride) {
-                const Bytes block = load(x, bytes);
-                for (int b = 0; b < 4; ++b) planes[b] ^= block & masks[j].m[b];
+// out += sum over j < count of s[j * s_stride] (v + j*stride), two 16-byte
+// blocks a pass: the vectors whose scalar has bit b are summed into plane b,
+// and the planes combined by Horner, so no vector is multiplied by x in the
+// loop.
+void gather_strided(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s,
+                    std::size_t s_stride, std::size_t count, std::size_t len) {
+    for (std::size_t off = 0; off < len; off += 32) {
+        const std::size_t first = std::min<std::size_t>(16, len - off), second = std::min<std::size_t>(16, len - off - first);
+        Bytes planes[2][4] = {};
+        const std::uint8_t* x = v + off;
+        for (std::size_t j = 0; j < count; ++j, x += stride) {
+            const Masks m(s[j * s_stride]);
+            const Bytes a = load(x, first), b = load(x + 16, second);
+            for (int bit = 0; bit < 4; ++bit) {
+                planes[0][bit] ^= a & m.m[bit];
+                planes[1][bit] ^= b & m.m[bit];
             }
-            Bytes r = planes[3];
-            for (int b = 2; b >= 0; --b) r = times_x(r) ^ planes[b];
-            add_store(out + off, bytes, r);
+        }
+        for (int half = 0; half < 2; ++half) {
+            Bytes r = planes[half][3];
+            for (int bit = 2; bit >= 0; --bit) r = times_x(r) ^ planes[half][bit];
+            add_store(out + off + 16 * half, half == 0 ? first : second, r);
         }
     }
-    wipe(masks, std::min(kGroup, count) * sizeof(Masks));
+}
+
+void gather(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s, std::size_t count,
+            std::size_t len) {
+    gather_strided(out, v, stride, s, 1, count, len);
 }
 
 void product(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
              const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len) {
-    for (std::size_t j = 0; j < count; ++j) scatter(out, out_stride, v + j * v_stride, s + j * s_stride, outputs, len);
+    for (std::size_t c = 0; c < outputs; ++c) gather_strided(out + c * out_stride, v, v_stride, s + c, s_stride, count, len);
 }
 
-void prepare_as_byte(Prepared* out, const std::uint8_t* s, std::size_t count) {
-    for (std::size_t j = 0; j < count; ++j) {
-        std::memset(out[j].bytes, 0, sizeof out[j].bytes);
-        out[j].bytes[0] = s[j];
-    }
-}
-
-// Byte i of row b: i * x^b, and in bytes 16 + i the same in the high nibble
-// (public constants).
+// Byte i of row b: i * x^b (public constants).
 struct Powers {
-    alignas(16) std::uint8_t row[4][32];
+    alignas(16) std::uint8_t row[4][16];
 };
 constexpr Powers make_powers() {
     Powers p{};
     for (int b = 0; b < 4; ++b)
-        for (int i = 0; i < 16; ++i) {
-            p.row[b][i] = static_cast<std::uint8_t>(gf16::product(i, 1 << b));
-            p.row[b][16 + i] = static_cast<std::uint8_t>(p.row[b][i] << 4);
-        }
+        for (int i = 0; i < 16; ++i) p.row[b][i] = static_cast<std::uint8_t>(gf16::product(i, 1 << b));
     return p;
 }
 constexpr Powers kPowers = make_powers();
@@ -156,15 +163,16 @@ constexpr Matrices kMatrices = make_matrices();
 }  // namespace
 
 void prepare_gf16_tables(Prepared* out, const std::uint8_t* s, std::size_t count) {
-    Bytes rows[4][2];
-    for (int b = 0; b < 4; ++b) std::memcpy(&rows[b], kPowers.row[b], 32);
+    Bytes rows[4];
+    for (int b = 0; b < 4; ++b) std::memcpy(&rows[b], kPowers.row[b], 16);
     for (std::size_t j = 0; j < count; ++j) {
-        const Masks m(s[j]);
-        for (int half = 0; half < 2; ++half) {
-            Bytes t = rows[0][half] & m.m[0];
-            for (int b = 1; b < 4; ++b) t ^= rows[b][half] & m.m[b];
-            std::memcpy(out[j].bytes + 16 * half, &t, 16);
-        }
+        Bytes scalar = Bytes{} + s[j];
+        opaque(scalar);
+        Bytes t = {};
+        for (int b = 0; b < 4; ++b) t ^= rows[b] & (Bytes)(((scalar >> b) & 1) != 0);
+        const Bytes high = (Bytes)((Lanes)t << 4);  // every byte of t is below 16
+        std::memcpy(out[j].bytes, &t, 16);
+        std::memcpy(out[j].bytes + 16, &high, 16);
     }
 }
 
@@ -177,6 +185,6 @@ void prepare_gf16_matrices(Prepared* out, const std::uint8_t* s, std::size_t cou
     }
 }
 
-const Kernels portable_gf16_kernels = {prepare_as_byte, scatter, gather, product};
+const Kernels portable_gf16_kernels = {prepare_masks, scatter, gather, product};
 
 }  // namespace mqkit::sign::ct

@@ -18,7 +18,8 @@ namespace mqkit::sign::ct {
 // A scalar as one kernel set keeps it. AVX2: its products with the sixteen
 // low nibbles (bytes 0-15) and the sixteen high nibbles (16-31), looked up with
 // byte shuffles inside registers; GFNI: the scalar in every byte; portable:
-// the scalar in byte 0.
+// the scalar in byte 0. Over GF(16) (ct_gf16.cpp): the same tables for AVX2,
+// the product's affine matrix for GFNI, the scalar's bit masks for portable.
 struct alignas(32) Prepared {
     std::uint8_t bytes[32];
 };
