@@ -1,9 +1,10 @@
 // GFNI kernels with the many-output product on 64-byte registers, compiled for
 // AVX-512 (F, BW) and GFNI: a 48-byte vector (44 polynomials) is one product
 // instead of a 32- and a 16-byte one, and 32 registers hold twice the outputs.
-// Scatter and gather, which load and store their outputs at every product,
-// stay on 32-byte registers: masked 64-byte stores are slow on some of these
-// processors.
+// Gather, which stores its sum once, runs on 64-byte registers too (a partial
+// last register loaded under a mask, stored through plain stores). Scatter,
+// which loads and stores its outputs at every product, stays on 32-byte
+// registers: masked 64-byte stores are slow on some of these processors.
 
 #include "sign/ct_gfni.inc"
 
@@ -61,62 +62,132 @@ struct Gf16x64 {
     }
 };
 
-// C outputs in registers; two vectors a step, their products added to a sum
-// in one three-way xor.
-template <class F, int C>
+// C outputs of Z registers each (the last one `bytes - 64 (Z - 1)` bytes)
+// in registers: each scalar is broadcast once for all Z. Two vectors a step,
+// their products added to a sum in one three-way xor.
+template <class F, int C, int Z>
 void product512_tile(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
                      const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t bytes) {
-    __m512i acc[C];
+    __m512i acc[C][Z];
+    std::size_t size[Z];
+#pragma GCC unroll 4
+    for (int z = 0; z < Z; ++z) size[z] = z + 1 < Z ? 64 : bytes - 64 * (Z - 1);
     // Unrolled in full: otherwise GCC keeps the sums in memory as well.
 #pragma GCC unroll 16
-    for (int c = 0; c < C; ++c) acc[c] = _mm512_setzero_si512();
+    for (int c = 0; c < C; ++c)
+#pragma GCC unroll 4
+        for (int z = 0; z < Z; ++z) acc[c][z] = _mm512_setzero_si512();
     std::size_t j = 0;
     for (; j + 2 <= count; j += 2, v += 2 * v_stride, s += 2 * s_stride) {
-        const __m512i a0 = load512(v, bytes), a1 = load512(v + v_stride, bytes);
+        __m512i a0[Z], a1[Z];
+#pragma GCC unroll 4
+        for (int z = 0; z < Z; ++z) {
+            a0[z] = load512(v + 64 * z, size[z]);
+            a1[z] = load512(v + v_stride + 64 * z, size[z]);
+        }
 #pragma GCC unroll 16
-        for (int c = 0; c < C; ++c)
-            acc[c] = _mm512_ternarylogic_epi64(acc[c], F::mul(a0, F::table512(s[c])),
-                                               F::mul(a1, F::table512(s[s_stride + c])), 0x96);
+        for (int c = 0; c < C; ++c) {
+            const __m512i t0 = F::table512(s[c]), t1 = F::table512(s[s_stride + c]);
+#pragma GCC unroll 4
+            for (int z = 0; z < Z; ++z)
+                acc[c][z] = _mm512_ternarylogic_epi64(acc[c][z], F::mul(a0[z], t0), F::mul(a1[z], t1), 0x96);
+        }
     }
     if (j < count) {
-        const __m512i a = load512(v, bytes);
+        __m512i a[Z];
+#pragma GCC unroll 4
+        for (int z = 0; z < Z; ++z) a[z] = load512(v + 64 * z, size[z]);
 #pragma GCC unroll 16
-        for (int c = 0; c < C; ++c) acc[c] = _mm512_xor_si512(acc[c], F::mul(a, F::table512(s[c])));
+        for (int c = 0; c < C; ++c) {
+            const __m512i t = F::table512(s[c]);
+#pragma GCC unroll 4
+            for (int z = 0; z < Z; ++z) acc[c][z] = _mm512_xor_si512(acc[c][z], F::mul(a[z], t));
+        }
     }
 #pragma GCC unroll 16
-    for (int c = 0; c < C; ++c) add_store512(out + c * out_stride, bytes, acc[c]);
+    for (int c = 0; c < C; ++c)
+#pragma GCC unroll 4
+        for (int z = 0; z < Z; ++z) add_store512(out + c * out_stride + 64 * z, size[z], acc[c][z]);
 }
 
-template <class F, int C>
+template <class F, int C, int Z>
 void product512_rest(std::size_t rest, std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v,
                      std::size_t v_stride, const Prepared* s, std::size_t s_stride, std::size_t count,
                      std::size_t bytes) {
     if constexpr (C > 0) {
-        if (rest == C) return product512_tile<F, C>(out, out_stride, v, v_stride, s, s_stride, count, bytes);
-        product512_rest<F, C - 1>(rest, out, out_stride, v, v_stride, s, s_stride, count, bytes);
+        if (rest == C) return product512_tile<F, C, Z>(out, out_stride, v, v_stride, s, s_stride, count, bytes);
+        product512_rest<F, C - 1, Z>(rest, out, out_stride, v, v_stride, s, s_stride, count, bytes);
     }
 }
 
+// Every tile of outputs over one pass of Z registers.
+template <class F, int Z>
+void product512_pass(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
+                     const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs,
+                     std::size_t bytes) {
+    constexpr int kTile = 8;
+    std::size_t c = 0;
+    for (; c + kTile <= outputs; c += kTile)
+        product512_tile<F, kTile, Z>(out + c * out_stride, out_stride, v, v_stride, s + c, s_stride, count, bytes);
+    product512_rest<F, kTile - 1, Z>(outputs - c, out + c * out_stride, out_stride, v, v_stride, s + c, s_stride,
+                                     count, bytes);
+}
+
+// Passes of two registers (128 bytes): a 72- or 96-byte vector (OV-III's
+// and OV-V's polynomials) is one pass, each vector loaded and each scalar
+// broadcast once.
 template <class F>
 void product512(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
                 const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len) {
     if (len <= 32) return F::narrow(out, out_stride, v, v_stride, s, s_stride, count, outputs, len);  // one 32-byte register
-    constexpr int kTile = 8;
-    for (std::size_t off = 0; off < len; off += 64) {
-        const std::size_t bytes = len - off < 64 ? len - off : 64;
-        std::size_t c = 0;
-        for (; c + kTile <= outputs; c += kTile)
-            product512_tile<F, kTile>(out + c * out_stride + off, out_stride, v + off, v_stride, s + c, s_stride, count,
-                                   bytes);
-        product512_rest<F, kTile - 1>(outputs - c, out + c * out_stride + off, out_stride, v + off, v_stride, s + c,
-                                   s_stride, count, bytes);
+    for (std::size_t off = 0; off < len; off += 128) {
+        const std::size_t rest = len - off;
+        if (rest > 64)
+            product512_pass<F, 2>(out + off, out_stride, v + off, v_stride, s, s_stride, count, outputs,
+                                  rest < 128 ? rest : 128);
+        else product512_pass<F, 1>(out + off, out_stride, v + off, v_stride, s, s_stride, count, outputs, rest);
+    }
+}
+
+// Z registers of sums over `count` vectors, the last one `bytes - 64 (Z - 1)`
+// bytes; two vectors a step, added in one three-way xor.
+template <int Z>
+void gather512_pass(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s,
+                    std::size_t count, std::size_t bytes) {
+    __m512i acc[Z];
+    std::size_t size[Z];
+    for (int z = 0; z < Z; ++z) {
+        acc[z] = _mm512_setzero_si512();
+        size[z] = z + 1 < Z ? 64 : bytes - 64 * (Z - 1);
+    }
+    std::size_t j = 0;
+    for (; j + 2 <= count; j += 2, v += 2 * stride) {
+        const __m512i t0 = Gf256x64::table512(s[j]), t1 = Gf256x64::table512(s[j + 1]);
+        for (int z = 0; z < Z; ++z)
+            acc[z] = _mm512_ternarylogic_epi64(acc[z], Gf256x64::mul(load512(v + 64 * z, size[z]), t0),
+                                               Gf256x64::mul(load512(v + stride + 64 * z, size[z]), t1), 0x96);
+    }
+    if (j < count) {
+        const __m512i t = Gf256x64::table512(s[j]);
+        for (int z = 0; z < Z; ++z) acc[z] = _mm512_xor_si512(acc[z], Gf256x64::mul(load512(v + 64 * z, size[z]), t));
+    }
+    for (int z = 0; z < Z; ++z) add_store512(out + 64 * z, size[z], acc[z]);
+}
+
+void gather512(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s, std::size_t count,
+               std::size_t len) {
+    if (len < 64) return gather(out, v, stride, s, count, len);  // one 32-byte register or less
+    for (std::size_t off = 0; off < len; off += 128) {
+        const std::size_t rest = len - off;
+        if (rest > 64) gather512_pass<2>(out + off, v + off, stride, s, count, rest < 128 ? rest : 128);
+        else gather512_pass<1>(out + off, v + off, stride, s, count, rest);
     }
 }
 
 }  // namespace
 
 namespace mqkit::sign::ct {
-const Kernels gfni512_kernels = {prepare, scatter, gather, product512<Gf256x64>};
+const Kernels gfni512_kernels = {prepare, scatter, gather512, product512<Gf256x64>};
 void gfni512_gf16_product(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
                           const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs,
                           std::size_t len) {

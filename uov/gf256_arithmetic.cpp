@@ -29,11 +29,13 @@ void unstride(std::uint8_t* out, const std::uint8_t* in, std::size_t count, std:
 
 // In whole 16-byte blocks (w = bytes(m) rounded up): a tail costs the
 // kernels a copy per vector, which at OV-Ip made the AVX2 and GFNI-256 sets'
-// key generation 12x slower than the 64-byte set's.
+// key generation 12x slower than the 64-byte set's. Where w = bytes(m)
+// (OV-V) P1 is read, and S and M written, where they are.
 void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint8_t* p1_bytes,
             const std::uint8_t* p2_bytes, std::uint8_t* s_bytes, std::uint8_t* mat_bytes) {
     const int v = variant.v(), o = variant.o();
     const std::size_t mb = variant.hash_bytes(), w = ct::padded(mb);
+    const bool in_place = w == mb;
     const ct::Kernels& kernels = ct::kernels();
     // O row by row (entry (i, j) at i*o + j), prepared.
     SecretBytes rows(static_cast<std::size_t>(v) * o);
@@ -41,33 +43,45 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
         for (int i = 0; i < v; ++i) rows[static_cast<std::size_t>(i) * o + j] = o_bytes[static_cast<std::size_t>(j) * v + i];
     SecretScalars oil(rows.size());
     kernels.prepare(oil.data(), rows.data(), rows.size());
-    std::vector<std::uint8_t> p1;
-    restride(p1, p1_bytes, variant.p1_positions(), mb, w);
+    std::vector<std::uint8_t> p1_wide;
+    if (!in_place) restride(p1_wide, p1_bytes, variant.p1_positions(), mb, w);
+    const std::uint8_t* p1 = in_place ? p1_bytes : p1_wide.data();
 
-    // C = P1 O + P2, row i: sum over k >= i of P1[i][k] times row k of O.
-    const std::size_t row_bytes = static_cast<std::size_t>(o) * w;
-    SecretBytes c;
-    restride(c, p2_bytes, variant.p2_positions(), mb, w);
+    // C = P1 O + P2 column by column (entry (i, j) at (j*v + i) * w), so
+    // that M's products read a column's vectors in a row: row by row, at
+    // OV-V's stride of 9,216 bytes, they fell into eight sets of the
+    // first-level cache. Row i: sum over k >= i of P1[i][k] times row k of O.
+    const std::size_t row_bytes = static_cast<std::size_t>(o) * w, column_bytes = static_cast<std::size_t>(v) * w;
+    SecretBytes c(static_cast<std::size_t>(v) * row_bytes, 0);
     for (int i = 0; i < v; ++i)
-        kernels.product(&c[i * row_bytes], w, &p1[tri(v, i, i) * w], w, &oil[static_cast<std::size_t>(i) * o], o,
+        for (int j = 0; j < o; ++j)
+            std::memcpy(&c[j * column_bytes + i * w], p2_bytes + (static_cast<std::size_t>(i) * o + j) * mb, mb);
+    for (int i = 0; i < v; ++i)
+        kernels.product(&c[i * w], column_bytes, &p1[tri(v, i, i) * w], w, &oil[static_cast<std::size_t>(i) * o], o,
                         v - i, o, w);
 
-    // S = C + P1^T O: row i gains P1[k][i] times row k of O for k <= i. P1's
-    // columns are gathered into rows first (public data).
-    std::vector<std::uint8_t> columns(p1.size());
+    // S = C + P1^T O row by row: row i gains P1[k][i] times row k of O for
+    // k <= i. P1's columns are gathered into rows first (public data).
+    std::vector<std::uint8_t> columns(variant.p1_positions() * w);
     for (int i = 0; i < v; ++i)
         for (int k = 0; k <= i; ++k)
             std::memcpy(&columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + k) * w], &p1[tri(v, k, i) * w], w);
-    SecretBytes s(c.begin(), c.end());
+    SecretBytes s_wide(in_place ? 0 : c.size());
+    std::uint8_t* s = in_place ? s_bytes : s_wide.data();
+    for (int i = 0; i < v; ++i)
+        for (int j = 0; j < o; ++j) std::memcpy(&s[i * row_bytes + j * w], &c[j * column_bytes + i * w], w);
     for (int i = 0; i < v; ++i)
         kernels.product(&s[i * row_bytes], w, &columns[static_cast<std::size_t>(i) * (i + 1) / 2 * w], w, oil.data(),
                         o, i + 1, o, w);
-    unstride(s_bytes, s.data(), variant.p2_positions(), w, mb);
+    if (!in_place) unstride(s_bytes, s, variant.p2_positions(), w, mb);
 
     // M = O^T C, column b at a time: M[a][b] = sum over i of O[i][a] C[i][b].
-    SecretBytes mat(static_cast<std::size_t>(o) * row_bytes, 0);
-    for (int b = 0; b < o; ++b) kernels.product(&mat[b * w], row_bytes, &c[b * w], row_bytes, oil.data(), o, v, o, w);
-    unstride(mat_bytes, mat.data(), static_cast<std::size_t>(o) * o, w, mb);
+    SecretBytes mat_wide(in_place ? 0 : static_cast<std::size_t>(o) * row_bytes);
+    std::uint8_t* mat = in_place ? mat_bytes : mat_wide.data();
+    if (in_place) std::memset(mat, 0, static_cast<std::size_t>(o) * row_bytes);
+    for (int b = 0; b < o; ++b)
+        kernels.product(&mat[b * w], row_bytes, &c[b * column_bytes], w, oil.data(), o, v, o, w);
+    if (!in_place) unstride(mat_bytes, mat, static_cast<std::size_t>(o) * o, w, mb);
 }
 
 // Whole 16-byte blocks: a tail costs the kernels a copy per vector.
