@@ -52,6 +52,9 @@ public:
                 first = false;
                 continue;  // concatenated files repeat it
             }
+            if (first && !fields.empty() && fields.front() == header_.front())
+                throw Failure{file + " has other columns than this mqbench writes (" + column_change(fields) +
+                              "): another version wrote it; merge it with that version"};
             if (first) throw Failure{file + " does not start with mqbench's CSV header"};
             add(fields, line, file + " line " + std::to_string(number));
         }
@@ -109,6 +112,23 @@ public:
     }
 
 private:
+    // How a header of another version differs from this one's: "without
+    // variant", "with extra", or "in another order".
+    std::string column_change(const std::vector<std::string>& theirs) const {
+        const auto missing = [](const std::vector<std::string>& from, const std::vector<std::string>& in) {
+            std::string names;
+            int count = 0;
+            for (const std::string& name : from)
+                if (std::find(in.begin(), in.end(), name) == in.end() && ++count <= 5)
+                    names += (names.empty() ? "" : ", ") + name.substr(0, 40);
+            return count > 5 ? names + ", ..." : names;
+        };
+        const std::string lacking = missing(header_, theirs), extra = missing(theirs, header_);
+        if (lacking.empty() && extra.empty()) return "in another order";
+        return (lacking.empty() ? "" : "without " + lacking) + (lacking.empty() || extra.empty() ? "" : "; ") +
+               (extra.empty() ? "" : "with " + extra);
+    }
+
     // A part's bytes; throws Failure with the reason it cannot be read.
     static std::string whole_file(const std::string& file) {
         const auto failure = [&](int error) { return Failure{"cannot read \"" + file + "\": " + std::strerror(error)}; };

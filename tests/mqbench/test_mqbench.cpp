@@ -962,7 +962,8 @@ TEST(Merge, WritesTheJsonOfARunAndNeedsNoCsv) {
     EXPECT_NE(read_file(dir + "/p.svg").find("<svg"), std::string::npos);
 }
 
-// A part merge cannot read is named with the reason: status 1, nothing written.
+// A part merge cannot read is named with the reason, one of another
+// version's columns with how they differ: status 1, nothing written.
 TEST(Merge, APartThatCannotBeReadIsToldWithTheReason) {
     const std::string dir = make_temp_dir();
     ASSERT_EQ(mqbench({"verify", "--v", "2", "--o", "2", "--reps", "2", "--seed", "3", "--csv", dir + "/1.csv"}).status,
@@ -970,19 +971,35 @@ TEST(Merge, APartThatCannotBeReadIsToldWithTheReason) {
     fs::create_directory(dir + "/folder.csv");
     std::ofstream(dir + "/locked.csv") << read_file(dir + "/1.csv");
     fs::permissions(dir + "/locked.csv", fs::perms::none);
+    const std::string rows = read_file(dir + "/1.csv").substr(read_file(dir + "/1.csv").find('\n'));
+    std::vector<std::string> fewer = csv_header(), more = csv_header(), swapped = csv_header();
+    const std::string last = fewer.back();
+    fewer.pop_back();
+    more.push_back("watts");
+    std::swap(swapped[1], swapped[2]);
+    const std::pair<const char*, std::string> headers[] = {
+        {"/fewer.csv", csv_line(fewer)}, {"/more.csv", csv_line(more)}, {"/swapped.csv", csv_line(swapped)},
+        {"/text.csv", "hello\n"}};
+    for (const auto& [name, header] : headers) std::ofstream(dir + name) << header << rows;
+    const std::string other = " has other columns than this mqbench writes (";
+    const std::string version = "): another version wrote it; merge it with that version";
     const struct {
-        std::string part, reason;
+        std::string part, says;
     } cases[] = {
-        {dir + "/none.csv", "No such file or directory"},
-        {dir + "/folder.csv", "Is a directory"},
-        {dir + "/locked.csv", "Permission denied"},
+        {dir + "/none.csv", "cannot read \"" + dir + "/none.csv\": No such file or directory"},
+        {dir + "/folder.csv", "cannot read \"" + dir + "/folder.csv\": Is a directory"},
+        {dir + "/locked.csv", "cannot read \"" + dir + "/locked.csv\": Permission denied"},
+        {dir + "/fewer.csv", dir + "/fewer.csv" + other + "without " + last + version},
+        {dir + "/more.csv", dir + "/more.csv" + other + "with watts" + version},
+        {dir + "/swapped.csv", dir + "/swapped.csv" + other + "in another order" + version},
+        {dir + "/text.csv", dir + "/text.csv does not start with mqbench's CSV header"},
     };
     for (const auto& c : cases) {
-        if (c.reason == "Permission denied" && ::geteuid() == 0) continue;  // root reads it all the same
+        if (c.part == dir + "/locked.csv" && ::geteuid() == 0) continue;  // root reads it all the same
         const auto result = mqbench({"merge", dir + "/1.csv", c.part, "--csv", dir + "/out.csv"});
         EXPECT_EQ(result.status, 1) << c.part;
         EXPECT_EQ(result.out, "") << c.part;
-        EXPECT_EQ(result.err, "mqbench: merge: cannot read \"" + c.part + "\": " + c.reason + "\n");
+        EXPECT_EQ(result.err, "mqbench: merge: " + c.says + "\n");
         EXPECT_FALSE(fs::exists(dir + "/out.csv")) << c.part;
     }
 }
