@@ -13,7 +13,7 @@ set(MQKIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/mqkit)
 # build has are installed.
 set(mqkit_installed
     mqkit_field:field mqkit_measurement:measurement mqkit_common:common mqkit_mq:mq mqkit_seed:seed
-    mqkit_engine_cpu:engine_cpu mqkit_engine:engine mqkit_engine_seeded:engine_seeded mqkit_engine_gf2:engine_gf2
+    mqkit_engine_cpu:engine_cpu mqkit_engine_aes:engine_aes mqkit_engine:engine mqkit_engine_seeded:engine_seeded mqkit_engine_gf2:engine_gf2
     mqkit_keyfiles:keyfiles mqkit_sign:sign mqkit_sign_files:sign_files mqkit_quad:quad mqkit_uov:uov mqkit_uov_api:uov_api)
 
 # The headers a user includes; what they include is installed with them

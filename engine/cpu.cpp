@@ -14,6 +14,8 @@ const Cpu& cpu() {
         c.avx512vl = __builtin_cpu_supports("avx512vl");
         c.avx512vbmi = __builtin_cpu_supports("avx512vbmi");
         c.gfni = __builtin_cpu_supports("gfni");
+        c.aes = __builtin_cpu_supports("aes");
+        c.vaes = __builtin_cpu_supports("vaes");
 #endif
         return c;
     }();

@@ -15,6 +15,8 @@ struct Cpu {
     bool avx512vl = false;
     bool avx512vbmi = false;
     bool gfni = false;
+    bool aes = false;   // AES-NI
+    bool vaes = false;  // AESENC on 256- and 512-bit registers
 };
 
 const Cpu& cpu();

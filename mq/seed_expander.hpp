@@ -3,8 +3,10 @@
 // its free parts from. A verifier holding only the seed makes the same stream,
 // so the expanders are fixed: AES-128 in counter mode (the seed is the key,
 // the counter block starts at zero and counts big-endian over all 128 bits)
-// and SHAKE256 of the seed. Both come from OpenSSL, which picks AES-NI and
-// its fastest Keccak itself.
+// and SHAKE256 of the seed. AES comes from the engine's kernels
+// (engine/aes_ctr.hpp: VAES on 512- or 256-bit registers, AES-NI) or, where
+// none runs, from OpenSSL; SHAKE256 from OpenSSL, which picks its fastest
+// Keccak itself.
 //
 // Built where OpenSSL is (Linux); the portable core's cross builds leave the
 // seeded forms out.
@@ -35,7 +37,8 @@ constexpr std::optional<Expander> expander_named(std::string_view word) {
     return std::nullopt;
 }
 
-// OpenSSL could not set up or run the expander.
+// OpenSSL could not set up or run the expander, or an AES kernel was named
+// that cannot run.
 class ExpanderError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -47,8 +50,11 @@ class SeedStream {
 public:
     SeedStream(Expander expander, const Seed& seed);
     // AES-128-CTR only: the counter block to start from (for published test
-    // vectors; keys always start at zero).
-    SeedStream(const Seed& aes_key, const std::array<std::uint8_t, 16>& counter);
+    // vectors; keys always start at zero), and the kernel by its name in
+    // engine::aes_ctr_names() ("openssl" too). "auto", what every other stream
+    // takes, is MQKIT_AES when set, else the best kernel this processor runs;
+    // MQKIT_AES is read once. A kernel that cannot run is an ExpanderError.
+    SeedStream(const Seed& aes_key, const std::array<std::uint8_t, 16>& counter, std::string_view kernel = "auto");
     ~SeedStream();
     SeedStream(SeedStream&&) noexcept;
     SeedStream& operator=(SeedStream&&) noexcept;
@@ -63,6 +69,10 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The name of the AES-128-CTR kernel that `kernel` ("auto" or a name) means
+// here; ExpanderError when it cannot run.
+std::string_view aes_kernel(std::string_view kernel = "auto");
 
 // The first `size` bytes of the seed's stream.
 void expand_seed(Expander expander, const Seed& seed, std::uint8_t* out, std::size_t size);
