@@ -229,7 +229,7 @@ TEST(Dispatch, BackendTableRefusesAndChooses) {
 TEST(Dispatch, ProbeFollowsTheBuild) {
     if (!engine::kX86Backends) {
         const engine::Cpu& c = engine::cpu();
-        EXPECT_FALSE(c.avx2 || c.avx512f || c.avx512bw || c.avx512vl || c.avx512vbmi || c.gfni);
+        EXPECT_FALSE(c.avx2 || c.avx512f || c.avx512bw || c.avx512vl || c.avx512vbmi || c.gfni || c.aes || c.vaes);
         for (std::string_view name : engine::backend_names()) {
             if (name == "portable") continue;
             EXPECT_FALSE(engine::backend_present(name)) << name;
