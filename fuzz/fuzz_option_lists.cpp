@@ -1,5 +1,6 @@
 // mqbench's option parsers on every part of the input (cut at NUL bytes):
-// lists and ranges, name lists, typed words, engine names, shards and counts.
+// lists and ranges, name lists, typed words, engine names, shards, counts and
+// the standard UOV's variant names.
 // Each either returns a value that keeps its promise or throws UsageError;
 // any other exception ends the process and is reported.
 
@@ -69,6 +70,11 @@ void every_parser(std::string_view text) {
         accepted = true;
     });
     check(accepted == (expected >= 1 && expected <= static_cast<long long>(kMaxReps)));
+    refused_or([&] {
+        const std::vector<const mqkit::uov::Variant*> variants = parse_variants("--variant", text);
+        check(!variants.empty() && std::set(variants.begin(), variants.end()).size() == variants.size());
+        for (const mqkit::uov::Variant* v : variants) check(v != nullptr && mqkit::uov::variant_named(v->name) == v);
+    });
     refused_or([&] { check(!join_names(parse_names<Field>("--field", text)).empty()); });
     refused_or([&] { check(!join_names(parse_names<Scheme>("--scheme", text)).empty()); });
     refused_or([&] { check(!join_names(parse_names<mqkit::mq::Form>("--form", text)).empty()); });
