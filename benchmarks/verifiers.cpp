@@ -7,6 +7,11 @@
 //   sweep/<field>/<shape>/<form>/<backend>
 //                                      the engine alone from the classic sizes up
 //                                      to a plain key beyond 16 MiB (v = 2m)
+//   expander/aes128ctr/<set>/<kernel>  the AES-128-CTR stream of a standard UOV
+//                                      pkc key's P1 and P2 in one read, per kernel
+//                                      of engine/aes_ctr.hpp (openssl too);
+//   expander/aes128ctr-rows/...        in the reads of verification, row by row
+//                                      (P1's v rows of (v - i) m bytes, P2's v of o m)
 //
 // <form> is the key form table's name: standard (row form), alternative
 // (matrix form, whose verifier is `verify`), cyclic, lrs, and the seeded
@@ -18,10 +23,11 @@
 // Counters: ticks (median time-stamp-counter ticks of one evaluation, read
 // around every call; reference ticks, not core cycles), key_bytes (the packed
 // key, or the table core's int arrays), and for the table core ops (field
-// operations of one verification) and ticks_per_op. A backend the processor
-// lacks is reported as skipped. After the run, a table of medians and
-// speed-ups (table / backend; structured / plain key on the same backend in
-// the sweep) goes to standard error.
+// operations of one verification) and ticks_per_op; the expander rows'
+// key_bytes is the stream's, with bytes_per_tick. A backend or kernel the
+// processor lacks is reported as skipped. After the run, a table of medians
+// and speed-ups (table / backend; structured / plain key on the same backend
+// in the sweep; openssl / kernel) goes to standard error.
 //
 // The sizes are the parameter set table's (mq/parameter_sets.hpp), in GF(16)
 // with the sets defined over GF(16) too (OV-Is, UOV (96, 64)); --param
@@ -37,9 +43,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "engine/aes_ctr.hpp"
 #include "engine/pack_seeded.hpp"
 #include "field/fields.hpp"
 #include "measurement/process_memory.hpp"
@@ -48,6 +56,7 @@
 #include "benchmarks/run.hpp"
 #include "mq/key_forms.hpp"
 #include "mq/parameter_sets.hpp"
+#include "mq/seed_expander.hpp"
 #include "mq/seeded_key_generator.hpp"
 
 namespace mqkit::engine_bench {
@@ -199,6 +208,54 @@ void run_engine(benchmark::State& state, const std::string& name, mq::Shape shap
     state.SetLabel(engine::representation_word(evaluate.representation()));
 }
 
+// The reads of P1 then P2 of a standard UOV key of `shape`: one, or those of
+// verification row by row.
+std::vector<std::size_t> stream_reads(const mq::Shape& shape, bool rows) {
+    const auto v = static_cast<std::size_t>(shape.v), m = static_cast<std::size_t>(shape.m);
+    std::vector<std::size_t> reads;
+    for (std::size_t i = 0; i < v; ++i) reads.push_back((v - i) * m);
+    for (std::size_t i = 0; i < v; ++i) reads.push_back(m * m);
+    if (!rows) reads = {std::accumulate(reads.begin(), reads.end(), std::size_t{0})};
+    return reads;
+}
+
+void run_expander(benchmark::State& state, const std::string& name, const std::vector<std::size_t>& reads,
+                  std::string_view kernel) {
+    if (engine::aes_ctr_refusal(kernel) != engine::Refusal::none) {
+        state.SkipWithError(("AES kernel " + std::string(kernel) + ": this processor or build lacks it").c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const mq::Seed seed = mq::draw_seed();
+    const std::size_t total = std::accumulate(reads.begin(), reads.end(), std::size_t{0});
+    std::vector<std::uint8_t> out(*std::max_element(reads.begin(), reads.end()));
+    timed(state, name, static_cast<double>(total), [&](std::size_t) {
+        mq::SeedStream stream(seed, {}, kernel);
+        for (std::size_t size : reads) {
+            stream.read(out.data(), size);
+            benchmark::DoNotOptimize(out.data());
+        }
+    });
+    if (state.counters.count("ticks")) state.counters["bytes_per_tick"] = total / state.counters["ticks"];
+}
+
+// The expander rows of the standard UOV's GF(256) sets among `sets`.
+void register_expander(const std::vector<const mq::ParameterSet*>& sets) {
+    for (const mq::ParameterSet* set : sets) {
+        if (set->field != 256 || set->shape.is_rainbow()) continue;
+        for (bool rows : {false, true})
+            for (std::string_view kernel : engine::aes_ctr_names()) {
+                const std::string name = std::string("expander/aes128ctr") + (rows ? "-rows/" : "/") + set->name +
+                                         "/" + std::string(kernel);
+                const std::vector<std::size_t> reads = stream_reads(set->shape, rows);
+                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
+                    run_expander(st, name, reads, kernel);
+                });
+            }
+    }
+}
+
 // The representations a form is also measured in, beside automatic: a
 // seeded key expanded at every evaluation, a key with repeating parts with
 // and without them.
@@ -275,6 +332,7 @@ void register_engine_benchmarks(const std::vector<const mq::ParameterSet*>& name
         for (const mq::ParameterSet& set : mq::parameter_sets())
             if (set.field == 16) gf16.push_back({set.name, set.shape});
     register_field<Gf16>("gf16", gf16, false);
+    register_expander(named.empty() ? std::vector{mq::parameter_set_named("OV-Ip")} : named);
     if (!named.empty()) return;
     const std::vector<Size> sweep = sizes_of(mq::parameter_sets_in(mq::kSweepSizes));
     register_field<Gf256>("gf256", sweep, true);
@@ -283,8 +341,9 @@ void register_engine_benchmarks(const std::vector<const mq::ParameterSet*>& name
 }
 
 // Medians (over the repetitions) and speed-ups of what ran: every engine result against the table
-// core of the same field, size and form, and in the sweep every structured
-// form against the plain one on the same backend.
+// core of the same field, size and form, in the sweep every structured form
+// against the plain one on the same backend, and every AES kernel against
+// OpenSSL.
 void print_engine_summary(std::FILE* out) {
     std::map<std::string, double> m;
     for (const auto& [name, runs] : medians()) m[name] = median_of(runs);
@@ -297,6 +356,8 @@ void print_engine_summary(std::FILE* out) {
             const std::string form_stem = stem(name);
             const std::string form = form_stem.substr(form_stem.rfind('/') + 1);
             if (form != "alternative") reference = stem(form_stem) + "/alternative/" + backend;
+        } else if (name.rfind("expander/", 0) == 0) {
+            if (backend != "openssl") reference = stem(name) + "/openssl";
         } else if (backend != "table") {
             reference = stem(name) + "/table";
         }
