@@ -65,7 +65,7 @@ public:
         if (rows_.empty()) throw Failure{"no rows in the files given"};
         // A configuration lacking one of the operations it gives counts as missing.
         std::map<long long, std::set<std::string>> operations;
-        for (const auto& [key, line] : rows_) operations[key.first].insert(key.second);
+        for (const auto& [key, row] : rows_) operations[key.first].insert(key.second);
         long long complete = 0;
         for (const auto& [config, seen] : operations) complete += seen.size() == expected_.at(config);
         if (complete != configs_) {
@@ -87,7 +87,7 @@ public:
         }
         configurations = operations.size();
         std::string text = csv_line(header_);
-        for (const auto& [key, line] : rows_) text += line.first + "\n";
+        for (const auto& [key, row] : rows_) text += row.line + "\n";
         return text;
     }
 
@@ -107,7 +107,7 @@ public:
         machine.cores = static_cast<unsigned>(number(where, "cores", field("cores"), UINT_MAX));
         machine.memory_bytes = static_cast<std::uint64_t>(number(where, "memory_bytes", field("memory_bytes"), LLONG_MAX));
         std::vector<Row> rows;
-        for (const auto& [key, row] : parsed_) rows.push_back(row);
+        for (const auto& [key, row] : rows_) rows.push_back(row.row);
         return json_text(rows, machine, arguments, rows.front().seed);
     }
 
@@ -223,11 +223,10 @@ private:
         } catch (const std::invalid_argument& e) {
             throw Failure{where + ": " + e.what()};
         }
-        const auto [at, inserted] = rows_.try_emplace({config, operation}, line, where);
+        const auto [at, inserted] = rows_.try_emplace({config, operation}, Line{line, where, std::move(row)});
         if (!inserted)
             throw Failure{"configuration " + std::to_string(config) + (operation.empty() ? "" : " " + operation) +
-                          " appears twice: " + at->second.second + " and " + where};
-        parsed_.emplace(std::pair{config, operation}, std::move(row));
+                          " appears twice: " + at->second.where + " and " + where};
     }
 
     // "i/N": the shards seen, while every row names the same N.
@@ -251,9 +250,11 @@ private:
     std::string first_where_;
     long long configs_ = 0;
     std::map<long long, std::size_t> expected_;  // config -> its operations
-    // (config, operation) -> (line, where), and the row the line holds
-    std::map<std::pair<long long, std::string>, std::pair<std::string, std::string>> rows_;
-    std::map<std::pair<long long, std::string>, Row> parsed_;
+    struct Line {
+        std::string line, where;
+        Row row;  // what the line holds
+    };
+    std::map<std::pair<long long, std::string>, Line> rows_;  // by (config, operation)
 };
 
 // Joins shard files: same header, same grid, every configuration once.
