@@ -58,7 +58,7 @@ struct Gf16x64 {
     static __m512i mul(__m512i a, __m512i t) { return _mm512_gf2p8affine_epi64_epi8(a, t, 0); }
     static void narrow(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
                        const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len) {
-        mqkit::sign::ct::gfni256_gf16_kernels.product(out, out_stride, v, v_stride, s, s_stride, count, outputs, len);
+        mqkit::sign::ct::gfni512_gf16_short_product(out, out_stride, v, v_stride, s, s_stride, count, outputs, len);
     }
 };
 

@@ -22,6 +22,10 @@ extern const Kernels gfni256_gf16_kernels;  // ct_gf16_gfni.cpp, compiled for AV
 void gfni512_gf16_product(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
                           const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs,
                           std::size_t len);
+// Its part for vectors of at most 32 bytes, two outputs to a register (ct_gf16_gfni512.cpp).
+void gfni512_gf16_short_product(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v,
+                                std::size_t v_stride, const Prepared* s, std::size_t s_stride, std::size_t count,
+                                std::size_t outputs, std::size_t len);
 #endif
 
 }  // namespace mqkit::sign::ct

@@ -22,11 +22,15 @@ using SecretScalars = SecretVector<ct::Prepared>;
 
 const ct::Kernels& kernels() { return ct::kernels(16); }
 
-// `count` vectors of `from` bytes at stride `from` into stride `to` (the rest zero).
-template <class Out>
-void restride(Out& out, const std::uint8_t* in, std::size_t count, std::size_t from, std::size_t to) {
-    out.assign(count * to, 0);
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(&out[i * to], in + i * from, from);
+// `count` vectors of `from` bytes at stride `from`, at stride `to`: the
+// bytes themselves when the strides agree, else a copy into `copy` (the rest
+// of each vector zero).
+template <class Copy>
+const std::uint8_t* at_stride(Copy& copy, const std::uint8_t* in, std::size_t count, std::size_t from, std::size_t to) {
+    if (from == to) return in;
+    copy.assign(count * to, 0);
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(&copy[i * to], in + i * from, from);
+    return copy.data();
 }
 
 // O's entries prepared row by row: (i, j) at i*o + j. O is stored column by
@@ -43,39 +47,62 @@ SecretScalars oil_rows(const Variant& variant, const std::uint8_t* o_bytes) {
     return oil;
 }
 
+// O's rows a block at a time: their prepared scalars (kBlock * o of them,
+// 32 KiB at OV-Is) stay in the first-level cache while every vector they
+// multiply passes; unblocked, each product read its scalars from the second
+// level (OV-Is on gfni512: 1.12M -> 0.77M ticks).
+constexpr int kBlock = 16;
+
 void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint8_t* p1_bytes,
             const std::uint8_t* p2_bytes, std::uint8_t* s_bytes, std::uint8_t* mat_bytes) {
     const int v = variant.v(), o = variant.o();
     const std::size_t mb = variant.hash_bytes(), w = ct::padded(mb);
+    const std::size_t row_bytes = static_cast<std::size_t>(o) * w;
     const ct::Kernels& k = kernels();
     const SecretScalars oil = oil_rows(variant, o_bytes);
-    std::vector<std::uint8_t> p1;
-    restride(p1, p1_bytes, variant.p1_positions(), mb, w);
+    std::vector<std::uint8_t> p1_copy, p2_copy;
+    const std::uint8_t* p1 = at_stride(p1_copy, p1_bytes, variant.p1_positions(), mb, w);
+    const std::uint8_t* p2 = at_stride(p2_copy, p2_bytes, variant.p2_positions(), mb, w);
+    auto oil_row = [&](int i) { return &oil[static_cast<std::size_t>(i) * o]; };
 
     // C = P1 O + P2, row i: sum over k >= i of P1[i][k] times row k of O.
-    const std::size_t row_bytes = static_cast<std::size_t>(o) * w;
-    SecretBytes c;
-    restride(c, p2_bytes, variant.p2_positions(), mb, w);
-    for (int i = 0; i < v; ++i)
-        k.product(&c[i * row_bytes], w, &p1[tri(v, i, i) * w], w, &oil[static_cast<std::size_t>(i) * o], o, v - i, o,
-                  w);
+    SecretBytes c(p2, p2 + variant.p2_positions() * w);
+    for (int k0 = 0; k0 < v; k0 += kBlock) {
+        const int k1 = std::min(v, k0 + kBlock);
+        for (int i = 0; i < k1; ++i) {
+            const int from = std::max(i, k0);
+            k.product(&c[i * row_bytes], w, &p1[tri(v, i, from) * w], w, oil_row(from), o, k1 - from, o, w);
+        }
+    }
 
     // S = C + P1^T O: row i gains P1[k][i] times row k of O for k <= i (P1's
     // columns gathered into rows first: public data).
-    std::vector<std::uint8_t> columns(p1.size());
+    std::vector<std::uint8_t> columns(variant.p1_positions() * w);
+    auto column = [&](int i, int from) { return &columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + from) * w]; };
     for (int i = 0; i < v; ++i)
-        for (int j = 0; j <= i; ++j)
-            std::memcpy(&columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + j) * w], &p1[tri(v, j, i) * w], w);
-    SecretBytes s(c.begin(), c.end());
-    for (int i = 0; i < v; ++i)
-        k.product(&s[i * row_bytes], w, &columns[static_cast<std::size_t>(i) * (i + 1) / 2 * w], w, oil.data(), o,
-                  i + 1, o, w);
-    for (std::size_t i = 0; i < variant.p2_positions(); ++i) std::memcpy(s_bytes + i * mb, &s[i * w], mb);
+        for (int j = 0; j <= i; ++j) std::memcpy(column(i, j), &p1[tri(v, j, i) * w], w);
+    SecretBytes s_copy;
+    std::uint8_t* s = mb == w ? s_bytes : (s_copy.assign(c.size(), 0), s_copy.data());
+    std::memcpy(s, c.data(), c.size());
+    for (int k0 = 0; k0 < v; k0 += kBlock) {
+        const int k1 = std::min(v, k0 + kBlock);
+        for (int i = k0; i < v; ++i)
+            k.product(&s[i * row_bytes], w, column(i, k0), w, oil_row(k0), o, std::min(k1, i + 1) - k0, o, w);
+    }
+    if (s != s_bytes)
+        for (std::size_t i = 0; i < variant.p2_positions(); ++i) std::memcpy(s_bytes + i * mb, &s[i * w], mb);
 
-    // M = O^T C, column b at a time: M[a][b] = sum over i of O[i][a] C[i][b].
-    SecretBytes mat(static_cast<std::size_t>(o) * row_bytes, 0);
-    for (int b = 0; b < o; ++b) k.product(&mat[b * w], row_bytes, &c[b * w], row_bytes, oil.data(), o, v, o, w);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(o) * o; ++i) std::memcpy(mat_bytes + i * mb, &mat[i * w], mb);
+    // M = O^T C: M[a][b] = sum over i of O[i][a] C[i][b], column b at a time.
+    SecretBytes mat_copy;
+    std::uint8_t* mat = mb == w ? mat_bytes : (mat_copy.resize(static_cast<std::size_t>(o) * row_bytes), mat_copy.data());
+    std::fill_n(mat, static_cast<std::size_t>(o) * row_bytes, 0);
+    for (int i0 = 0; i0 < v; i0 += kBlock) {
+        const int i1 = std::min(v, i0 + kBlock);
+        for (int b = 0; b < o; ++b)
+            k.product(&mat[b * w], row_bytes, &c[i0 * row_bytes + b * w], row_bytes, oil_row(i0), o, i1 - i0, o, w);
+    }
+    if (mat != mat_bytes)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(o) * o; ++i) std::memcpy(mat_bytes + i * mb, &mat[i * w], mb);
 }
 
 // Whole 16-byte blocks: a tail costs the kernels a copy per vector.

@@ -22,7 +22,7 @@ namespace {
 const std::size_t kLengths[] = {0, 1, 7, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 100, 129};
 const std::size_t kCounts[] = {0, 1, 2, 5, 16, 21, 70};
 constexpr std::size_t kGuard = 40;
-constexpr std::size_t kMaxOutputs = 9;
+constexpr std::size_t kMaxOutputs = 35;  // past gfni512's tile of 16 outputs twice
 constexpr std::size_t kScalarStride = kMaxOutputs + 1;
 
 std::vector<std::uint8_t> elements(std::mt19937& rng, std::size_t n) {
