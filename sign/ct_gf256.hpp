@@ -38,6 +38,9 @@ struct Kernels {
     // The outputs stay in registers while each vector is loaded once for them.
     void (*product)(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
                     const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs, std::size_t len);
+    // A set's own GF(256) solver for rows of at most 128 bytes (ct_solve.hpp
+    // calls it, with its contract), or none.
+    std::uint64_t (*solve)(std::uint8_t* rows, int size, std::size_t row_bytes, std::uint8_t* solution) = nullptr;
 };
 
 // One kernel set: its name (the vector engine's: portable, avx2, gfni256,

@@ -5,7 +5,11 @@
 // last register loaded under a mask, stored through plain stores). Scatter,
 // which loads and stores its outputs at every product, stays on 32-byte
 // registers: masked 64-byte stores are slow on some of these processors.
+// The solver keeps a row of up to 128 bytes in two registers.
 
+#include "common/secret_memory.hpp"
+#include "field/gf256_ct.hpp"
+#include "field/value_barrier.hpp"
 #include "sign/ct_gfni.inc"
 
 namespace {
@@ -184,10 +188,113 @@ void gather512(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, con
     }
 }
 
+// p[0, bytes) = x's first bytes, bytes a multiple of 16 up to 64, through plain stores.
+inline void store_part512(std::uint8_t* p, std::size_t bytes, __m512i x) {
+    if (bytes == 64) return _mm512_storeu_si512(p, x);
+    alignas(64) std::uint8_t part[64];
+    _mm512_store_si512(part, x);
+    if (bytes >= 32) store256(p, load256(part));
+    if (bytes % 32 == 16) store128(p + bytes - 16, load128(part + bytes - 16));
+}
+
+// One column of the constant-time elimination on rows of `Registers` 64-byte
+// registers, from register First on (the ones before it are zero in the rows
+// concerned): a zero pivot gains the first row below with a non-zero entry
+// under a mask, the pivot row is scaled by the pivot's inverse
+// (gf2p8affineinvqb: 1/a, and 0 for 0), the rows below lose their multiples
+// of it. Returns all ones when the pivot is zero.
+template <int First, int Registers>
+std::uint64_t eliminate512(std::uint8_t* rows, int o, int c) {
+    using mqkit::value_barrier;
+    namespace field = mqkit::gf256::ct;
+    constexpr int kCount = Registers - First;
+    constexpr std::size_t kRow = 64 * Registers;
+    auto at = [&](int k, int z) { return rows + static_cast<std::size_t>(k) * kRow + 64 * (First + z); };
+    __m512i p[kCount];
+#pragma GCC unroll 2
+    for (int z = 0; z < kCount; ++z) p[z] = _mm512_load_si512(at(c, z));
+    const std::uint8_t* column = rows + c;
+    std::uint64_t zero_so_far = value_barrier(field::zero_mask(column[c * kRow]));
+    for (int r = c + 1; r < o; ++r) {
+        const std::uint64_t zero_here = value_barrier(field::zero_mask(column[r * kRow]));
+        const __m512i take = _mm512_set1_epi64(static_cast<long long>(zero_so_far & ~zero_here));
+        zero_so_far &= zero_here;
+#pragma GCC unroll 2
+        for (int z = 0; z < kCount; ++z) p[z] = _mm512_ternarylogic_epi64(p[z], _mm512_load_si512(at(r, z)), take, 0x78);
+    }
+#pragma GCC unroll 2
+    for (int z = 0; z < kCount; ++z) _mm512_store_si512(at(c, z), p[z]);
+    const std::uint8_t pivot = column[c * kRow];
+    const __m512i inverse = _mm512_gf2p8affineinv_epi64_epi8(_mm512_set1_epi8(static_cast<char>(pivot)),
+                                                             _mm512_set1_epi64(0x0102040810204080LL), 0);
+#pragma GCC unroll 2
+    for (int z = 0; z < kCount; ++z) {
+        p[z] = _mm512_gf2p8mul_epi8(p[z], inverse);
+        _mm512_store_si512(at(c, z), p[z]);
+    }
+    for (int r = c + 1; r < o; ++r) {
+        const __m512i factor = _mm512_set1_epi8(static_cast<char>(column[r * kRow]));
+#pragma GCC unroll 2
+        for (int z = 0; z < kCount; ++z)
+            _mm512_store_si512(at(r, z), _mm512_xor_si512(_mm512_load_si512(at(r, z)), _mm512_gf2p8mul_epi8(p[z], factor)));
+    }
+    return value_barrier(field::zero_mask(pivot));
+}
+
+// Back-substitution by rows: x_k is the sum of the bytes of row k times
+// (x, 1 at the right-hand side), the unknowns not yet found zero in x.
+template <int Registers>
+void substitute512(const std::uint8_t* rows, int o, std::uint8_t* solution) {
+    alignas(64) std::uint8_t known[128] = {};
+    known[o] = 1;
+    __m512i x0 = _mm512_load_si512(known), x1 = _mm512_load_si512(known + 64);
+    for (int k = o - 1; k >= 0; --k) {
+        const std::uint8_t* r = rows + static_cast<std::size_t>(k) * 64 * Registers;
+        __m512i t = _mm512_gf2p8mul_epi8(_mm512_load_si512(r), x0);
+        if constexpr (Registers == 2) t = _mm512_xor_si512(t, _mm512_gf2p8mul_epi8(_mm512_load_si512(r + 64), x1));
+        alignas(64) std::uint8_t sums[64];
+        _mm512_store_si512(sums, t);
+        const __m256i half = _mm256_xor_si256(load256(sums), load256(sums + 32));
+        const __m128i quarter = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+        std::uint64_t sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(quarter)) ^
+                            static_cast<std::uint64_t>(_mm_extract_epi64(quarter, 1));
+        sum ^= sum >> 32;
+        sum ^= sum >> 16;
+        sum ^= sum >> 8;
+        solution[k] = static_cast<std::uint8_t>(sum);
+        const __mmask64 place = __mmask64{1} << (k % 64);
+        if (k >= 64) x1 = _mm512_mask_set1_epi8(x1, place, static_cast<char>(sum));
+        else x0 = _mm512_mask_set1_epi8(x0, place, static_cast<char>(sum));
+    }
+}
+
+// The constant-time solver of ct_solve.hpp on rows of one or two registers,
+// in a copy whose rows are whole registers (no partial load or store).
+template <int Registers>
+std::uint64_t solve_in_registers(const std::uint8_t* rows, int size, std::size_t row_bytes, std::uint8_t* solution) {
+    constexpr std::size_t kRow = 64 * Registers;
+    alignas(64) std::uint8_t work[kRow * 127];
+    for (int k = 0; k < size; ++k) {
+        std::memcpy(work + k * kRow, rows + k * row_bytes, row_bytes);
+        std::memset(work + k * kRow + row_bytes, 0, kRow - row_bytes);
+    }
+    std::uint64_t singular = 0;
+    for (int c = 0; c < size; ++c)
+        singular |= c < 64 ? eliminate512<0, Registers>(work, size, c) : eliminate512<Registers - 1, Registers>(work, size, c);
+    substitute512<Registers>(work, size, solution);
+    mqkit::wipe(work, kRow * size);
+    return singular;
+}
+
+std::uint64_t solve512(std::uint8_t* rows, int size, std::size_t row_bytes, std::uint8_t* solution) {
+    return row_bytes <= 64 ? solve_in_registers<1>(rows, size, row_bytes, solution)
+                           : solve_in_registers<2>(rows, size, row_bytes, solution);
+}
+
 }  // namespace
 
 namespace mqkit::sign::ct {
-const Kernels gfni512_kernels = {prepare, scatter, gather512, product512<Gf256x64>};
+const Kernels gfni512_kernels = {prepare, scatter, gather512, product512<Gf256x64>, solve512};
 void gfni512_gf16_product(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v, std::size_t v_stride,
                           const Prepared* s, std::size_t s_stride, std::size_t count, std::size_t outputs,
                           std::size_t len) {

@@ -55,6 +55,8 @@ std::uint8_t table_inverse(std::uint8_t a) {
 
 std::uint64_t solve(const Kernels& kernels, std::uint8_t* rows, int size, std::size_t row_bytes,
                     std::uint8_t* solution, int field) {
+    if (field == 256 && kernels.solve != nullptr && row_bytes <= 128)
+        return kernels.solve(rows, size, row_bytes, solution);
     const int o = size;
     const std::size_t rw = row_bytes;
     auto row = [&](int k) { return rows + k * rw; };

@@ -2,7 +2,8 @@
 // product): the portable one against scalar field products, every other set the processor runs against the portable one, on
 // edge scalars (0, 1, 0x80, 0xFF) and random ones, at lengths around the
 // 16-, 32- and 64-byte blocks, with strides that leave vectors unaligned, and
-// with guard bytes around every output that must stay as they were.
+// with guard bytes around every output that must stay as they were; and the
+// solver of ct_solve.hpp on every set.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "engine/engine.hpp"
 #include "field/gf256_ct.hpp"
 #include "sign/ct_gf256.hpp"
+#include "sign/ct_solve.hpp"
 
 namespace mqkit::sign::ct {
 namespace {
@@ -133,6 +135,57 @@ TEST(SignConstantTimeKernels, EverySetAgreesWithPortable) {
                         ASSERT_EQ(got.multiplied, want.multiplied) << label;
                     }
                 }
+    }
+}
+
+// Random systems A x = r over GF(256) on every set, sizes 1 to 130 (rows of
+// one and two 64-byte registers, pivots past the first register, rows past
+// 128 bytes): a solution solves the system; a regular system whose rows
+// start later the higher they are (every pivot zero until a row below is
+// added to it) is solved all the same; a system made singular (a row the sum
+// of two others times scalars) is reported so.
+TEST(SignConstantTimeKernels, SolverOnEverySet) {
+    enum Kind { random_system, zero_pivots, singular };
+    for (const Backend& b : backends()) {
+        if (!b.runs_here()) continue;
+        std::mt19937 rng(23);
+        for (int size = 1; size <= 130; ++size)
+            for (Kind kind : {random_system, zero_pivots, singular}) {
+                if (kind == singular && size < 3) continue;
+                const std::size_t rw = padded(size + 1);
+                std::vector<std::uint8_t> a(size * rw, 0);
+                for (int r = 0; r < size; ++r)
+                    for (int c = 0; c <= size; ++c) a[r * rw + c] = static_cast<std::uint8_t>(rng());
+                if (kind == zero_pivots)  // row r zero before column size-1-r, non-zero there
+                    for (int r = 0; r < size; ++r) {
+                        for (int c = 0; c < size - 1 - r; ++c) a[r * rw + c] = 0;
+                        a[r * rw + size - 1 - r] |= 1;
+                    }
+                if (kind == singular) {
+                    const int u = static_cast<int>(rng() % 255) + 1, w = static_cast<int>(rng() % 255) + 1;
+                    for (int c = 0; c < size; ++c)
+                        a[(size - 1) * rw + c] = static_cast<std::uint8_t>(
+                            gf256::ct::mul(static_cast<std::uint8_t>(u), a[c]) ^
+                            gf256::ct::mul(static_cast<std::uint8_t>(w), a[rw + c]));
+                }
+                std::vector<std::uint8_t> rows = a, x(size);
+                const std::uint64_t verdict = solve(b.kernels, rows.data(), size, rw, x.data());
+                const std::string label = std::string(b.name) + " size " + std::to_string(size) + " kind " +
+                                          std::to_string(kind);
+                if (kind == singular) {
+                    EXPECT_EQ(verdict, ~0ULL) << label;
+                    continue;
+                }
+                if (kind == zero_pivots) {
+                    ASSERT_EQ(verdict, 0U) << label;
+                }
+                if (verdict != 0) continue;  // a random system may be singular: nothing to check
+                for (int r = 0; r < size; ++r) {
+                    std::uint8_t sum = 0;
+                    for (int c = 0; c < size; ++c) sum ^= gf256::ct::mul(a[r * rw + c], x[c]);
+                    ASSERT_EQ(sum, a[r * rw + size]) << label << " row " << r;
+                }
+            }
     }
 }
 
