@@ -17,20 +17,29 @@ namespace {
 namespace ct = sign::ct;
 using SecretScalars = SecretVector<ct::Prepared>;
 
+// One coefficient vector of `bytes` >= 16 bytes, in 16-byte copies the
+// compiler keeps inline (the last one overlapping): a call to memcpy per
+// vector cost OV-Ip's key generation a tenth of its time.
+inline void copy_vector(std::uint8_t* out, const std::uint8_t* in, std::size_t bytes) {
+    std::size_t k = 0;
+    for (; k + 16 <= bytes; k += 16) std::memcpy(out + k, in + k, 16);
+    if (k < bytes) std::memcpy(out + bytes - 16, in + bytes - 16, 16);
+}
+
 // `count` vectors of `from` bytes at stride `from` into stride `to` (the rest zero), and back.
 template <class Out>
 void restride(Out& out, const std::uint8_t* in, std::size_t count, std::size_t from, std::size_t to) {
     out.assign(count * to, 0);
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(&out[i * to], in + i * from, from);
+    for (std::size_t i = 0; i < count; ++i) copy_vector(&out[i * to], in + i * from, from);
 }
 void unstride(std::uint8_t* out, const std::uint8_t* in, std::size_t count, std::size_t from, std::size_t to) {
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(out + i * to, in + i * from, to);
+    for (std::size_t i = 0; i < count; ++i) copy_vector(out + i * to, in + i * from, to);
 }
 
 // In whole 16-byte blocks (w = bytes(m) rounded up): a tail costs the
 // kernels a copy per vector, which at OV-Ip made the AVX2 and GFNI-256 sets'
 // key generation 12x slower than the 64-byte set's. Where w = bytes(m)
-// (OV-V) P1 is read, and S and M written, where they are.
+// (OV-V) P1 is read, and M written, where they are.
 void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint8_t* p1_bytes,
             const std::uint8_t* p2_bytes, std::uint8_t* s_bytes, std::uint8_t* mat_bytes) {
     const int v = variant.v(), o = variant.o();
@@ -55,25 +64,10 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
     SecretBytes c(static_cast<std::size_t>(v) * row_bytes, 0);
     for (int i = 0; i < v; ++i)
         for (int j = 0; j < o; ++j)
-            std::memcpy(&c[j * column_bytes + i * w], p2_bytes + (static_cast<std::size_t>(i) * o + j) * mb, mb);
+            copy_vector(&c[j * column_bytes + i * w], p2_bytes + (static_cast<std::size_t>(i) * o + j) * mb, mb);
     for (int i = 0; i < v; ++i)
         kernels.product(&c[i * w], column_bytes, &p1[tri(v, i, i) * w], w, &oil[static_cast<std::size_t>(i) * o], o,
                         v - i, o, w);
-
-    // S = C + P1^T O row by row: row i gains P1[k][i] times row k of O for
-    // k <= i. P1's columns are gathered into rows first (public data).
-    std::vector<std::uint8_t> columns(variant.p1_positions() * w);
-    for (int i = 0; i < v; ++i)
-        for (int k = 0; k <= i; ++k)
-            std::memcpy(&columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + k) * w], &p1[tri(v, k, i) * w], w);
-    SecretBytes s_wide(in_place ? 0 : c.size());
-    std::uint8_t* s = in_place ? s_bytes : s_wide.data();
-    for (int i = 0; i < v; ++i)
-        for (int j = 0; j < o; ++j) std::memcpy(&s[i * row_bytes + j * w], &c[j * column_bytes + i * w], w);
-    for (int i = 0; i < v; ++i)
-        kernels.product(&s[i * row_bytes], w, &columns[static_cast<std::size_t>(i) * (i + 1) / 2 * w], w, oil.data(),
-                        o, i + 1, o, w);
-    if (!in_place) unstride(s_bytes, s, variant.p2_positions(), w, mb);
 
     // M = O^T C, column b at a time: M[a][b] = sum over i of O[i][a] C[i][b].
     SecretBytes mat_wide(in_place ? 0 : static_cast<std::size_t>(o) * row_bytes);
@@ -82,6 +76,19 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
     for (int b = 0; b < o; ++b)
         kernels.product(&mat[b * w], row_bytes, &c[b * column_bytes], w, oil.data(), o, v, o, w);
     if (!in_place) unstride(mat_bytes, mat, static_cast<std::size_t>(o) * o, w, mb);
+
+    // S = C + P1^T O, where C was: row i gains P1[k][i] times row k of O for
+    // k <= i. P1's columns are gathered into rows first (public data).
+    std::vector<std::uint8_t> columns(variant.p1_positions() * w);
+    for (int i = 0; i < v; ++i)
+        for (int k = 0; k <= i; ++k)
+            copy_vector(&columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + k) * w], &p1[tri(v, k, i) * w], w);
+    for (int i = 0; i < v; ++i)
+        kernels.product(&c[i * w], column_bytes, &columns[static_cast<std::size_t>(i) * (i + 1) / 2 * w], w,
+                        oil.data(), o, i + 1, o, w);
+    for (int i = 0; i < v; ++i)
+        for (int j = 0; j < o; ++j)
+            copy_vector(s_bytes + (static_cast<std::size_t>(i) * o + j) * mb, &c[j * column_bytes + i * w], mb);
 }
 
 // Whole 16-byte blocks: a tail costs the kernels a copy per vector.

@@ -77,13 +77,16 @@ KeyMaterial expand_secret_seed(const Variant& variant, ByteView sk_seed) {
     arithmetic_of(variant).derive(variant, key.o.data(), key.p1.data(), key.p2.data(), key.s.data(), mat.data());
     // P3 = Upper(M): public.
     key.p3.assign(variant.p3_bytes(), 0);
-    for (int a = 0; a < o; ++a)
-        for (int b = a; b < o; ++b) {
+    for (int a = 0; a < o; ++a) {
+        const std::uint8_t* diagonal = &mat[(static_cast<std::size_t>(a) * o + a) * mb];
+        std::copy_n(diagonal, mb, &key.p3[tri(o, a, a) * mb]);
+        for (int b = a + 1; b < o; ++b) {
             std::uint8_t* out = &key.p3[tri(o, a, b) * mb];
             const std::uint8_t* ab = &mat[(static_cast<std::size_t>(a) * o + b) * mb];
             const std::uint8_t* ba = &mat[(static_cast<std::size_t>(b) * o + a) * mb];
-            for (std::size_t k = 0; k < mb; ++k) out[k] = a == b ? ab[k] : ab[k] ^ ba[k];
+            for (std::size_t k = 0; k < mb; ++k) out[k] = ab[k] ^ ba[k];
         }
+    }
     MQKIT_DECLASSIFY(key.p3.data(), key.p3.size());
     return key;
 }
