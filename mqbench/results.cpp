@@ -304,6 +304,7 @@ Row row_from_csv(const std::vector<std::string>& fields) {
     if (!at("field_ops").empty()) r.field_ops = integer("field_ops");
     if (!at("ticks_per_op").empty()) r.ticks_per_op = real("ticks_per_op");
     if (!at("ticks_per_bit").empty()) r.ticks_per_bit = real("ticks_per_bit");
+    if (!at("speedup_vs_alternative").empty()) r.speedup = real("speedup_vs_alternative");
     r.key_bytes = unsigned_number("key_bytes");
     if (!at("work_bytes").empty()) r.work_bytes = unsigned_number("work_bytes");
     r.seed = unsigned_number("seed");

@@ -918,9 +918,10 @@ TEST(Merge, WritesTheJsonOfARunAndNeedsNoCsv) {
     const nlohmann::json document = nlohmann::json::parse(read_file(dir + "/m.json"));
     const nlohmann::json first = nlohmann::json::parse(read_file(dir + "/1.json"));
     nlohmann::json expected_rows = nlohmann::json::array();
-    for (const char* i : {"1", "2"})
-        for (const auto& row : nlohmann::json::parse(read_file(dir + "/" + i + ".json"))["rows"])
-            expected_rows.push_back(row);
+    for (const char* i : {"1", "2"}) {
+        const nlohmann::json part = nlohmann::json::parse(read_file(dir + "/" + i + ".json"));
+        for (const auto& row : part["rows"]) expected_rows.push_back(row);
+    }
     std::sort(expected_rows.begin(), expected_rows.end(),
               [](const nlohmann::json& a, const nlohmann::json& b) { return a["config"] < b["config"]; });
     // Equal, a number within what its CSV text keeps (one decimal at most).
