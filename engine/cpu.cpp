@@ -1,5 +1,9 @@
 #include "engine/cpu.hpp"
 
+#if defined(MQKIT_ENGINE_X86)
+#include <cpuid.h>
+#endif
+
 namespace mqkit::engine {
 
 const Cpu& cpu() {
@@ -15,7 +19,10 @@ const Cpu& cpu() {
         c.avx512vbmi = __builtin_cpu_supports("avx512vbmi");
         c.gfni = __builtin_cpu_supports("gfni");
         c.aes = __builtin_cpu_supports("aes");
-        c.vaes = __builtin_cpu_supports("vaes");
+        // Clang 14's check knows no "vaes": CPUID leaf 7's ECX bit 9, usable
+        // where the AVX state is (AVX2 says so).
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        c.vaes = c.avx2 && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 9)) != 0;
 #endif
         return c;
     }();
