@@ -146,8 +146,13 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
     return singular;
 }
 
+void signing_form(const Variant& variant, SecretBytes& p1, SecretBytes& s) {
+    widen(p1, variant.hash_bytes(), signing_stride(variant));
+    widen(s, variant.hash_bytes(), signing_stride(variant));
+}
+
 }  // namespace
 
-const Arithmetic gf16_arithmetic = {derive, signing_stride, try_vinegar};
+const Arithmetic gf16_arithmetic = {derive, signing_form, try_vinegar};
 
 }  // namespace mqkit::uov

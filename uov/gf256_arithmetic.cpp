@@ -91,36 +91,49 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
             copy_vector(s_bytes + (static_cast<std::size_t>(i) * o + j) * mb, &c[j * column_bytes + i * w], mb);
 }
 
-// Whole 16-byte blocks: a tail costs the kernels a copy per vector.
-std::size_t signing_stride(const Variant& variant) { return ct::padded(variant.hash_bytes()); }
+// P1 in whole 16-byte blocks (a tail costs the kernels a copy per vector);
+// S as rows of the linear system, S[i]'s entry (k, j) at k*o + j (element k
+// of its vector at (i, j)): the vinegar's sum of the S[i] is then A row by
+// row, not column by column.
+void signing_form(const Variant& variant, SecretBytes& p1, SecretBytes& s) {
+    const int v = variant.v(), o = variant.o(), m = variant.m;
+    const std::size_t mb = variant.hash_bytes();
+    widen(p1, mb, ct::padded(mb));
+    SecretBytes rows(static_cast<std::size_t>(v) * m * o);
+    for (int i = 0; i < v; ++i)
+        for (int j = 0; j < o; ++j)
+            for (int k = 0; k < m; ++k)
+                rows[(static_cast<std::size_t>(i) * m + k) * o + j] = s[(static_cast<std::size_t>(i) * o + j) * mb + k];
+    s = std::move(rows);
+}
 
 std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, const std::uint8_t* p1,
                           const std::uint8_t* s, const std::uint8_t* vinegar, const std::uint8_t* target,
                           std::uint8_t* out) {
     const int v = variant.v(), o = variant.o();
-    const std::size_t mb = signing_stride(variant);
-    const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
+    const std::size_t mb = ct::padded(variant.hash_bytes());  // P1's stride
+    const std::size_t system_bytes = static_cast<std::size_t>(variant.m) * o;  // one S[i]
     const std::size_t rw = ct::padded(o + 1);
     const ct::Kernels& kernels = ct::kernels();
-    SecretBytes columns(row_bytes), sums(static_cast<std::size_t>(v) * mb), value(mb),
+    SecretBytes a(system_bytes), sums(static_cast<std::size_t>(v) * mb), value(mb),
         system(static_cast<std::size_t>(o) * rw), x(o);
     SecretScalars scalars(std::max(v, o));
 
     std::copy_n(target, variant.hash_bytes(), value.begin());
     kernels.prepare(scalars.data(), vinegar, v);
-    // Column j of A: sum over i of vin_i S[i][j], all columns at once, 16
-    // rows of S at a time: at OV-V a row is 9,216 bytes, and all 148 rows'
-    // lines at that stride fall into four sets of the first-level cache.
-    for (int i0 = 0; i0 < v; i0 += 16)
-        kernels.gather(columns.data(), s + i0 * row_bytes, row_bytes, &scalars[i0], std::min(16, v - i0), row_bytes);
+    // A = sum over i of vin_i S[i], 32 of the S[i] at a time: at OV-V one is
+    // 9,216 bytes, and all 148 of them fall into four sets of the
+    // first-level cache (32 read S from the third-level cache 1.2x faster
+    // than 16 and 64).
+    for (int i0 = 0; i0 < v; i0 += 32)
+        kernels.gather(a.data(), s + i0 * system_bytes, system_bytes, &scalars[i0], std::min(32, v - i0), system_bytes);
     // P1 at the vinegar: sum over i of vin_i (sum over j >= i of vin_j P1[i][j]).
     for (int i = 0; i < v; ++i) kernels.gather(&sums[i * mb], &p1[tri(v, i, i) * mb], mb, &scalars[i], v - i, mb);
     kernels.gather(value.data(), sums.data(), mb, scalars.data(), v, mb);
     // Rows of A | r.
     for (int k = 0; k < o; ++k) {
-        std::uint8_t* row = &system[k * rw];
-        for (int j = 0; j < o; ++j) row[j] = columns[j * mb + k];
-        row[o] = value[k];
+        copy_vector(&system[k * rw], &a[k * o], o);
+        system[k * rw + o] = value[k];
     }
     const std::uint64_t singular = ct::solve(kernels, system.data(), o, rw, x.data());
     // s = (vin + O x, x).
@@ -133,6 +146,6 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
 
 }  // namespace
 
-const Arithmetic gf256_arithmetic = {derive, signing_stride, try_vinegar};
+const Arithmetic gf256_arithmetic = {derive, signing_form, try_vinegar};
 
 }  // namespace mqkit::uov

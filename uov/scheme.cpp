@@ -145,15 +145,7 @@ SigningKey::SigningKey(const Variant& variant, ByteView secret_key) : state_(std
         take(st.p1, variant.p1_bytes());
         take(st.s, variant.s_bytes());
     }
-    // P1 and S in the stride the field's signing takes.
-    const std::size_t mb = variant.hash_bytes(), stride = arithmetic_of(variant).signing_stride(variant);
-    if (stride == mb) return;
-    for (SecretBytes* part : {&st.p1, &st.s}) {
-        const std::size_t vectors = part->size() / mb;
-        SecretBytes wide(vectors * stride, 0);
-        for (std::size_t i = 0; i < vectors; ++i) std::copy_n(part->begin() + i * mb, mb, wide.begin() + i * stride);
-        *part = std::move(wide);
-    }
+    arithmetic_of(variant).signing_form(variant, st.p1, st.s);
 }
 
 SigningKey::~SigningKey() = default;
