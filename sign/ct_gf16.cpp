@@ -40,8 +40,10 @@ inline Bytes times_x(Bytes x) {
     return (Bytes)(((w & 0x7777777777777777ULL) << 1) ^ top ^ (top << 1));
 }
 
-// Keeps the compiler from proving that every byte of x is the same.
-inline void opaque(Bytes& x) {
+// Keeps the compiler from proving what x holds (that every byte of it is the
+// same, or which values a mask made of it can take).
+template <class Vector>
+inline void opaque(Vector& x) {
 #if defined(__x86_64__) || defined(__i386__)
     __asm__("" : "+x"(x));
 #elif defined(__aarch64__)
@@ -176,12 +178,22 @@ void prepare_gf16_tables(Prepared* out, const std::uint8_t* s, std::size_t count
     }
 }
 
+// Two scalars a step, one in each 64-bit lane.
 void prepare_gf16_matrices(Prepared* out, const std::uint8_t* s, std::size_t count) {
-    for (std::size_t j = 0; j < count; ++j) {
-        std::uint64_t matrix = 0;
-        for (int b = 0; b < 4; ++b)
-            matrix ^= kMatrices.of_power[b] & value_barrier(0ULL - ((static_cast<std::uint64_t>(s[j]) >> b) & 1U));
-        for (int q = 0; q < 4; ++q) std::memcpy(out[j].bytes + 8 * q, &matrix, 8);
+    for (std::size_t j = 0; j < count; j += 2) {
+        const bool pair = j + 1 < count;
+        Lanes bits = {s[j], pair ? s[j + 1] : 0U};
+        opaque(bits);
+        Lanes matrix = {};
+        for (int b = 0; b < 4; ++b) matrix ^= (Lanes{} + kMatrices.of_power[b]) & -((bits >> b) & 1);
+        const Lanes first = __builtin_shufflevector(matrix, matrix, 0, 0);
+        const Lanes second = __builtin_shufflevector(matrix, matrix, 1, 1);
+        std::memcpy(out[j].bytes, &first, 16);
+        std::memcpy(out[j].bytes + 16, &first, 16);
+        if (pair) {
+            std::memcpy(out[j + 1].bytes, &second, 16);
+            std::memcpy(out[j + 1].bytes + 16, &second, 16);
+        }
     }
 }
 

@@ -117,7 +117,7 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
     const std::size_t rw = ct::padded(o + 1);
     const ct::Kernels& k = kernels();
     SecretBytes vin(v), columns(row_bytes), sums(static_cast<std::size_t>(v) * mb), value(mb),
-        system(static_cast<std::size_t>(o) * rw), entries(variant.m), x(o);
+        system(static_cast<std::size_t>(o) * rw), x(o);
     SecretScalars scalars(std::max(v, o));
 
     std::copy_n(target, variant.hash_bytes(), value.begin());
@@ -130,13 +130,16 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
     // r = t + sum over i of vin_i (sum over j >= i of vin_j P1[i][j]).
     for (int i = 0; i < v; ++i) k.gather(&sums[i * mb], &p1[tri(v, i, i) * mb], mb, &scalars[i], v - i, mb);
     k.gather(value.data(), sums.data(), mb, scalars.data(), v, mb);
-    // Rows of A | r, one element a byte.
-    for (int j = 0; j < o; ++j) {
-        gf16::unpack(&columns[j * mb], o, entries.data());
-        for (int r = 0; r < o; ++r) system[r * rw + j] = entries[r];
-    }
-    gf16::unpack(value.data(), o, entries.data());
-    for (int r = 0; r < o; ++r) system[r * rw + o] = entries[r];
+    // Rows of A | r, one element a byte: byte b of column j holds rows 2b and 2b + 1.
+    auto place = [&](const std::uint8_t* column, int j) {
+        for (int b = 0; b < o / 2; ++b) {
+            system[2 * b * rw + j] = column[b] & 0xF;
+            system[(2 * b + 1) * rw + j] = column[b] >> 4;
+        }
+        if (o % 2) system[(o - 1) * rw + j] = column[o / 2] & 0xF;
+    };
+    for (int j = 0; j < o; ++j) place(&columns[j * mb], j);
+    place(value.data(), o);
     const std::uint64_t singular = ct::solve(k, system.data(), o, rw, x.data(), 16);
     // s = (vin + O x, x).
     std::copy_n(vinegar, vb, out);
