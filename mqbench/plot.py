@@ -14,7 +14,9 @@ set-up, filled, and expanding its seed at every verification, hollow). quad rows
 keystream bit against n, one line per engine and L, and each engine's speed-up
 over the M4RI path, against the state bits n. sign rows: median ticks per key generation, signature and
 verification against n, one line per scheme, structure and operation, and the
-public-key bytes each structure leaves to store. Needs Debian's python3-matplotlib (for
+public-key bytes each structure leaves to store (the standard UOV's rows of
+--variant likewise, by format: classic, pkc, pkc-skc; GF(16) lines apart
+when both fields are there). Needs Debian's python3-matplotlib (for
 /usr/bin/python3, which another python3 without matplotlib hands the run to).
 """
 import csv
@@ -291,13 +293,16 @@ def figure_of(rows):
              "speed-up over m4ri (x, log scale)", "Speed-up over the M4RI path", engine_of, log=True)
     if signing:
         split = several_m(signing, lambda r: "%s %s %s" % (r["scheme"], r["form"], r["operation"]))
-        name = lambda r: "%s %s %s%s" % (r["scheme"], r["form"], r["operation"], " m=%s" % r["m"] if split else "")
+        # GF(16) keys (the standard's OV-Is) apart from GF(256) ones when both are there.
+        fields = len({r["field"] for r in signing}) > 1
+        tail = lambda r: (" m=%s" % r["m"] if split else "") + (" GF(%s)" % r["field"] if fields else "")
+        name = lambda r: "%s %s %s%s" % (r["scheme"], r["form"], r["operation"], tail(r))
         structure_of = lambda label: (label.split()[1], " ".join(label.split()[:1] + label.split()[2:]))
         draw(axes.pop(0), series(signing, name, "median_ticks"), "variables n",
              "median ticks per operation (TSC ticks, log scale)", "Key generation, signing, verification",
              structure_of, log=True)
         keys = [row for row in signing if row["operation"] == "keygen"]
-        name = lambda r: "%s %s%s" % (r["scheme"], r["form"], " m=%s" % r["m"] if split else "")
+        name = lambda r: "%s %s%s" % (r["scheme"], r["form"], tail(r))
         draw(axes.pop(0), series(keys, name, "key_bytes"), "variables n", "public-key bytes stored (log scale)",
              "Public key", structure_of, log=True)
     if not engines:

@@ -44,7 +44,33 @@ def quad_rows(engines, ns, speedup):
     return rows
 
 
+def variant_rows():
+    """mqbench sign --variant and verify --variant over the round-2 sets: the
+    standard's formats beside the toolkit's forms, GF(16) and GF(256)."""
+    sets = [("16", 96, 64), ("256", 68, 44), ("256", 112, 72), ("256", 148, 96)]
+    rows = []
+    for field, v, o in sets:
+        n = v + o
+        for form in ("classic", "pkc", "pkc-skc"):
+            for operation in ("keygen", "sign", "verify") + (("verify-expanding",) if form != "classic" else ()):
+                rows.append({"command": "sign", "operation": operation, "field": field, "scheme": "uov",
+                             "form": form, "engine": "gfni512", "v": str(v), "o": str(o), "n": str(n),
+                             "m": str(o), "median_ticks": str(n * o * (len(operation) + len(form))),
+                             "key_bytes": str(o * n * n // (8 if form != "classic" else 1))})
+    verify = []
+    for field, v, o in sets:
+        verify += verify_rows([int(field)], ["alternative", "cyclic", "seeded-aes128ctr", "classic", "pkc"], [v], [o],
+                              ["gfni512"], lambda f, form, n, o, e: n * o * (3 if form == "pkc" else 2))
+    for row in verify:
+        if row["form"] in ("seeded-aes128ctr", "pkc"):
+            row["setup_ticks"] = "1000"
+            row["expanding_median_ticks"] = str(float(row["median_ticks"]) * 10)
+    return rows + verify
+
+
 cases = {
+    # The standard UOV's variants beside the toolkit's forms.
+    "variants": variant_rows(),
     # The GNU parallel sweep: two fields, four forms, v 40:120:8, o 20:60:8.
     "sweep": verify_rows([256, 31], ["standard", "alternative", "cyclic", "lrs"], range(40, 121, 8),
                          range(20, 61, 8), ["table"], lambda f, form, n, o, e: n * n * o * (2 if f == 31 else 1)),
