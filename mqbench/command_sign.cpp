@@ -33,7 +33,7 @@ public:
         sizes_.declare(app_, SizeText::Count::lists);
         app_->add_option("--variant", variant_,
                          "standard UOV variants, beside or instead of the sizes: " + uov::variant_list() +
-                             " (any case; each in its own field; rows keygen, sign, verify with the hash of a "
+                             " (round 2's sets, round 3's with -r3; any case; each in its own field; rows keygen, sign, verify with the hash of a "
                              "32-byte message, and verify-expanding for pkc and pkc-skc keys)")
             ->type_name("LIST");
         std::string sets;

@@ -32,7 +32,7 @@ public:
         sizes_.declare(app_, SizeText::Count::lists);
         app_->add_option("--variant", variant_,
                          "standard UOV variants, beside or instead of the sizes: " + uov::variant_list() +
-                             " (any case): each variant's set in its own field with the forms of --form, and the "
+                             " (round 2's sets, round 3's with -r3; any case): each variant's set in its own field with the forms of --form, and the "
                              "standard's public key beside them (pkc: also expanded at every verification)")
             ->type_name("LIST");
         app_->add_option("--engine", engine_,
