@@ -68,8 +68,10 @@ public:
         for (const VerifyConfig& config : grid.configs) {
             const std::string problem = budget.problem("a key with its working memory", verify_bytes(config));
             if (!problem.empty())
-                throw UsageError(size_option_names(scheme_of(config.shape)) + ": " + shape_label(config.shape) + ": " +
-                                 problem);
+                throw UsageError((config.variant ? std::string("--variant: ") + config.variant->name
+                                                 : size_option_names(scheme_of(config.shape)) + ": " +
+                                                       shape_label(config.shape)) +
+                                 ": " + problem);
         }
         Outputs outputs(measure_.csv, measure_.json, measure_.plot, {measure_.force, measure_.append, measure_.resume});
         for (const std::string& line : grid.skipped) err << "mqbench: " << line << "\n";
