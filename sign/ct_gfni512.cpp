@@ -180,7 +180,7 @@ void gather512_pass(std::uint8_t* out, const std::uint8_t* v, std::size_t stride
 
 void gather512(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s, std::size_t count,
                std::size_t len) {
-    if (len < 64) return gather(out, v, stride, s, count, len);  // one 32-byte register or less
+    if (len <= 32) return gather(out, v, stride, s, count, len);  // one 32-byte register or less
     for (std::size_t off = 0; off < len; off += 128) {
         const std::size_t rest = len - off;
         if (rest > 64) gather512_pass<2>(out + off, v + off, stride, s, count, rest < 128 ? rest : 128);
