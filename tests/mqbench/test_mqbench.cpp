@@ -1968,6 +1968,20 @@ TEST(Variants, VerifyPutsTheStandardsKeysBesideTheForms) {
     EXPECT_EQ(table.err, "mqbench: skipped GF(256) UOV(68,44) OV-Ip table: the standard's keys verify on the "
                          "engine's best backend, " + backend + "\n");
     EXPECT_EQ(read_csv(dir + "/t.csv").size(), 1u);
+
+    // OV-Is over GF(16): its key two elements a byte, as the forms' of that field.
+    const auto gf16 = mqbench({"verify", "--variant", "OV-Is-pkc", "--form", "alternative", "--reps", "2", "--seed",
+                               "7", "--csv", dir + "/s.csv"});
+    ASSERT_EQ(gf16.status, 0) << gf16.err;
+    const auto small = read_csv(dir + "/s.csv");
+    ASSERT_EQ(small.size(), 2u);
+    for (const auto& row : small) {
+        EXPECT_EQ(row.at("field") + " " + row.at("v") + "," + row.at("o"), "16 96,64") << identity(row);
+        EXPECT_EQ(row.at("speedup_vs_alternative").empty(), false) << identity(row);
+    }
+    EXPECT_EQ(small[0].at("key_bytes") + " " + small[1].at("key_bytes") + " " + small[1].at("setup_bytes"),
+              "412160 66576 412160");
+    EXPECT_EQ(small[1].at("variant") + " " + small[1].at("form"), "OV-Is-pkc pkc");
 }
 
 // Shards of a classic and a pkc variant merge (three rows and four); a
