@@ -9,6 +9,7 @@
 
 #include "common/secret_memory.hpp"
 #include "field/gf16.hpp"
+#include "field/gf256_ct.hpp"
 #include "sign/ct_gf256.hpp"
 #include "sign/ct_solve.hpp"
 #include "uov/arithmetic.hpp"
@@ -105,6 +106,75 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
         for (std::size_t i = 0; i < static_cast<std::size_t>(o) * o; ++i) std::memcpy(mat_bytes + i * mb, &mat[i * w], mb);
 }
 
+// GF(16) as GF(256)'s subfield: a = a0 + a1 x + a2 x^2 + a3 x^3 goes to
+// a0 + a1 b + a2 b^2 + a3 b^3, b the first root of x^4 + x + 1 in GF(256).
+// A field embedding, so a system's solution and its singularity are the same
+// in either field.
+struct Subfield {
+    std::uint8_t power[4];  // b^c
+    std::uint8_t back[4];   // bit c of a is the parity of its image's bits under back[c]
+};
+constexpr Subfield make_subfield() {
+    Subfield f{};
+    int b = 2;
+    auto mul = [](int x, int y) { return static_cast<int>(gf256::ct::mul(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y))); };
+    while ((mul(mul(mul(b, b), b), b) ^ b ^ 1) != 0) ++b;
+    for (int c = 0, p = 1; c < 4; ++c, p = mul(p, b)) f.power[c] = static_cast<std::uint8_t>(p);
+    auto image = [&](int a) {
+        int y = 0;
+        for (int c = 0; c < 4; ++c)
+            if ((a >> c) & 1) y ^= f.power[c];
+        return y;
+    };
+    for (int c = 0; c < 4; ++c)
+        for (int mask = 1; mask < 256; ++mask) {
+            bool fits = true;
+            for (int a = 0; a < 16; ++a) fits = fits && (__builtin_parity(image(a) & mask) == ((a >> c) & 1));
+            if (fits) {
+                f.back[c] = static_cast<std::uint8_t>(mask);
+                break;
+            }
+        }
+    return f;
+}
+constexpr Subfield kSubfield = make_subfield();
+
+// Every byte of bytes[0 .. size) (values 0..15, size a multiple of 16) to its image.
+void to_subfield(std::uint8_t* bytes, std::size_t size) {
+    typedef std::uint8_t Block __attribute__((vector_size(16)));
+    for (std::size_t off = 0; off < size; off += 16) {
+        Block x, image = {};
+        std::memcpy(&x, bytes + off, 16);
+        for (int c = 0; c < 4; ++c) image ^= (Block)(((x >> c) & 1) != 0) & kSubfield.power[c];
+        std::memcpy(bytes + off, &image, 16);
+    }
+}
+
+// An image back to its element of GF(16).
+std::uint8_t from_subfield(std::uint8_t y) {
+    unsigned a = 0;
+    for (int c = 0; c < 4; ++c) {
+        unsigned t = y & kSubfield.back[c];
+        t ^= t >> 4;
+        t ^= t >> 2;
+        t ^= t >> 1;
+        a |= (t & 1) << c;
+    }
+    return static_cast<std::uint8_t>(a);
+}
+
+// A x = r over GF(16) (rows as ct::solve takes them). A set with its own
+// GF(256) solver, rows in registers, solves the system's image there
+// (OV-Is on gfni512: 27k -> 11k ticks); the others solve over GF(16).
+std::uint64_t solve_gf16(const ct::Kernels& k, std::uint8_t* rows, int o, std::size_t rw, std::uint8_t* x) {
+    const ct::Kernels& wide = ct::kernels(256);
+    if (wide.solve == nullptr) return ct::solve(k, rows, o, rw, x, 16);
+    to_subfield(rows, static_cast<std::size_t>(o) * rw);
+    const std::uint64_t singular = ct::solve(wide, rows, o, rw, x, 256);
+    for (int j = 0; j < o; ++j) x[j] = from_subfield(x[j]);
+    return singular;
+}
+
 // Whole 16-byte blocks: a tail costs the kernels a copy per vector.
 std::size_t signing_stride(const Variant& variant) { return ct::padded(variant.hash_bytes()); }
 
@@ -140,7 +210,7 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
     };
     for (int j = 0; j < o; ++j) place(&columns[j * mb], j);
     place(value.data(), o);
-    const std::uint64_t singular = ct::solve(k, system.data(), o, rw, x.data(), 16);
+    const std::uint64_t singular = solve_gf16(k, system.data(), o, rw, x.data());
     // s = (vin + O x, x).
     std::copy_n(vinegar, vb, out);
     k.prepare(scalars.data(), x.data(), o);

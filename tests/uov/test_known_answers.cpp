@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,14 +77,19 @@ TEST(UovKnownAnswers, PublishedCounts) {
     }
 }
 
-// The same signature whichever constant-time kernel set signs.
+// The same key and signature whichever constant-time kernel set computes
+// them: GF(256), and GF(16) at the counts whose first vinegar is singular.
 TEST(UovKnownAnswers, EveryKernelSetSignsTheSame) {
-    const std::string want = read_data("Ip-pkc-skc.rsp");
+    const std::string on_every_set[] = {"Ip-pkc-skc.rsp", "Is-pkc-skc-count19.rsp", "Is-pkc-skc-count71.rsp"};
     const std::string before = mqkit::sign::ct::kernels_name();
     for (const auto& backend : mqkit::sign::ct::backends()) {
         if (!mqkit::sign::ct::use(backend.name)) continue;
         SCOPED_TRACE(backend.name);
-        EXPECT_EQ(first_difference(want, rsp_of(*variant_named("OV-Ip-pkc-skc"), {0})), "");
+        for (const Vector& vec : kVectors) {
+            if (std::find(std::begin(on_every_set), std::end(on_every_set), vec.file) == std::end(on_every_set)) continue;
+            SCOPED_TRACE(vec.file);
+            EXPECT_EQ(first_difference(read_data(vec.file), rsp_of(*variant_named(vec.variant), {vec.count})), "");
+        }
     }
     mqkit::sign::ct::use(before);
 }
