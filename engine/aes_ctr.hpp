@@ -35,9 +35,10 @@ struct AesCtrKernel {
     // `blocks` blocks of key stream into `out`: AES of counter, counter + 1,
     // ...; the counter advances by `blocks` modulo 2^128.
     void (*keystream)(const AesRoundKeys& keys, AesCounter& counter, std::uint8_t* out, std::size_t blocks);
-    // The stream up to past `size` bytes (fewer than a batch's) into `spill`,
-    // the first `size` of them into `out` as well; returns the bytes made, at
-    // most a batch's. The counter advances past them.
+    // The registers of key stream that cover `size` bytes (fewer than a
+    // batch's) into `spill`, their first `size` bytes into `out` as well;
+    // returns the bytes made (at most a batch's), past which the counter
+    // advances.
     std::size_t (*split)(const AesRoundKeys& keys, AesCounter& counter, std::uint8_t* out, std::size_t size,
                          std::uint8_t* spill);
     // The blocks in flight at once: a call for a multiple of them runs at full
