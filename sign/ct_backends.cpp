@@ -17,22 +17,25 @@ namespace {
 
 // One instruction set's kernels, a member per field.
 // GF(16) on AVX2 runs AVX2's GF(256) loops on its own prepared tables;
-// gfni512's is gfni256's with its own product.
+// gfni512's is gfni256's with its own product and gather.
 struct KernelSet {
     const Kernels* gf256;
     const Kernels* gf16;
     decltype(Kernels::prepare) gf16_prepare = nullptr;
     decltype(Kernels::product) gf16_product = nullptr;
+    decltype(Kernels::gather) gf16_gather = nullptr;
     Kernels gf16_kernels() const {
         Kernels k = *gf16;
         if (gf16_prepare != nullptr) k.prepare = gf16_prepare;
         if (gf16_product != nullptr) k.product = gf16_product;
+        if (gf16_gather != nullptr) k.gather = gf16_gather;
         return k;
     }
 };
 
 #if defined(MQKIT_ENGINE_X86)
-constexpr KernelSet kGfni512{&gfni512_kernels, &gfni256_gf16_kernels, nullptr, gfni512_gf16_product};
+constexpr KernelSet kGfni512{&gfni512_kernels, &gfni256_gf16_kernels, nullptr, gfni512_gf16_product,
+                             gfni512_gf16_gather};
 constexpr KernelSet kGfni256{&gfni256_kernels, &gfni256_gf16_kernels};
 constexpr KernelSet kAvx2{&avx2_kernels, &avx2_kernels, prepare_gf16_tables};
 #else

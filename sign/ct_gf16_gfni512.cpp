@@ -1,11 +1,16 @@
 // gfni512's GF(16) many-output product of vectors up to 32 bytes long (the
-// standard UOV's OV-Is: 64 packed elements in 32 bytes), compiled for AVX-512
-// (F, BW) and GFNI. Two outputs share a 64-byte register, output c in the low
-// half and c + 1 in the high one, against the vector in both halves: their
-// prepared matrices are adjacent, so one 64-byte load is both tables, and one
-// gf2p8affineqb both products.
+// standard UOV's OV-Is: 64 packed elements in 32 bytes) and its gather,
+// compiled for AVX-512 (F, BW) and GFNI. In the product two outputs share a
+// 64-byte register, output c in the low half and c + 1 in the high one,
+// against the vector in both halves: their prepared matrices are adjacent, so
+// one 64-byte load is both tables, and one gf2p8affineqb both products. The
+// gather of 32-byte vectors takes two vectors to a register the same way, and
+// of 64 bytes or more a 64-byte chunk against the scalar's matrix broadcast.
 
 #include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "sign/ct_kernels.hpp"
 
@@ -93,9 +98,68 @@ void rest(std::size_t outputs, std::uint8_t* out, std::size_t out_stride, const 
     }
 }
 
+// Vectors j and j + 1 (32 bytes each, stride >= 32) in the low and the high half.
+inline __m512i two(const std::uint8_t* v, std::size_t stride) {
+    if (stride == 32) return _mm512_loadu_si512(v);
+    return _mm512_mask_loadu_epi64(_mm512_maskz_loadu_epi64(0x0F, v), 0xF0, v + stride - 32);
+}
+
+void gather32(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s, std::size_t count) {
+    __m512i acc = _mm512_setzero_si512();
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4, v += 4 * stride)
+        acc = _mm512_ternarylogic_epi64(acc, _mm512_gf2p8affine_epi64_epi8(two(v, stride), tables<false>(s + j, 0), 0),
+                                        _mm512_gf2p8affine_epi64_epi8(two(v + 2 * stride, stride), tables<false>(s + j + 2, 0), 0),
+                                        0x96);
+    if (j + 2 <= count) {
+        acc = _mm512_xor_si512(acc, _mm512_gf2p8affine_epi64_epi8(two(v, stride), tables<false>(s + j, 0), 0));
+        j += 2;
+        v += 2 * stride;
+    }
+    if (j < count)
+        acc = _mm512_xor_si512(acc, _mm512_gf2p8affine_epi64_epi8(both_halves(v, 32), tables<true>(s + j, 0), 0));
+    add_store(out, 32, _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0x0F, acc, 0), _mm512_maskz_extracti64x4_epi64(0x0F, acc, 1)));
+}
+
+// Bytes [0, bytes) of 64 at p, the rest zero; nothing past them is read.
+inline __m512i load512(const std::uint8_t* p, std::size_t bytes) {
+    return _mm512_maskz_loadu_epi8(bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1, p);
+}
+
+// A chunk of up to 64 bytes: the sum over the vectors, two a step in one
+// three-way xor, each scalar's matrix broadcast from its prepared form.
+void gather_chunk(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s, std::size_t count,
+                  std::size_t bytes) {
+    __m512i acc = _mm512_setzero_si512();
+    auto matrix = [&](std::size_t j) {
+        std::uint64_t m;
+        std::memcpy(&m, s[j].bytes, sizeof m);
+        return _mm512_set1_epi64(static_cast<long long>(m));
+    };
+    std::size_t j = 0;
+    for (; j + 2 <= count; j += 2, v += 2 * stride)
+        acc = _mm512_ternarylogic_epi64(acc, _mm512_gf2p8affine_epi64_epi8(load512(v, bytes), matrix(j), 0),
+                                        _mm512_gf2p8affine_epi64_epi8(load512(v + stride, bytes), matrix(j + 1), 0), 0x96);
+    if (j < count) acc = _mm512_xor_si512(acc, _mm512_gf2p8affine_epi64_epi8(load512(v, bytes), matrix(j), 0));
+    if (bytes == 64) {
+        _mm512_storeu_si512(out, _mm512_xor_si512(_mm512_loadu_si512(out), acc));
+        return;
+    }
+    alignas(64) std::uint8_t sum[64];
+    _mm512_store_si512(sum, acc);
+    for (std::size_t i = 0; i < bytes; ++i) out[i] ^= sum[i];
+}
+
 }  // namespace
 
 namespace mqkit::sign::ct {
+
+void gfni512_gf16_gather(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, const Prepared* s,
+                         std::size_t count, std::size_t len) {
+    if (len == 32 && stride >= 32) return gather32(out, v, stride, s, count);
+    if (len < 64) return gfni256_gf16_kernels.gather(out, v, stride, s, count, len);
+    for (std::size_t off = 0; off < len; off += 64) gather_chunk(out + off, v + off, stride, s, count, std::min<std::size_t>(64, len - off));
+}
 
 void gfni512_gf16_short_product(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v,
                                 std::size_t v_stride, const Prepared* s, std::size_t s_stride, std::size_t count,

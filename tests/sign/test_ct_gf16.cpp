@@ -64,7 +64,7 @@ TEST(SignConstantTimeKernelsGf16, EverySetIsTheFieldProduct) {
                 for (int variant = 0; variant < 12; ++variant) {
                     const bool packed = variant >= 6;
                     const std::size_t outputs = 1 + case_index++ % kMaxOutputs;
-                    const std::size_t stride = len + 1 + variant % 2 * 16;
+                    const std::size_t stride = variant % 3 == 2 ? len : len + 1 + variant % 2 * 16;  // some contiguous
                     const std::size_t out_stride = len + 3;
                     const auto s = scalars(rng, count * kScalarStride, variant % 6);
                     const auto vectors = (packed ? bytes : elements)(rng, 3 + stride * count + len);
