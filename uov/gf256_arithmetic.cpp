@@ -91,20 +91,54 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
             copy_vector(s_bytes + (static_cast<std::size_t>(i) * o + j) * mb, &c[j * column_bytes + i * w], mb);
 }
 
-// P1 in whole 16-byte blocks (a tail costs the kernels a copy per vector);
-// S as rows of the linear system, S[i]'s entry (k, j) at k*o + j (element k
-// of its vector at (i, j)): the vinegar's sum of the S[i] is then A row by
-// row, not column by column.
+// S's parts in blocks of 128 bytes (two 64-byte registers), so that the
+// vinegar's sum of them reads S as one stream.
+constexpr std::size_t kBlock = 128;
+
+// P1 in whole 16-byte blocks (a tail costs the kernels a copy per vector).
+// S block by block: block b of every S[i] (its o vectors, o * bytes(m)) in
+// turn, the last block shorter. At OV-V the sum took 40k ticks S[i] by S[i],
+// 32 at a time, and 32k block by block. A copy of 128-byte pieces, cheap
+// beside a pkc-skc key's expansion at each signature.
 void signing_form(const Variant& variant, SecretBytes& p1, SecretBytes& s) {
-    const int v = variant.v(), o = variant.o(), m = variant.m;
-    const std::size_t mb = variant.hash_bytes();
+    const int v = variant.v();
+    const std::size_t mb = variant.hash_bytes(), part = static_cast<std::size_t>(variant.o()) * mb;
     widen(p1, mb, ct::padded(mb));
-    SecretBytes rows(static_cast<std::size_t>(v) * m * o);
-    for (int i = 0; i < v; ++i)
-        for (int j = 0; j < o; ++j)
-            for (int k = 0; k < m; ++k)
-                rows[(static_cast<std::size_t>(i) * m + k) * o + j] = s[(static_cast<std::size_t>(i) * o + j) * mb + k];
-    s = std::move(rows);
+    SecretBytes blocks(s.size());
+    for (std::size_t block = 0; block < part; block += kBlock) {
+        const std::size_t len = std::min(kBlock, part - block);
+        for (int i = 0; i < v; ++i) std::memcpy(&blocks[block * v + i * len], &s[i * part + block], len);
+    }
+    s = std::move(blocks);
+}
+
+// rows[k * rw + j] = columns[j * m + k], j < o, k < m: 8 x 8 bytes at a time
+// in eight 64-bit words (three rounds of exchanges), the edges a byte at a time.
+void transpose(std::uint8_t* rows, std::size_t rw, const std::uint8_t* columns, int o, int m) {
+    const int o8 = o / 8 * 8, m8 = m / 8 * 8;
+    for (int j0 = 0; j0 < o8; j0 += 8)
+        for (int k0 = 0; k0 < m8; k0 += 8) {
+            std::uint64_t r[8];
+            for (int t = 0; t < 8; ++t) std::memcpy(&r[t], columns + static_cast<std::size_t>(j0 + t) * m + k0, 8);
+            for (int i = 0; i < 4; ++i) {
+                const std::uint64_t x = ((r[i] >> 32) ^ r[i + 4]) & 0x00000000FFFFFFFFULL;
+                r[i] ^= x << 32;
+                r[i + 4] ^= x;
+            }
+            for (int i : {0, 1, 4, 5}) {
+                const std::uint64_t x = ((r[i] >> 16) ^ r[i + 2]) & 0x0000FFFF0000FFFFULL;
+                r[i] ^= x << 16;
+                r[i + 2] ^= x;
+            }
+            for (int i : {0, 2, 4, 6}) {
+                const std::uint64_t x = ((r[i] >> 8) ^ r[i + 1]) & 0x00FF00FF00FF00FFULL;
+                r[i] ^= x << 8;
+                r[i + 1] ^= x;
+            }
+            for (int t = 0; t < 8; ++t) std::memcpy(rows + (k0 + t) * rw + j0, &r[t], 8);
+        }
+    for (int j = 0; j < o; ++j)
+        for (int k = j < o8 ? m8 : 0; k < m; ++k) rows[k * rw + j] = columns[static_cast<std::size_t>(j) * m + k];
 }
 
 std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, const std::uint8_t* p1,
@@ -112,29 +146,27 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
                           std::uint8_t* out) {
     const int v = variant.v(), o = variant.o();
     const std::size_t mb = ct::padded(variant.hash_bytes());  // P1's stride
-    const std::size_t system_bytes = static_cast<std::size_t>(variant.m) * o;  // one S[i]
+    const std::size_t part = static_cast<std::size_t>(o) * variant.m;  // one S[i]
     const std::size_t rw = ct::padded(o + 1);
     const ct::Kernels& kernels = ct::kernels();
-    SecretBytes a(system_bytes), sums(static_cast<std::size_t>(v) * mb), value(mb),
+    SecretBytes columns(part), sums(static_cast<std::size_t>(v) * mb), value(mb),
         system(static_cast<std::size_t>(o) * rw), x(o);
     SecretScalars scalars(std::max(v, o));
 
     std::copy_n(target, variant.hash_bytes(), value.begin());
     kernels.prepare(scalars.data(), vinegar, v);
-    // A = sum over i of vin_i S[i], 32 of the S[i] at a time: at OV-V one is
-    // 9,216 bytes, and all 148 of them fall into four sets of the
-    // first-level cache (32 read S from the third-level cache 1.2x faster
-    // than 16 and 64).
-    for (int i0 = 0; i0 < v; i0 += 32)
-        kernels.gather(a.data(), s + i0 * system_bytes, system_bytes, &scalars[i0], std::min(32, v - i0), system_bytes);
+    // Column j of A: sum over i of vin_i S[i][j], all columns at once, block
+    // by block.
+    for (std::size_t block = 0; block < part; block += kBlock) {
+        const std::size_t len = std::min(kBlock, part - block);
+        kernels.gather(&columns[block], s + block * v, len, scalars.data(), v, len);
+    }
     // P1 at the vinegar: sum over i of vin_i (sum over j >= i of vin_j P1[i][j]).
     for (int i = 0; i < v; ++i) kernels.gather(&sums[i * mb], &p1[tri(v, i, i) * mb], mb, &scalars[i], v - i, mb);
     kernels.gather(value.data(), sums.data(), mb, scalars.data(), v, mb);
     // Rows of A | r.
-    for (int k = 0; k < o; ++k) {
-        copy_vector(&system[k * rw], &a[k * o], o);
-        system[k * rw + o] = value[k];
-    }
+    transpose(system.data(), rw, columns.data(), o, variant.m);
+    for (int k = 0; k < o; ++k) system[k * rw + o] = value[k];
     const std::uint64_t singular = ct::solve(kernels, system.data(), o, rw, x.data());
     // s = (vin + O x, x).
     std::copy_n(vinegar, v, out);
