@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,19 +30,15 @@ struct AesChoice {
 
 AesChoice aes_choice(std::string_view name);
 
-// MQKIT_AES, else the best kernel: resolved at the first stream. A name that
-// cannot run throws there and at every stream after it.
-const AesChoice& default_aes() {
-    static const AesChoice chosen = [] {
-        const char* forced = std::getenv("MQKIT_AES");
-        const bool named = forced != nullptr && *forced != '\0' && std::string_view(forced) != "auto";
-        return aes_choice(named ? std::string_view(forced) : engine::aes_ctr_best());
-    }();
-    return chosen;
+// The best kernel this processor runs, never refused: expansion needs no
+// environment.
+const AesChoice& best_aes() {
+    static const AesChoice best = aes_choice(engine::aes_ctr_best());
+    return best;
 }
 
 AesChoice aes_choice(std::string_view name) {
-    if (name == "auto") return default_aes();
+    if (name == "auto") return best_aes();
     const std::string quoted(name);
     switch (engine::aes_ctr_refusal(name)) {
         case engine::Refusal::none: break;
@@ -100,7 +95,7 @@ struct SeedStream::State {
 SeedStream::SeedStream(Expander expander, const Seed& seed) : state_(std::make_unique<State>()) {
     state_->expander = expander;
     state_->seed = seed;
-    if (expander == Expander::aes128ctr) state_->start_aes(default_aes(), {});
+    if (expander == Expander::aes128ctr) state_->start_aes(best_aes(), {});
 }
 
 SeedStream::SeedStream(const Seed& aes_key, const std::array<std::uint8_t, 16>& counter, std::string_view kernel)

@@ -51,9 +51,9 @@ public:
     SeedStream(Expander expander, const Seed& seed);
     // AES-128-CTR only: the counter block to start from (for published test
     // vectors; keys always start at zero), and the kernel by its name in
-    // engine::aes_ctr_names() ("openssl" too). "auto", what every other stream
-    // takes, is MQKIT_AES when set, else the best kernel this processor runs;
-    // MQKIT_AES is read once. A kernel that cannot run is an ExpanderError.
+    // engine::aes_ctr_names() ("openssl" too), for tests and benchmarks.
+    // "auto", what every other stream takes, is the best kernel this processor
+    // runs. A kernel that cannot run is an ExpanderError.
     SeedStream(const Seed& aes_key, const std::array<std::uint8_t, 16>& counter, std::string_view kernel = "auto");
     ~SeedStream();
     SeedStream(SeedStream&&) noexcept;
