@@ -51,6 +51,37 @@ std::uint8_t table_inverse(std::uint8_t a) {
     return static_cast<std::uint8_t>(x);
 }
 
+inline Words load_words(const std::uint8_t* p) {
+    Words w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+inline void store_words(std::uint8_t* p, Words w) { std::memcpy(p, &w, sizeof w); }
+
+// Row `to` gains the rows below it under their masks, from byte `from` to
+// `bytes` (both multiples of 16), 32 bytes a pass: the sums stay in
+// registers, each mask is read once a pass.
+void add_masked_rows(std::uint8_t* to, std::size_t row_bytes, const std::uint64_t* masks, int count, std::size_t from,
+                     std::size_t bytes) {
+    std::size_t i = from;
+    for (; i + 32 <= bytes; i += 32) {
+        Words a = load_words(to + i), b = load_words(to + i + 16);
+        for (int r = 0; r < count; ++r) {
+            const Words mask = Words{} + masks[r];
+            const std::uint8_t* row = to + (r + 1) * row_bytes + i;
+            a ^= load_words(row) & mask;
+            b ^= load_words(row + 16) & mask;
+        }
+        store_words(to + i, a);
+        store_words(to + i + 16, b);
+    }
+    if (i < bytes) {
+        Words a = load_words(to + i);
+        for (int r = 0; r < count; ++r) a ^= load_words(to + (r + 1) * row_bytes + i) & (Words{} + masks[r]);
+        store_words(to + i, a);
+    }
+}
+
 }  // namespace
 
 std::uint64_t solve(const Kernels& kernels, std::uint8_t* rows, int size, std::size_t row_bytes,
@@ -63,25 +94,24 @@ std::uint64_t solve(const Kernels& kernels, std::uint8_t* rows, int size, std::s
     // Forward elimination. A zero pivot is made non-zero by adding a row
     // below it under a mask, never by a branch or a search.
     std::uint64_t singular = 0;
-    SecretBytes column(rw), chosen(o), scaled(rw);
+    SecretBytes column(rw), scaled(rw);
+    SecretVector<std::uint64_t> masks(o);
     SecretVector<Prepared> factors(o);
     for (int c = 0; c < o; ++c) {
         std::uint8_t* pivot_row = row(c);
         const int below = o - 1 - c;
         for (int r = 0; r < below; ++r) column[r] = row(c + 1 + r)[c];
         // A zero pivot gains the first row below with a non-zero entry in
-        // column c: its factor is 1 when all entries before it are zero and
-        // its own is not, else 0. The rows are added through the kernels
-        // (columns before c are zero in all of them).
+        // column c: its mask is "all entries before it zero, its own not".
+        // Then the rows are added (columns before c are zero in all of them).
         std::uint64_t zero_so_far = value_barrier(gf256::ct::zero_mask(pivot_row[c]));
         for (int r = 0; r < below; ++r) {
             const std::uint64_t zero_here = value_barrier(gf256::ct::zero_mask(column[r]));
-            chosen[r] = static_cast<std::uint8_t>(zero_so_far & ~zero_here & 1U);
+            masks[r] = zero_so_far & ~zero_here;
             zero_so_far &= zero_here;
         }
         const std::size_t from = static_cast<std::size_t>(c) / 16 * 16;
-        kernels.prepare(factors.data(), chosen.data(), below);
-        kernels.gather(pivot_row + from, row(c + 1) + from, rw, factors.data(), below, rw - from);
+        add_masked_rows(pivot_row, rw, masks.data(), below, from, rw);
         const std::uint8_t pivot = pivot_row[c];
         singular |= value_barrier(gf256::ct::zero_mask(pivot));
         const std::uint8_t inverse = field == 16 ? gf16::ct::inverse(pivot) : table_inverse(pivot);
