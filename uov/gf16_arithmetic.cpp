@@ -139,15 +139,74 @@ constexpr Subfield make_subfield() {
 }
 constexpr Subfield kSubfield = make_subfield();
 
-// Every byte of bytes[0 .. size) (values 0..15, size a multiple of 16) to its image.
-void to_subfield(std::uint8_t* bytes, std::size_t size) {
-    typedef std::uint8_t Block __attribute__((vector_size(16)));
-    for (std::size_t off = 0; off < size; off += 16) {
-        Block x, image = {};
-        std::memcpy(&x, bytes + off, 16);
-        for (int c = 0; c < 4; ++c) image ^= (Block)(((x >> c) & 1) != 0) & kSubfield.power[c];
-        std::memcpy(bytes + off, &image, 16);
+typedef std::uint8_t Block __attribute__((vector_size(16)));
+
+// Each byte of x (a value 0..15) to its image, when `image`.
+inline Block mapped(Block x, bool image) {
+    if (!image) return x;
+    Block y = {};
+    for (int c = 0; c < 4; ++c) y ^= (Block)(((x >> c) & 1) != 0) & kSubfield.power[c];
+    return y;
+}
+inline std::uint8_t mapped(std::uint8_t a, bool image) {
+    if (!image) return a;
+    unsigned y = 0;
+    for (int c = 0; c < 4; ++c) y ^= kSubfield.power[c] & value_barrier(0U - ((a >> c) & 1U));
+    return static_cast<std::uint8_t>(y);
+}
+
+// 16 x 16 nibbles in 16 words: nibble u of word t to nibble t of word u, by
+// swapping the off-diagonal blocks of 8, 4, 2 and 1.
+void transpose16(std::uint64_t* w) {
+    constexpr std::uint64_t kMasks[] = {0x00000000FFFFFFFFULL, 0x0000FFFF0000FFFFULL, 0x00FF00FF00FF00FFULL,
+                                        0x0F0F0F0F0F0F0F0FULL};
+    // Unrolled in full, so that every shift and mask is a constant.
+#pragma GCC unroll 4
+    for (int level = 0, h = 8; level < 4; ++level, h /= 2)
+#pragma GCC unroll 16
+        for (int t = 0; t < 16; ++t)
+            if ((t & h) == 0) {
+                const std::uint64_t x = ((w[t] >> (4 * h)) ^ w[t + h]) & kMasks[level];
+                w[t + h] ^= x;
+                w[t] ^= x << (4 * h);
+            }
+}
+
+// A | r as ct::solve takes its rows, one element a byte (its image in
+// GF(256) when `image`), from A's packed columns (column j at j * mb) and r:
+// the columns transposed 16 x 16 elements at a time into packed rows, which
+// are then unpacked 32 elements at a time.
+void system_rows(const std::uint8_t* columns, std::size_t mb, const std::uint8_t* value, int o, std::uint8_t* system,
+                 std::size_t rw, bool image) {
+    const std::size_t ob = gf16::packed_bytes(o);
+    for (int r = 0; r < o; ++r) system[r * rw + o] = mapped(static_cast<std::uint8_t>(gf16::get(value, r)), image);
+    if (o % 16 != 0) {
+        for (int j = 0; j < o; ++j)
+            for (int r = 0; r < o; ++r)
+                system[r * rw + j] = mapped(static_cast<std::uint8_t>(gf16::get(&columns[j * mb], r)), image);
+        return;
     }
+    SecretBytes rows(static_cast<std::size_t>(o) * ob + 16);
+    std::uint64_t w[16];
+    for (int j0 = 0; j0 < o; j0 += 16)
+        for (int r0 = 0; r0 < o; r0 += 16) {
+            for (int t = 0; t < 16; ++t) std::memcpy(&w[t], columns + (j0 + t) * mb + r0 / 2, 8);
+            transpose16(w);
+            for (int u = 0; u < 16; ++u) std::memcpy(&rows[(r0 + u) * ob + j0 / 2], &w[u], 8);
+        }
+    wipe(w, sizeof w);
+    for (int r = 0; r < o; ++r)
+        for (std::size_t b = 0; b < ob; b += 16) {
+            Block x;
+            std::memcpy(&x, &rows[r * ob + b], 16);
+            const Block low = mapped(x & 0xF, image), high = mapped(x >> 4, image);
+            const Block first = __builtin_shufflevector(low, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+            const Block second =
+                __builtin_shufflevector(low, high, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+            const std::size_t elements = 2 * std::min<std::size_t>(16, ob - b);
+            std::memcpy(&system[r * rw + 2 * b], &first, std::min<std::size_t>(16, elements));
+            if (elements > 16) std::memcpy(&system[r * rw + 2 * b + 16], &second, elements - 16);
+        }
 }
 
 // An image back to its element of GF(16).
@@ -163,14 +222,18 @@ std::uint8_t from_subfield(std::uint8_t y) {
     return static_cast<std::uint8_t>(a);
 }
 
-// A x = r over GF(16) (rows as ct::solve takes them). A set with its own
+// A x = r over GF(16), from A's packed columns and r. A set with its own
 // GF(256) solver, rows in registers, solves the system's image there
 // (OV-Is on gfni512: 27k -> 11k ticks); the others solve over GF(16).
-std::uint64_t solve_gf16(const ct::Kernels& k, std::uint8_t* rows, int o, std::size_t rw, std::uint8_t* x) {
+std::uint64_t solve_gf16(const ct::Kernels& k, const std::uint8_t* columns, std::size_t mb, const std::uint8_t* value,
+                         int o, std::uint8_t* x) {
     const ct::Kernels& wide = ct::kernels(256);
-    if (wide.solve == nullptr) return ct::solve(k, rows, o, rw, x, 16);
-    to_subfield(rows, static_cast<std::size_t>(o) * rw);
-    const std::uint64_t singular = ct::solve(wide, rows, o, rw, x, 256);
+    const bool image = wide.solve != nullptr;
+    const std::size_t rw = ct::padded(o + 1);
+    SecretBytes system(static_cast<std::size_t>(o) * rw);
+    system_rows(columns, mb, value, o, system.data(), rw, image);
+    if (!image) return ct::solve(k, system.data(), o, rw, x, 16);
+    const std::uint64_t singular = ct::solve(wide, system.data(), o, rw, x, 256);
     for (int j = 0; j < o; ++j) x[j] = from_subfield(x[j]);
     return singular;
 }
@@ -184,10 +247,8 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
     const int v = variant.v(), o = variant.o();
     const std::size_t mb = signing_stride(variant), vb = variant.vinegar_bytes();
     const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
-    const std::size_t rw = ct::padded(o + 1);
     const ct::Kernels& k = kernels();
-    SecretBytes vin(v), columns(row_bytes), sums(static_cast<std::size_t>(v) * mb), value(mb),
-        system(static_cast<std::size_t>(o) * rw), x(o);
+    SecretBytes vin(v), columns(row_bytes), sums(static_cast<std::size_t>(v) * mb), value(mb), x(o);
     SecretScalars scalars(std::max(v, o));
 
     std::copy_n(target, variant.hash_bytes(), value.begin());
@@ -200,17 +261,7 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
     // r = t + sum over i of vin_i (sum over j >= i of vin_j P1[i][j]).
     for (int i = 0; i < v; ++i) k.gather(&sums[i * mb], &p1[tri(v, i, i) * mb], mb, &scalars[i], v - i, mb);
     k.gather(value.data(), sums.data(), mb, scalars.data(), v, mb);
-    // Rows of A | r, one element a byte: byte b of column j holds rows 2b and 2b + 1.
-    auto place = [&](const std::uint8_t* column, int j) {
-        for (int b = 0; b < o / 2; ++b) {
-            system[2 * b * rw + j] = column[b] & 0xF;
-            system[(2 * b + 1) * rw + j] = column[b] >> 4;
-        }
-        if (o % 2) system[(o - 1) * rw + j] = column[o / 2] & 0xF;
-    };
-    for (int j = 0; j < o; ++j) place(&columns[j * mb], j);
-    place(value.data(), o);
-    const std::uint64_t singular = solve_gf16(k, system.data(), o, rw, x.data());
+    const std::uint64_t singular = solve_gf16(k, columns.data(), mb, value.data(), o, x.data());
     // s = (vin + O x, x).
     std::copy_n(vinegar, vb, out);
     k.prepare(scalars.data(), x.data(), o);
