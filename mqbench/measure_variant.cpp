@@ -76,8 +76,6 @@ Signed signed_messages(const uov::Variant& variant, const Draws::Pair& pair, Dra
 
 bool seeded(const uov::Variant& variant) { return variant.format != uov::Format::classic; }
 
-// What ran the secret-key work: the signer's kernel set in GF(256), 64-bit words of nibbles in GF(16).
-std::string secret_kernels(const uov::Variant& variant) { return variant.q == 256 ? sign::ct::kernels_name() : "nibbles"; }
 
 // The columns every row of a variant has.
 Row variant_row(const uov::Variant& variant, const std::string& command, long long config, std::uint64_t seed) {
@@ -149,7 +147,8 @@ std::vector<Row> measure_variant_sign(const SignConfig& config, long long reps, 
         });
     if (!all) throw std::runtime_error(where + ": a signature did not verify");
 
-    const std::string kernels = secret_kernels(variant);
+    // The secret-key work runs on the signer's kernel set (its GF(16) or GF(256) half).
+    const std::string kernels = sign::ct::kernels_name();
     const std::pair<Summary, std::string> measured[] = {
         {keygen, kernels},
         {signing, kernels},
