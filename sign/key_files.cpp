@@ -245,23 +245,19 @@ void set_after_create_hook(void (*hook)(const std::string&)) { after_create_hook
 void set_step_hook(void (*hook)(int step)) { step_hook = hook; }
 }  // namespace hooks
 
-std::string key_pair_present(const std::string& dir) { return key_pair_present(dir, kToolkitPair); }
-
-std::string key_pair_present(const std::string& dir, const PairNames& names) {
-    for (const char* name : {names.secret, names.public_key}) {
-        struct stat st {};
-        if (::lstat(joined(dir, name).c_str(), &st) == 0) return joined(dir, name) + " already exists; not replaced without --force";
-    }
-    return "";
-}
-
-std::string signature_present(const std::string& dir, const char* name, bool replace) {
+std::string file_kept(const std::string& dir, const char* name, bool replace) {
     const std::string path = joined(dir, name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return "";
     if (!replace) return path + " already exists; not replaced without --force";
     if (S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
         return path + " is read-only; it is kept as it is (make it writable to replace it)";
+    return "";
+}
+
+std::string key_pair_kept(const std::string& dir, const PairNames& names, bool replace) {
+    for (const char* name : {names.secret, names.public_key})
+        if (std::string kept = file_kept(dir, name, replace); !kept.empty()) return kept;
     return "";
 }
 
@@ -400,7 +396,7 @@ bool write_pair(const std::string& dir, const PairNames& names, const Contents& 
     if (!make_directory(dir, notes, problem)) return false;
     for (std::string& note : tidy_key_folder(dir))
         if (notes) notes->push_back(std::move(note));
-    if (!replace && !(problem = key_pair_present(dir, names)).empty()) return false;
+    if (!(problem = key_pair_kept(dir, names, replace)).empty()) return false;
     if (!private_file.write(0600, secret, problem) || !public_file.write(0644, public_key, problem)) return false;
     step(0);
     if (replace) {
@@ -425,7 +421,7 @@ bool write_signature_staged(const std::string& dir, const char* name, const Cont
     if (!make_directory(dir, notes, problem)) return false;
     tidy_key_folder(dir);
     StagedFile file(dir, name);
-    if (!(problem = signature_present(dir, name, replace)).empty()) return false;
+    if (!(problem = file_kept(dir, name, replace)).empty()) return false;
     std::optional<mode_t> kept;  // the replaced file's permissions
     struct stat st {};
     if (replace && ::lstat(file.final_path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) kept = st.st_mode & 07777;
@@ -452,6 +448,7 @@ Outcome write_compact_key_file(const std::string& dir, const PublicKey& key, boo
     const QuietSignals quiet;
     std::string problem;
     StagedFile file(dir, kCompactPublicKeyFile);
+    if (!(problem = file_kept(dir, kCompactPublicKeyFile, replace)).empty()) return Outcome::refused(problem);
     if (!file.write(0644, [&](std::ostream& out) { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); },
                     problem) ||
         !file.place(replace, problem))

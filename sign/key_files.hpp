@@ -40,8 +40,8 @@ inline constexpr PairNames kStandardPair{kStandardSecretKeyFile, kStandardPublic
 // created under a fresh temporary name with O_EXCL, written through that
 // descriptor, synced and renamed into place; a temporary file replaced
 // meanwhile is refused. With `replace` an existing pair is replaced as a
-// unit (see tidy_key_folder); without, an existing key pair (either file) is
-// kept and refused. Interrupting signals wait until the files are placed or
+// unit (see tidy_key_folder), unless a file of it is read-only; without, an
+// existing key pair (either file) is kept and refused. Interrupting signals wait until the files are placed or
 // removed, and a file size limit is a failure, not a signal. Refused with the
 // reason; nothing of the new pair is left then.
 Outcome write_key_files(const std::string& dir, const KeyPair& pair, bool replace,
@@ -54,16 +54,14 @@ Outcome write_key_files(const std::string& dir, const KeyPair& pair, bool replac
 // write_signature_file call it first.
 std::vector<std::string> tidy_key_folder(const std::string& dir);
 
-// "" when DIR holds neither file of a key pair, else the first one's
-// refusal ("DIR/private_key.txt already exists; ...").
-std::string key_pair_present(const std::string& dir);
-std::string key_pair_present(const std::string& dir, const PairNames& names);
+// "" when DIR/NAME may be written: nothing is there, or with `replace`
+// anything but a read-only regular file; else the refusal ("DIR/NAME already
+// exists; not replaced without --force", "DIR/NAME is read-only; it is kept
+// as it is ..."). The writers below check it again as they write.
+std::string file_kept(const std::string& dir, const char* name, bool replace);
 
-// "" when DIR/NAME (a signature file) may be written: nothing is there, or
-// with `replace` anything but a read-only file; else the refusal
-// ("DIR/NAME already exists; not replaced without --force", "... is
-// read-only; ..."). The writers below check it again as they place the file.
-std::string signature_present(const std::string& dir, const char* name, bool replace);
+// file_kept of the pair's secret key, else of its public key.
+std::string key_pair_kept(const std::string& dir, const PairNames& names, bool replace);
 
 // Writes DIR/signature_and_hash.txt the same way. An existing one is kept
 // and refused ("... already exists; not replaced without --force") unless
@@ -85,7 +83,7 @@ Outcome write_standard_signature_file(const std::string& dir, std::span<const st
 
 // Writes DIR/public_key.mqk, the compact public key (sign/compact_keys.hpp),
 // staged and placed as the pair's files are: over an existing one when
-// `replace`, else refused when one is there.
+// `replace` (unless it is read-only), else refused when one is there.
 Outcome write_compact_key_file(const std::string& dir, const PublicKey& key, bool replace);
 
 namespace hooks {

@@ -76,7 +76,8 @@ const std::string kKeygenHelp =
     "                with the lines \"field\" and \"16\")\n"
     "  --seed N  deterministic keys from N (0 to 18446744073709551615), for tests\n"
     "            and examples only: anyone who knows N has the private key\n"
-    "  --force   replace a key pair already in DIR (kept otherwise)\n"
+    "  --force   replace a key pair already in DIR (kept otherwise); one with a\n"
+    "            read-only file is kept all the same\n"
     "  --compact also write DIR/public_key.mqk: the public key in the toolkit's\n"
     "            binary format, only the bytes its structure does not determine\n"
     "            (a header, the stored bytes, a SHAKE256 digest); mqverify and\n"
@@ -306,15 +307,14 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
         for (const std::string& note : notes) err << "mqkeygen: " << note << "\n";
     };
     tell(tidy_key_folder(dir));
-    if (const std::string present = force ? "" : key_pair_present(dir); !present.empty()) {
-        err << "mqkeygen: " << present << "\n";
+    std::string kept = key_pair_kept(dir, kToolkitPair, force);
+    // The compact key is replaced with the pair (or, without --compact, removed).
+    if (kept.empty() && (compact || force)) kept = file_kept(dir, kCompactPublicKeyFile, force);
+    if (!kept.empty()) {
+        err << "mqkeygen: " << kept << "\n";
         return kFileError;
     }
     const std::string compact_path = (std::filesystem::path(dir) / kCompactPublicKeyFile).string();
-    if (compact && !force && std::filesystem::exists(std::filesystem::symlink_status(compact_path))) {
-        err << "mqkeygen: " << compact_path << " already exists; not replaced without --force\n";
-        return kFileError;
-    }
     const auto random = random_source(seed, "mqkeygen", err);
     const KeyPair pair = generate_key_pair(params, *random);
     if (pair.public_key.p.count == 0) {
@@ -368,7 +368,7 @@ int run_mqsign(const Arguments& args, std::istream&, std::ostream& out, std::ost
     if (!number(seed_text, "--seed", UINT64_MAX, seed, "mqsign", err)) return kUsageError;
     // Before anything is read: a signature already there is kept.
     const bool standard = variant || standard_file(key_path, true);
-    if (const std::string present = signature_present(dir, standard ? kStandardSignatureFile : kSignatureFile, force);
+    if (const std::string present = file_kept(dir, standard ? kStandardSignatureFile : kSignatureFile, force);
         !present.empty()) {
         err << "mqsign: " << present << "\n";
         return kFileError;

@@ -148,7 +148,7 @@ int standard_keygen(const std::string& variant_name, const std::string& dir, std
         for (const std::string& note : notes) err << "mqkeygen: " << note << "\n";
     };
     tell(tidy_key_folder(dir));
-    if (const std::string present = force ? "" : key_pair_present(dir, kStandardPair); !present.empty()) {
+    if (const std::string present = key_pair_kept(dir, kStandardPair, force); !present.empty()) {
         err << "mqkeygen: " << present << "\n";
         return kFileError;
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/support/run_program.hpp"
@@ -443,6 +444,49 @@ TEST(SignPrograms, MqsignKeepsAnExistingSignatureUnlessForced) {
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)
             << kind.file;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << kind.file;
+    }
+}
+
+// mqkeygen --force keeps a pair with a read-only file (the compact key's
+// too, which the pair's replacement replaces or removes): status 1, every
+// file as it was.
+TEST(SignPrograms, MqkeygenForceKeepsAPairWithAReadOnlyFile) {
+    const std::string base = mqkit::testing::make_temp_dir();
+    const std::vector<std::string> toolkit = {"--scheme", "uov", "--v", "6", "--o", "4", "--compact"};
+    const std::vector<std::string> standard = {"--variant", "ov-ip-pkc-skc"};
+    const std::string warning = "mqkeygen: warning: a key for tests only (a hash of 32 bits, fewer than 128); see "
+                                "mqkeygen --help\n";
+    const struct {
+        std::vector<std::string> keygen;
+        const char* file;
+        bool compact_again;  // --compact in the forced run
+        std::string warned;
+    } cases[] = {
+        {toolkit, "private_key.txt", true, warning},
+        {toolkit, "public_key.txt", true, warning},
+        {toolkit, "public_key.mqk", true, warning},
+        {toolkit, "public_key.mqk", false, warning},
+        {standard, "secret_key.bin", false, ""},
+        {standard, "public_key.bin", false, ""},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string dir = base + "/" + std::to_string(index++), path = dir + "/" + c.file;
+        std::vector<std::string> args = c.keygen;
+        args.insert(args.end(), {"--out", dir});
+        ASSERT_EQ(run(MQKEYGEN, args).status, 0) << c.file;
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        std::map<std::string, std::string> before, after;
+        for (const auto& entry : fs::directory_iterator(dir)) before[entry.path().string()] = slurp(entry.path());
+        if (!c.compact_again && args.front() != "--variant") args.erase(std::find(args.begin(), args.end(), "--compact"));
+        args.push_back("--force");
+        const ProgramResult r = run(MQKEYGEN, args);
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.out, "") << c.file;
+        EXPECT_EQ(r.err, c.warned + "mqkeygen: " + path + " is read-only; it is kept as it is (make it writable to "
+                                    "replace it)\n");
+        for (const auto& entry : fs::directory_iterator(dir)) after[entry.path().string()] = slurp(entry.path());
+        EXPECT_EQ(after, before) << c.file;
     }
 }
 
