@@ -1999,8 +1999,11 @@ TEST(Variants, ShardsMergeAndResume) {
     EXPECT_EQ(read_csv(dir + "/1.csv").size(), 3u);
     EXPECT_EQ(read_csv(dir + "/2.csv").size(), 4u);
     // GF(16) keys too are made and signed on the signer's kernel set.
-    for (const auto& row : read_csv(dir + "/1.csv"))
-        if (row.at("operation") != "verify") EXPECT_EQ(row.at("engine"), mqkit::sign::ct::kernels_name()) << identity(row);
+    for (const auto& row : read_csv(dir + "/1.csv")) {
+        if (row.at("operation") != "verify") {
+            EXPECT_EQ(row.at("engine"), mqkit::sign::ct::kernels_name()) << identity(row);
+        }
+    }
     const auto merged = mqbench({"merge", dir + "/2.csv", dir + "/1.csv", "--csv", dir + "/merged.csv"});
     ASSERT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(merged.out, "mqbench: merged 2 configurations from 2 files into " + dir + "/merged.csv\n");
