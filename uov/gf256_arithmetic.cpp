@@ -18,8 +18,8 @@ namespace ct = sign::ct;
 using SecretScalars = SecretVector<ct::Prepared>;
 
 // One coefficient vector of `bytes` >= 16 bytes, in 16-byte copies the
-// compiler keeps inline (the last one overlapping): a call to memcpy per
-// vector cost OV-Ip's key generation a tenth of its time.
+// compiler keeps inline (the last one overlapping): with a call to memcpy
+// per vector, memmove was 13 % of OV-Ip's key generation.
 inline void copy_vector(std::uint8_t* out, const std::uint8_t* in, std::size_t bytes) {
     std::size_t k = 0;
     for (; k + 16 <= bytes; k += 16) std::memcpy(out + k, in + k, 16);
