@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mqkit::fuzz::place_file(files[i], i < parts.size() ? std::optional(parts[i]) : std::nullopt);
     const std::string out_dir = mqkit::root_path("/signature");
     const std::string signature = out_dir + "/signature_and_hash.txt";
+    // Each run starts without a signature: mqsign keeps one that is there.
     std::remove(signature.c_str());
+    std::remove((out_dir + "/signature.bin").c_str());
     std::istringstream in;
     std::ostringstream out, err;
     const int status = mqkit::sign::run_mqsign({"--key", mqkit::root_path(files[0]), "--message",
