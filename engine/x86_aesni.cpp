@@ -30,6 +30,7 @@ struct Xmm {
         return _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(c.low)),
                               static_cast<long long>(__builtin_bswap64(c.high)));
     }
+    static Block plus(Block x, int j) { return _mm_add_epi32(x, _mm_set_epi32(j << 24, 0, 0, 0)); }
     static Block enc(Block x, Block key) { return _mm_aesenc_si128(x, key); }
     static Block last(Block x, Block key) { return _mm_aesenclast_si128(x, key); }
     static Block xor_(Block a, Block b) { return _mm_xor_si128(a, b); }

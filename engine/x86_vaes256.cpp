@@ -44,6 +44,10 @@ struct Ymm {
         const __m256i reverse = _mm256_broadcastsi128_si256(_mm_set_epi64x(0x0001020304050607, 0x08090a0b0c0d0e0f));
         return _mm256_shuffle_epi8(n, reverse);
     }
+    static Block plus(Block x, int j) {
+        const int step = 2 * j << 24;
+        return _mm256_add_epi32(x, _mm256_set_epi32(step, 0, 0, 0, step, 0, 0, 0));
+    }
     static Block enc(Block x, Block key) { return _mm256_aesenc_epi128(x, key); }
     static Block last(Block x, Block key) { return _mm256_aesenclast_epi128(x, key); }
     static Block xor_(Block a, Block b) { return _mm256_xor_si256(a, b); }

@@ -44,6 +44,7 @@ struct Zmm {
         const __m512i reverse = lanes(_mm_set_epi64x(0x0001020304050607, 0x08090a0b0c0d0e0f));
         return _mm512_shuffle_epi8(n, reverse);
     }
+    static Block plus(Block x, int j) { return _mm512_add_epi32(x, _mm512_set4_epi32(4 * j << 24, 0, 0, 0)); }
     static Block enc(Block x, Block key) { return _mm512_aesenc_epi128(x, key); }
     static Block last(Block x, Block key) { return _mm512_aesenclast_epi128(x, key); }
     static Block xor_(Block a, Block b) { return _mm512_xor_si512(a, b); }
