@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "common/secret_memory.hpp"
 #include "field/gf16.hpp"
@@ -66,8 +67,10 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
     const std::uint8_t* p2 = at_stride(p2_copy, p2_bytes, variant.p2_positions(), mb, w);
     auto oil_row = [&](int i) { return &oil[static_cast<std::size_t>(i) * o]; };
 
-    // C = P1 O + P2, row i: sum over k >= i of P1[i][k] times row k of O.
-    SecretBytes c(p2, p2 + variant.p2_positions() * w);
+    // C = P1 O + P2 in S's place, row i: sum over k >= i of P1[i][k] times row k of O.
+    SecretBytes s_copy;
+    std::uint8_t* c = mb == w ? s_bytes : (s_copy.resize(variant.p2_positions() * w), s_copy.data());
+    std::memcpy(c, p2, variant.p2_positions() * w);
     for (int k0 = 0; k0 < v; k0 += kBlock) {
         const int k1 = std::min(v, k0 + kBlock);
         for (int i = 0; i < k1; ++i) {
@@ -75,23 +78,6 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
             k.product(&c[i * row_bytes], w, &p1[tri(v, i, from) * w], w, oil_row(from), o, k1 - from, o, w);
         }
     }
-
-    // S = C + P1^T O: row i gains P1[k][i] times row k of O for k <= i (P1's
-    // columns gathered into rows first: public data).
-    std::vector<std::uint8_t> columns(variant.p1_positions() * w);
-    auto column = [&](int i, int from) { return &columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + from) * w]; };
-    for (int i = 0; i < v; ++i)
-        for (int j = 0; j <= i; ++j) std::memcpy(column(i, j), &p1[tri(v, j, i) * w], w);
-    SecretBytes s_copy;
-    std::uint8_t* s = mb == w ? s_bytes : (s_copy.assign(c.size(), 0), s_copy.data());
-    std::memcpy(s, c.data(), c.size());
-    for (int k0 = 0; k0 < v; k0 += kBlock) {
-        const int k1 = std::min(v, k0 + kBlock);
-        for (int i = k0; i < v; ++i)
-            k.product(&s[i * row_bytes], w, column(i, k0), w, oil_row(k0), o, std::min(k1, i + 1) - k0, o, w);
-    }
-    if (s != s_bytes)
-        for (std::size_t i = 0; i < variant.p2_positions(); ++i) std::memcpy(s_bytes + i * mb, &s[i * w], mb);
 
     // M = O^T C: M[a][b] = sum over i of O[i][a] C[i][b], column b at a time.
     SecretBytes mat_copy;
@@ -104,6 +90,21 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
     }
     if (mat != mat_bytes)
         for (std::size_t i = 0; i < static_cast<std::size_t>(o) * o; ++i) std::memcpy(mat_bytes + i * mb, &mat[i * w], mb);
+
+    // S = C + P1^T O, in place: row i gains P1[k][i] times row k of O for
+    // k <= i (P1's columns gathered into rows first: public data, each byte
+    // written).
+    const std::unique_ptr<std::uint8_t[]> columns(new std::uint8_t[variant.p1_positions() * w]);
+    auto column = [&](int i, int from) { return &columns[(static_cast<std::size_t>(i) * (i + 1) / 2 + from) * w]; };
+    for (int i = 0; i < v; ++i)
+        for (int j = 0; j <= i; ++j) std::memcpy(column(i, j), &p1[tri(v, j, i) * w], w);
+    for (int k0 = 0; k0 < v; k0 += kBlock) {
+        const int k1 = std::min(v, k0 + kBlock);
+        for (int i = k0; i < v; ++i)
+            k.product(&c[i * row_bytes], w, column(i, k0), w, oil_row(k0), o, std::min(k1, i + 1) - k0, o, w);
+    }
+    if (c != s_bytes)
+        for (std::size_t i = 0; i < variant.p2_positions(); ++i) std::memcpy(s_bytes + i * mb, &c[i * w], mb);
 }
 
 // GF(16) as GF(256)'s subfield: a = a0 + a1 x + a2 x^2 + a3 x^3 goes to
