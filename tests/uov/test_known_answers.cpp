@@ -78,9 +78,11 @@ TEST(UovKnownAnswers, PublishedCounts) {
 }
 
 // The same key and signature whichever constant-time kernel set computes
-// them: GF(256), and GF(16) at the counts whose first vinegar is singular.
+// them: GF(256) with padded vectors (Ip, III) and whole blocks (V), and
+// GF(16) at the counts whose first vinegar is singular.
 TEST(UovKnownAnswers, EveryKernelSetSignsTheSame) {
-    const std::string on_every_set[] = {"Ip-pkc-skc.rsp", "Is-pkc-skc-count19.rsp", "Is-pkc-skc-count71.rsp"};
+    const std::string on_every_set[] = {"Ip-pkc-skc.rsp", "III-pkc-skc.rsp", "V-pkc-skc.rsp",
+                                        "Is-pkc-skc-count19.rsp", "Is-pkc-skc-count71.rsp"};
     const std::string before = mqkit::sign::ct::kernels_name();
     for (const auto& backend : mqkit::sign::ct::backends()) {
         if (!mqkit::sign::ct::use(backend.name)) continue;
