@@ -188,15 +188,6 @@ void gather512(std::uint8_t* out, const std::uint8_t* v, std::size_t stride, con
     }
 }
 
-// p[0, bytes) = x's first bytes, bytes a multiple of 16 up to 64, through plain stores.
-inline void store_part512(std::uint8_t* p, std::size_t bytes, __m512i x) {
-    if (bytes == 64) return _mm512_storeu_si512(p, x);
-    alignas(64) std::uint8_t part[64];
-    _mm512_store_si512(part, x);
-    if (bytes >= 32) store256(p, load256(part));
-    if (bytes % 32 == 16) store128(p + bytes - 16, load128(part + bytes - 16));
-}
-
 // One column of the constant-time elimination on rows of `Registers` 64-byte
 // registers, from register First on (the ones before it are zero in the rows
 // concerned): a zero pivot gains the first row below with a non-zero entry
