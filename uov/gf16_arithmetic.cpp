@@ -175,10 +175,11 @@ void transpose16(std::uint64_t* w) {
 
 // A | r as ct::solve takes its rows, one element a byte (its image in
 // GF(256) when `image`), from A's packed columns (column j at j * mb) and r:
-// the columns transposed 16 x 16 elements at a time into packed rows, which
-// are then unpacked 32 elements at a time.
+// the columns transposed 16 x 16 elements at a time into packed rows (in
+// `rows`, packed_bytes(o) each and 16 bytes more), which are then unpacked
+// 32 elements at a time.
 void system_rows(const std::uint8_t* columns, std::size_t mb, const std::uint8_t* value, int o, std::uint8_t* system,
-                 std::size_t rw, bool image) {
+                 std::size_t rw, bool image, std::uint8_t* rows) {
     const std::size_t ob = gf16::packed_bytes(o);
     for (int r = 0; r < o; ++r) system[r * rw + o] = mapped(static_cast<std::uint8_t>(gf16::get(value, r)), image);
     if (o % 16 != 0) {
@@ -187,7 +188,6 @@ void system_rows(const std::uint8_t* columns, std::size_t mb, const std::uint8_t
                 system[r * rw + j] = mapped(static_cast<std::uint8_t>(gf16::get(&columns[j * mb], r)), image);
         return;
     }
-    SecretBytes rows(static_cast<std::size_t>(o) * ob + 16);
     std::uint64_t w[16];
     for (int j0 = 0; j0 < o; j0 += 16)
         for (int r0 = 0; r0 < o; r0 += 16) {
@@ -223,18 +223,24 @@ std::uint8_t from_subfield(std::uint8_t y) {
     return static_cast<std::uint8_t>(a);
 }
 
-// A x = r over GF(16), from A's packed columns and r. A set with its own
-// GF(256) solver, rows in registers, solves the system's image there
-// (OV-Is on gfni512: 27k -> 11k ticks); the others solve over GF(16).
+// Bytes of solve_gf16's working memory.
+std::size_t solving_bytes(int o) {
+    return static_cast<std::size_t>(o) * (ct::padded(o + 1) + gf16::packed_bytes(o)) + 16;
+}
+
+// A x = r over GF(16), from A's packed columns and r, in `work`
+// (solving_bytes(o), zero). A set with its own GF(256) solver, rows in
+// registers, solves the system's image there (OV-Is on gfni512: 27k -> 11k
+// ticks); the others solve over GF(16).
 std::uint64_t solve_gf16(const ct::Kernels& k, const std::uint8_t* columns, std::size_t mb, const std::uint8_t* value,
-                         int o, std::uint8_t* x) {
+                         int o, std::uint8_t* x, std::uint8_t* work) {
     const ct::Kernels& wide = ct::kernels(256);
     const bool image = wide.solve != nullptr;
     const std::size_t rw = ct::padded(o + 1);
-    SecretBytes system(static_cast<std::size_t>(o) * rw);
-    system_rows(columns, mb, value, o, system.data(), rw, image);
-    if (!image) return ct::solve(k, system.data(), o, rw, x, 16);
-    const std::uint64_t singular = ct::solve(wide, system.data(), o, rw, x, 256);
+    std::uint8_t* system = work;
+    system_rows(columns, mb, value, o, system, rw, image, work + static_cast<std::size_t>(o) * rw);
+    if (!image) return ct::solve(k, system, o, rw, x, 16);
+    const std::uint64_t singular = ct::solve(wide, system, o, rw, x, 256);
     for (int j = 0; j < o; ++j) x[j] = from_subfield(x[j]);
     return singular;
 }
@@ -249,25 +255,32 @@ std::uint64_t try_vinegar(const Variant& variant, const std::uint8_t* o_bytes, c
     const std::size_t mb = signing_stride(variant), vb = variant.vinegar_bytes();
     const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
     const ct::Kernels& k = kernels();
-    SecretBytes vin(v), columns(row_bytes), sums(static_cast<std::size_t>(v) * mb), value(mb), x(o);
+    // The try's working memory in one wiping block: the vinegar values, A's
+    // columns, P1's sums, r, x, the solver's.
+    SecretBytes work(v + row_bytes + static_cast<std::size_t>(v) * mb + mb + o + solving_bytes(o));
+    std::uint8_t* const vin = work.data();
+    std::uint8_t* const columns = vin + v;
+    std::uint8_t* const sums = columns + row_bytes;
+    std::uint8_t* const value = sums + static_cast<std::size_t>(v) * mb;
+    std::uint8_t* const x = value + mb;
     SecretScalars scalars(std::max(v, o));
 
-    std::copy_n(target, variant.hash_bytes(), value.begin());
-    gf16::unpack(vinegar, v, vin.data());
-    k.prepare(scalars.data(), vin.data(), v);
+    std::copy_n(target, variant.hash_bytes(), value);
+    gf16::unpack(vinegar, v, vin);
+    k.prepare(scalars.data(), vin, v);
     // Column j of A: sum over i of vin_i S[i][j], all columns at once, 16
     // rows of S at a time.
     for (int i0 = 0; i0 < v; i0 += 16)
-        k.gather(columns.data(), s + i0 * row_bytes, row_bytes, &scalars[i0], std::min(16, v - i0), row_bytes);
+        k.gather(columns, s + i0 * row_bytes, row_bytes, &scalars[i0], std::min(16, v - i0), row_bytes);
     // r = t + sum over i of vin_i (sum over j >= i of vin_j P1[i][j]).
     for (int i = 0; i < v; ++i) k.gather(&sums[i * mb], &p1[tri(v, i, i) * mb], mb, &scalars[i], v - i, mb);
-    k.gather(value.data(), sums.data(), mb, scalars.data(), v, mb);
-    const std::uint64_t singular = solve_gf16(k, columns.data(), mb, value.data(), o, x.data());
+    k.gather(value, sums, mb, scalars.data(), v, mb);
+    const std::uint64_t singular = solve_gf16(k, columns, mb, value, o, x, x + o);
     // s = (vin + O x, x).
     std::copy_n(vinegar, vb, out);
-    k.prepare(scalars.data(), x.data(), o);
+    k.prepare(scalars.data(), x, o);
     k.gather(out, o_bytes, vb, scalars.data(), o, vb);
-    gf16::pack(x.data(), o, out + vb);
+    gf16::pack(x, o, out + vb);
     return singular;
 }
 
