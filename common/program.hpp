@@ -7,6 +7,7 @@
 #include <ios>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,12 @@ Arguments arguments_of(int argc, char** argv);
 
 // Exit status of a command line that cannot be used.
 inline constexpr int kUsageError = 2;
+
+// A command line or an output path that cannot be used: the message names
+// the option; the program ends with kUsageError before doing its work.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // "mqkit 0.2.0 (commit abc1234)", or without the commit where the build did
 // not know it.

@@ -54,7 +54,7 @@ public:
         if (!problem.empty()) throw UsageError(size_option_names(scheme) + ": " + problem);
         std::unique_ptr<OutputFile> key_file;
         if (!key_out_.empty()) 
-            key_file = std::make_unique<OutputFile>("--key-out", key_out_, force_ ? Existing::replace : Existing::refuse);
+            key_file = std::make_unique<OutputFile>("mqbench", "--key-out", key_out_, force_ ? Existing::replace : Existing::refuse);
 
         const Evaluation evaluation = evaluate_points(config, seed, points, key_file != nullptr);
         for (const std::string& line : evaluation.lines) out << line << "\n";

@@ -8,13 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace mqkit::mqbench {
+#include "common/program.hpp"
 
-// A command line that cannot be used: the message names the option; the
-// program ends with status 2 before measuring anything.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+namespace mqkit::mqbench {
 
 // "56,68", "16:64:16", "8,16:32:8": non-negative ints in the order given.
 // Refused: empty items, signs, letters, values beyond the int range, a zero

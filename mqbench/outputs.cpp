@@ -160,15 +160,15 @@ Outputs::Outputs(const std::string& csv_path, const std::string& json_path, cons
         throw UsageError("--append: adds rows to a --csv file; name one");
     const Existing existing = replacing.force ? Existing::replace : Existing::refuse;
     if (!csv_path.empty())
-        csv_ = std::make_unique<OutputFile>("--csv", csv_path, replacing.append ? Existing::append : existing,
+        csv_ = std::make_unique<OutputFile>("mqbench", "--csv", csv_path, replacing.append ? Existing::append : existing,
                                             csv_line(csv_header()));
-    if (!json_path.empty()) json_ = std::make_unique<OutputFile>("--json", json_path, existing);
+    if (!json_path.empty()) json_ = std::make_unique<OutputFile>("mqbench", "--json", json_path, existing);
     resume_ = replacing.resume;
     if (!plot_path.empty()) {
         const std::string extension = std::filesystem::path(plot_path).extension().string();
         if (extension != ".svg" && extension != ".png")
             throw UsageError("--plot: \"" + plot_path + "\" must end in .svg or .png");
-        plot_ = std::make_unique<OutputFile>("--plot", plot_path, existing);
+        plot_ = std::make_unique<OutputFile>("mqbench", "--plot", plot_path, existing);
         // Before anything is measured: a plot that cannot be drawn would
         // be known only at the end of the grid.
         std::string problem;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mqbench/file_guard.hpp"
+#include "common/output_file.hpp"
 #include "mqbench/machine.hpp"
 
 namespace mqkit::mqbench {

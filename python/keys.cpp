@@ -176,7 +176,7 @@ private:
 // The configuration of one key, checked by mqbench's rules (the same words,
 // sizes and refusals as mqbench eval).
 // The one configuration of `options` (one of each), refused as mqbench eval
-// refuses it. Throws mqbench::UsageError for sizes beyond an int.
+// refuses it. Throws UsageError for sizes beyond an int.
 mqbench::VerifyConfig checked(const mqbench::VerifyOptions& options) {
     const mqbench::VerifyGrid grid = mqbench::verify_grid(options, mqbench::Shard{});
     if (grid.configs.empty()) throw py::value_error(grid.skipped.front().substr(8));
@@ -234,7 +234,7 @@ mqbench::VerifyConfig key_config(std::optional<int> field, const std::string& fo
             options.sizes.o = {*o};
         }
         return checked(options);
-    } catch (const mqbench::UsageError& e) {
+    } catch (const UsageError& e) {
         throw py::value_error(e.what());
     }
 }

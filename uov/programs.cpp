@@ -2,12 +2,13 @@
 
 #include <openssl/evp.h>
 
-#include <fstream>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/output_file.hpp"
 #include "uov/kat.hpp"
 
 namespace mqkit::uov {
@@ -18,11 +19,13 @@ const std::string kKatHelp =
     "mqkat: the known-answer file (.rsp) of a standard UOV variant, as NIST's\n"
     "PQCgenKAT_sign writes it from its AES-256 CTR DRBG.\n"
     "\n"
-    "Usage: mqkat --variant NAME [--out FILE | --sha256]\n"
+    "Usage: mqkat --variant NAME [--out FILE [--force] | --sha256]\n"
     "       mqkat --check [--variant NAME,...]\n"
     "\n"
     "  --variant NAME  the variant, case-insensitive (OV-Ip-pkc, ov-ip-pkc)\n"
-    "  --out FILE      write the file there (else to standard output)\n"
+    "  --out FILE      write the file there (else to standard output); it appears\n"
+    "                  whole or not at all, and an existing file is kept\n"
+    "  --force         replace an existing FILE (a read-only one is kept)\n"
     "  --sha256        write only the file's SHA-256 in hex\n"
     "  --check         compare the SHA-256 of each round-2 file (all twelve, or\n"
     "                  those named) with the published one;\n"
@@ -83,7 +86,7 @@ std::vector<std::string> split_commas(const std::string& list) {
 int run_mqkat(const Arguments& args, std::istream&, std::ostream& out, std::ostream& err) {
     if (const auto status = answer_help_or_version(args, "mqkat", kKatHelp, out)) return *status;
     std::optional<std::string> variant_text, out_path, count_text;
-    bool sha256 = false, check = false;
+    bool sha256 = false, check = false, force = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::optional<std::string>& into) {
@@ -104,6 +107,8 @@ int run_mqkat(const Arguments& args, std::istream&, std::ostream& out, std::ostr
             sha256 = true;
         } else if (a == "--check") {
             check = true;
+        } else if (a == "--force") {
+            force = true;
         } else {
             err << "mqkat: unknown argument " << a << " (see mqkat --help)\n";
             return kUsageError;
@@ -132,8 +137,8 @@ int run_mqkat(const Arguments& args, std::istream&, std::ostream& out, std::ostr
     }
 
     if (check) {
-        if (out_path || sha256 || count_text) {
-            err << "mqkat: --check takes no --out, --sha256 or --count\n";
+        if (out_path || sha256 || count_text || force) {
+            err << "mqkat: --check takes no --out, --force, --sha256 or --count\n";
             return kUsageError;
         }
         if (chosen.empty())
@@ -161,22 +166,37 @@ int run_mqkat(const Arguments& args, std::istream&, std::ostream& out, std::ostr
         err << "mqkat: --out and --sha256 exclude each other\n";
         return kUsageError;
     }
+    if (force && !out_path) {
+        err << "mqkat: --force goes with --out\n";
+        return kUsageError;
+    }
     const Variant& variant = *chosen.front();
     if (sha256) {
         out << file_sha256(variant, counts) << "\n";
         return 0;
     }
     if (out_path) {
-        std::ofstream file(*out_path, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            err << "mqkat: cannot write " << *out_path << "\n";
-            return 1;
+        std::unique_ptr<OutputFile> file;
+        try {
+            file = std::make_unique<OutputFile>("mqkat", "--out", *out_path, force ? Existing::replace : Existing::refuse);
+        } catch (const UsageError& e) {
+            err << "mqkat: " << e.what() << "\n";
+            return kUsageError;
         }
-        write_rsp(variant, [&](std::string_view text) { file.write(text.data(), static_cast<std::streamsize>(text.size())); },
-                  counts);
-        file.close();
-        if (!file) {
-            err << "mqkat: writing " << *out_path << " failed\n";
+        // Written in large pieces; the file is placed only once all is written.
+        std::string pending, problem;
+        bool ok = true;
+        auto flush = [&] {
+            ok = ok && file->write(pending, problem);
+            pending.clear();
+        };
+        write_rsp(variant, [&](std::string_view text) {
+            pending += text;
+            if (pending.size() >= (1U << 20)) flush();
+        }, counts);
+        flush();
+        if (!ok || !file->commit_written(problem)) {
+            err << "mqkat: " << problem << "\n";
             return 1;
         }
         return 0;

@@ -30,7 +30,7 @@
 #include "field/fields.hpp"
 #include "mq/key_forms.hpp"
 #include "mqbench/engines.hpp"
-#include "mqbench/file_guard.hpp"
+#include "common/output_file.hpp"
 #include "mqbench/grid.hpp"
 #include "mqbench/measure.hpp"
 #include "mqbench/lists.hpp"
@@ -46,6 +46,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using namespace mqkit;
 using namespace mqkit::mqbench;
 using mqkit::testing::make_temp_dir;
 using mqkit::testing::read_file;
@@ -1245,7 +1246,7 @@ TEST(OutputFiles, AReplacedTemporaryFileNeverReceivesTheRows) {
             std::string error;
             bool committed = false;
             {
-                OutputFile file("--csv", dir + "/r.csv");
+                OutputFile file("mqbench", "--csv", dir + "/r.csv");
                 if (rows) {
                     ASSERT_TRUE(file.append("header\n", error)) << error;
                     ASSERT_TRUE(file.append("row\n", error)) << error;

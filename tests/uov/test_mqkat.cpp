@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -48,6 +50,7 @@ TEST(Mqkat, CheckOfOnePublishedFile) {
 
 TEST(Mqkat, WritesTheFileNamed) {
     const std::string path = testing::TempDir() + "mqkat_count19.rsp";
+    std::remove(path.c_str());
     const Outcome run = mqkat({"--variant", "OV-Is-pkc-skc", "--count", "19", "--out", path});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
@@ -56,6 +59,46 @@ TEST(Mqkat, WritesTheFileNamed) {
     text << file.rdbuf();
     EXPECT_TRUE(text.str() == read_data("Is-pkc-skc-count19.rsp"));
     std::remove(path.c_str());
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A file already there is kept unless --force, a read-only one even then, and
+// a failed write is told with its reason.
+TEST(Mqkat, KeepsAnExistingFileUnlessForced) {
+    const std::string path = testing::TempDir() + "mqkat_existing.rsp";
+    const std::string quoted = "\"" + path + "\"";
+    std::remove(path.c_str());
+    { std::ofstream(path) << "earlier results\n"; }
+    const mqkit::Arguments write = {"--variant", "OV-Ip-pkc-skc", "--count", "0", "--out", path};
+    const Outcome kept = mqkat(write);
+    EXPECT_EQ(kept.status, 2);
+    EXPECT_EQ(kept.err, "mqkat: --out: " + quoted + " already exists; not replaced without --force\n");
+    EXPECT_EQ(read_file(path), "earlier results\n");
+
+    mqkit::Arguments forced = write;
+    forced.push_back("--force");
+    const Outcome replaced = mqkat(forced);
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_TRUE(read_file(path) == read_data("Ip-pkc-skc.rsp"));
+
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const Outcome read_only = mqkat(forced);
+    EXPECT_EQ(read_only.status, 2);
+    EXPECT_EQ(read_only.err, "mqkat: --out: " + quoted +
+                                 " is read-only; it is kept as it is (make it writable to replace it, or name another "
+                                 "file)\n");
+    EXPECT_TRUE(read_file(path) == read_data("Ip-pkc-skc.rsp"));
+    std::remove(path.c_str());
+
+    const Outcome full = mqkat({"--variant", "OV-Ip-pkc-skc", "--count", "0", "--out", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "mqkat: --out: writing \"/dev/full\" failed: No space left on device\n");
 }
 
 struct Refusal {
@@ -72,7 +115,8 @@ TEST(Mqkat, Refusals) {
         {{"--variant", "OV-Ip", "--out", "x", "--sha256"}, "mqkat: --out and --sha256 exclude each other\n"},
         {{"--variant", "OV-Ip", "--count", "100"}, "mqkat: --count takes a number from 0 to 99, not 100\n"},
         {{"--variant", "OV-Ip", "--count", "-1"}, "mqkat: --count takes a number from 0 to 99, not -1\n"},
-        {{"--check", "--sha256"}, "mqkat: --check takes no --out, --sha256 or --count\n"},
+        {{"--check", "--sha256"}, "mqkat: --check takes no --out, --force, --sha256 or --count\n"},
+        {{"--variant", "OV-Ip", "--force"}, "mqkat: --force goes with --out\n"},
         {{"--check", "--variant", "OV-Ip-r3"}, "mqkat: OV-Ip-r3 has no published file to check\n"},
         {{"--frobnicate"}, "mqkat: unknown argument --frobnicate (see mqkat --help)\n"},
     };

@@ -13,8 +13,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
-namespace mqkit::mqbench {
+#include "common/program.hpp"
+
+namespace mqkit {
 
 // An exclusive flock on PATH.lock, the file holding the owner's process id
 // and host; removed with the lock. Throws UsageError naming `option` when
@@ -22,7 +25,7 @@ namespace mqkit::mqbench {
 // user's, or when the directory cannot take the file.
 class FileLock {
 public:
-    FileLock(const std::string& option, const std::string& path);
+    FileLock(const std::string& program, const std::string& option, const std::string& path);
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     ~FileLock();
@@ -48,7 +51,7 @@ enum class Existing {
 // the run.
 class OutputFile {
 public:
-    OutputFile(std::string option, std::string path, Existing existing = Existing::refuse,
+    OutputFile(std::string program, std::string option, std::string path, Existing existing = Existing::refuse,
                const std::string& csv_header_line = "");
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -80,7 +83,9 @@ public:
     // Writes `content` and places the file; false with `error` set. The rows
     // appended stay under interrupted_path() when it fails.
     bool commit(const std::string& content, std::string& error);
-    // The content was written through descriptor() by someone else.
+    // The content was written through descriptor() by someone else, or by
+    // write(), which adds `text` after what is there (false with `error`).
+    bool write(std::string_view text, std::string& error);
     bool commit_written(std::string& error);
 
 private:
@@ -88,7 +93,7 @@ private:
     void discard(int& fd, std::string& name);
     std::string failed(const std::string& doing, int error) const;
 
-    std::string option_, path_;
+    std::string program_, option_, path_;
     Existing existing_;
     bool direct_ = false, standard_output_ = false;
     bool had_file_ = false;
@@ -126,4 +131,4 @@ namespace hooks {
 void set_after_create_hook(void (*hook)(const std::string& temporary_path));
 }  // namespace hooks
 
-}  // namespace mqkit::mqbench
+}  // namespace mqkit

@@ -1,4 +1,4 @@
-#include "mqbench/file_guard.hpp"
+#include "common/output_file.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,10 +12,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
-#include "mqbench/lists.hpp"
 
-namespace mqkit::mqbench {
+namespace mqkit {
 
 namespace {
 
@@ -104,7 +104,8 @@ std::string host_name() {
     return name;
 }
 
-FileLock::FileLock(const std::string& option, const std::string& path) : path_(path + ".lock") {
+FileLock::FileLock(const std::string& program, const std::string& option, const std::string& path)
+    : path_(path + ".lock") {
     const auto unwritable = [&](int error) {
         return UsageError(option + ": cannot write " + in_quotes(path) + ": " + std::strerror(error));
     };
@@ -125,7 +126,7 @@ FileLock::FileLock(const std::string& option, const std::string& path) : path_(p
         if (fd >= 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const std::string owner = owner_of(fd);
             ::close(fd);
-            throw UsageError(option + ": " + in_quotes(path) + " is being written by another mqbench run" + owner +
+            throw UsageError(option + ": " + in_quotes(path) + " is being written by another " + program + " run" + owner +
                              "; wait for it or name another file");
         }
         // Only a file this user made alone is truncated and written: a link
@@ -133,7 +134,7 @@ FileLock::FileLock(const std::string& option, const std::string& path) : path_(p
         if (!ours) {
             if (fd >= 0) ::close(fd);
             throw UsageError(option + ": " + in_quotes(path_) +
-                             " is not a lock file of mqbench (a link, or another user's file); remove it to write " +
+                             " is not a lock file of " + program + " (a link, or another user's file); remove it to write " +
                              in_quotes(path));
         }
         if (::lstat(path_.c_str(), &named) == 0 && same_file(held, named)) {
@@ -175,7 +176,7 @@ int write_at(int fd, const std::string& text, off_t offset) {
 }
 
 // Writes all of `text` at the descriptor's position (a pipe or device).
-int write_all(int fd, const std::string& text) {
+int write_all(int fd, std::string_view text) {
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
         if (wrote < 0 && errno == EINTR) continue;
@@ -238,8 +239,9 @@ bool still_named(int fd, const std::string& path) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string option, std::string path, Existing existing, const std::string& csv_header_line)
-    : option_(std::move(option)), path_(std::move(path)), existing_(existing) {
+OutputFile::OutputFile(std::string program, std::string option, std::string path, Existing existing,
+                       const std::string& csv_header_line)
+    : program_(std::move(program)), option_(std::move(option)), path_(std::move(path)), existing_(existing) {
     if (path_.empty()) throw UsageError(option_ + ": \"\" is not a file name");
     if (path_ == "-") {
         direct_ = standard_output_ = true;
@@ -274,7 +276,7 @@ OutputFile::OutputFile(std::string option, std::string path, Existing existing, 
                 throw UsageError(option_ + ": cannot read " + in_quotes(path_) + ": " + std::strerror(errno));
             if (!content.empty() && first_line(content) != csv_header_line)
                 throw UsageError(option_ + ": " + in_quotes(path_) +
-                                 " has other columns than this mqbench writes; rows are appended only to its own CSV");
+                                 " has other columns than this " + program_ + " writes; rows are appended only to its own CSV");
         }
         had_file_ = true;
         mode_ = st.st_mode & 07777;
@@ -284,12 +286,12 @@ OutputFile::OutputFile(std::string option, std::string path, Existing existing, 
     // A size limit fails a write with EFBIG, reported like a full disk,
     // instead of ending the run.
     std::signal(SIGXFSZ, SIG_IGN);
-    lock_ = std::make_unique<FileLock>(option_, path_);
+    lock_ = std::make_unique<FileLock>(program_, option_, path_);
     fd_ = create_beside(path_, "partial", temporary_);
     if (fd_ < 0) throw UsageError(option_ + ": cannot write " + in_quotes(path_) + ": " + std::strerror(errno));
     remove_on_interrupt(temporary_);
     interrupted_ = path_ + ".interrupted-" + std::to_string(::getpid());
-    interrupted_message_ = "\nmqbench: interrupted; the rows measured so far are in " + interrupted_ + "\n";
+    interrupted_message_ = "\n" + program_ + ": interrupted; the rows measured so far are in " + interrupted_ + "\n";
 }
 
 OutputFile::~OutputFile() {
@@ -387,6 +389,14 @@ bool OutputFile::commit(const std::string& content, std::string& error) {
     return true;
 }
 
+bool OutputFile::write(std::string_view text, std::string& error) {
+    if (const int problem = write_all(fd_, text); problem != 0) {
+        error = failed("writing", problem);
+        return false;
+    }
+    return true;
+}
+
 bool OutputFile::commit_written(std::string& error) {
     if (direct_) {
         committed_ = true;
@@ -470,4 +480,4 @@ namespace hooks {
 void set_after_create_hook(void (*hook)(const std::string&)) { after_create_hook = hook; }
 }  // namespace hooks
 
-}  // namespace mqkit::mqbench
+}  // namespace mqkit
