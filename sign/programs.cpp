@@ -308,8 +308,9 @@ int run_mqkeygen(const Arguments& args, std::istream&, std::ostream& out, std::o
     };
     tell(tidy_key_folder(dir));
     std::string kept = key_pair_kept(dir, kToolkitPair, force);
-    // The compact key is replaced with the pair (or, without --compact, removed).
-    if (kept.empty() && (compact || force)) kept = file_kept(dir, kCompactPublicKeyFile, force);
+    // The compact key is replaced with the pair (or, without --compact, removed):
+    // never left beside a pair it does not belong to.
+    if (kept.empty()) kept = file_kept(dir, kCompactPublicKeyFile, force);
     if (!kept.empty()) {
         err << "mqkeygen: " << kept << "\n";
         return kFileError;

@@ -261,6 +261,12 @@ TEST(CompactKeys, WrittenOnlyWithCompactAndKeptWithoutForce) {
     EXPECT_EQ(run(run_mqkeygen, keygen_arguments(p, root + "/b", 2), &out, &err), 1);
     EXPECT_NE(err.find(root + "/b/public_key.mqk already exists; not replaced without --force"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(root + "/b/private_key.txt"));
+    // Nor beside a new pair without --compact, where it would be another key's.
+    args = keygen_arguments(p, root + "/b", 2);
+    args.pop_back();
+    EXPECT_EQ(run(run_mqkeygen, args, &out, &err), 1);
+    EXPECT_NE(err.find(root + "/b/public_key.mqk already exists; not replaced without --force"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(root + "/b/private_key.txt"));
 
     // --force without --compact takes away the replaced pair's compact key.
     ASSERT_EQ(run(run_mqkeygen, keygen_arguments(p, root + "/c", 1)), 0);
