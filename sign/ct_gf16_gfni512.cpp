@@ -6,10 +6,11 @@
 // one 64-byte load is both tables, and one gf2p8affineqb both products. The
 // gather of 32-byte vectors takes two vectors to a register the same way, and
 // of 64 bytes or more a 64-byte chunk against the scalar's matrix broadcast.
+// No standard-library template here: one instantiated for AVX-512 could be
+// the one the linker keeps for every file.
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "sign/ct_kernels.hpp"
@@ -158,7 +159,8 @@ void gfni512_gf16_gather(std::uint8_t* out, const std::uint8_t* v, std::size_t s
                          std::size_t count, std::size_t len) {
     if (len == 32 && stride >= 32) return gather32(out, v, stride, s, count);
     if (len < 64) return gfni256_gf16_kernels.gather(out, v, stride, s, count, len);
-    for (std::size_t off = 0; off < len; off += 64) gather_chunk(out + off, v + off, stride, s, count, std::min<std::size_t>(64, len - off));
+    for (std::size_t off = 0; off < len; off += 64)
+        gather_chunk(out + off, v + off, stride, s, count, len - off < 64 ? len - off : 64);
 }
 
 void gfni512_gf16_short_product(std::uint8_t* out, std::size_t out_stride, const std::uint8_t* v,
