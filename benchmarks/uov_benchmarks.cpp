@@ -12,7 +12,7 @@
 //                            the engine), the hash of the 32-byte message included
 //   verify_expanding/VARIANT a pkc or pkc-skc key expanded at every verification
 //                            (AES-128-CTR of P1 and P2), walked row by row on the
-//                            kernels (GF(16): packed for the engine each time)
+//                            kernels (GF(16)'s on its packed vectors)
 // keygen_on/ and sign_on/ time the classic format of each set on each
 // constant-time kernel set this processor runs.
 

@@ -301,45 +301,79 @@ bool VerifyingKey::verify(ByteView message, ByteView signature) {
     return evaluate(signature.first(sb)) == expected;
 }
 
+namespace {
+
+// One row of the key's upper triangle: `count` coefficient vectors, whose sum
+// weighted by the signature's elements from `first` on goes to row `sum`.
+struct Row {
+    int sum, first, count;
+};
+
+// The stream's rows are read several at a time into a window of about this
+// size (one stream read amortised over short rows); a row longer than half
+// of it is read alone, so that the window, the sums and the prepared
+// signature still fit the first-level cache.
+constexpr std::size_t kWindowBytes = 16 * 1024;
+
+}  // namespace
+
 bool verify_expanding(const Variant& variant, ByteView public_key, ByteView message, ByteView signature) {
     if (signature.size() != variant.signature_bytes() || public_key.size() != variant.public_key_bytes()) return false;
-    if (variant.q != 256) return VerifyingKey(variant, public_key).verify(message, signature);
     const int v = variant.v(), o = variant.o(), n = variant.n;
     const std::size_t mb = variant.hash_bytes(), w = sign::ct::padded(mb);
-    const sign::ct::Kernels& kernels = sign::ct::kernels();
+    // GF(16) vectors are multiplied packed, as they are stored; the
+    // signature's elements are unpacked to one a byte to be prepared.
+    const sign::ct::Kernels& kernels = sign::ct::kernels(variant.q);
     std::vector<sign::ct::Prepared> s(n);
-    kernels.prepare(s.data(), signature.data(), n);
+    if (variant.q == 256) {
+        kernels.prepare(s.data(), signature.data(), n);
+    } else {
+        Bytes elements(n);
+        gf16::unpack(signature.data(), n, elements.data());
+        kernels.prepare(s.data(), elements.data(), n);
+    }
 
-    // The key row by row through one buffer that stays in the first-level
-    // cache: P1's and P2's rows from the seed's stream (or a classic key),
-    // then P3's from the key. Each vector is read w bytes long at its stride
-    // of mb; the bytes past mb (the next vector's, or the buffer's slack)
-    // land in the padding of sums.
-    Bytes buffer(static_cast<std::size_t>(std::max(v, o)) * mb + w, 0);
-    const bool classic = variant.format == Format::classic;
-    std::optional<mq::SeedStream> stream;
-    if (!classic) {
+    // Row i of the whole upper triangle, s_j times its coefficients summed
+    // over j >= i: P1's and P2's rows from the seed's stream (or a classic
+    // key), then P3's from the key, through one window that stays in the
+    // first-level cache. Each vector is read w bytes long at its stride of
+    // mb; the bytes past mb (the next vector's, or the window's slack) land
+    // in the padding of sums.
+    std::vector<Row> streamed, p3_rows;
+    for (int i = 0; i < v; ++i) streamed.push_back({i, i, v - i});
+    for (int i = 0; i < v; ++i) streamed.push_back({i, v, o});
+    for (int a = 0; a < o; ++a) p3_rows.push_back({v + a, v + a, o - a});
+    const std::size_t longest = static_cast<std::size_t>(std::max(v, o)) * mb;
+    const std::size_t window = longest > kWindowBytes / 2 ? longest : kWindowBytes;
+    Bytes buffer(window + w, 0);
+    Bytes sums(static_cast<std::size_t>(n) * w, 0), y(w, 0);
+    auto walk = [&](const std::vector<Row>& rows, auto&& read) {
+        for (std::size_t r = 0; r < rows.size();) {
+            std::size_t bytes = static_cast<std::size_t>(rows[r].count) * mb, end = r + 1;
+            for (; end < rows.size() && bytes + rows[end].count * mb <= window; ++end) bytes += rows[end].count * mb;
+            read(buffer.data(), bytes);
+            const std::uint8_t* at = buffer.data();
+            for (; r < end; at += rows[r].count * mb, ++r)
+                kernels.gather(&sums[rows[r].sum * w], at, mb, &s[rows[r].first], rows[r].count, w);
+        }
+    };
+    auto from_memory = [](const std::uint8_t* stored) {
+        return [stored](std::uint8_t* out, std::size_t bytes) mutable {
+            std::memcpy(out, stored, bytes);
+            stored += bytes;
+        };
+    };
+    if (variant.format == Format::classic) {
+        walk(streamed, from_memory(public_key.data()));
+        walk(p3_rows, from_memory(public_key.data() + variant.p1_bytes() + variant.p2_bytes()));
+    } else {
         mq::Seed seed;
         std::copy_n(public_key.begin(), kPkSeedBytes, seed.begin());
-        stream.emplace(mq::Expander::aes128ctr, seed);
+        mq::SeedStream stream(mq::Expander::aes128ctr, seed);
+        walk(streamed, [&](std::uint8_t* out, std::size_t bytes) { stream.read(out, bytes); });
+        walk(p3_rows, from_memory(public_key.data() + kPkSeedBytes));
     }
-    const std::uint8_t* p1 = public_key.data();
-    const std::uint8_t* p2 = p1 + variant.p1_bytes();
-    const std::uint8_t* p3 = classic ? p2 + variant.p2_bytes() : public_key.data() + kPkSeedBytes;
-    auto row_of = [&](const std::uint8_t* stored, int vectors, bool from_stream) {
-        if (from_stream) stream->read(buffer.data(), static_cast<std::size_t>(vectors) * mb);
-        else std::memcpy(buffer.data(), stored, static_cast<std::size_t>(vectors) * mb);
-        return buffer.data();
-    };
-    // Row i of the whole upper triangle, s_j times its coefficients summed
-    // over j >= i; then y = sum over i of s_i times row i's sum.
-    Bytes sums(static_cast<std::size_t>(n) * w, 0), y(w, 0);
-    for (int i = 0; i < v; ++i)
-        kernels.gather(&sums[i * w], row_of(p1 + tri(v, i, i) * mb, v - i, !classic), mb, &s[i], v - i, w);
-    for (int i = 0; i < v; ++i)
-        kernels.gather(&sums[i * w], row_of(p2 + static_cast<std::size_t>(i) * o * mb, o, !classic), mb, &s[v], o, w);
-    for (int a = 0; a < o; ++a)
-        kernels.gather(&sums[(v + a) * w], row_of(p3 + tri(o, a, a) * mb, o - a, false), mb, &s[v + a], o - a, w);
+    // y = sum over i of s_i times row i's sum.
     kernels.gather(y.data(), sums.data(), w, s.data(), n, w);
     Bytes expected(mb);
     shake256({message, signature.subspan(variant.bytes_of(n))}, expected.data(), mb);

@@ -91,8 +91,9 @@ private:
 
 // Verification that expands a pkc key at this call (what a verifier keeping
 // only pk_seed and P3 pays at every signature), then walks the standard's
-// layout row by row on the constant-time kernels, without packing it for the
-// engine; any public key of the variant (a classic one is walked as given).
+// layout row by row on the constant-time kernels of its field (GF(16)'s on
+// the packed vectors as stored), without packing it for the engine; any
+// public key of the variant (a classic one is walked as given).
 bool verify_expanding(const Variant& variant, ByteView public_key, ByteView message, ByteView signature);
 
 // The expanded public key: P1 || P2 || P3 from any public key of the variant.
