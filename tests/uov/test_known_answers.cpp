@@ -96,6 +96,45 @@ TEST(UovKnownAnswers, EveryKernelSetSignsTheSame) {
     mqkit::sign::ct::use(before);
 }
 
+// The bytes of the field `name = HEX` of an .rsp text.
+std::vector<std::uint8_t> field_bytes(const std::string& rsp, const std::string& name) {
+    const std::size_t at = rsp.find("\n" + name + " = ");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + name.size() + 4;
+    const std::string hex = rsp.substr(from, rsp.find('\n', from) - from);
+    std::vector<std::uint8_t> bytes(hex.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Each published signature verifies with the key prepared once and with the
+// key expanded at the call, on every kernel set; with its message changed,
+// with neither.
+TEST(UovKnownAnswers, PublishedSignaturesVerify) {
+    const std::string before = mqkit::sign::ct::kernels_name();
+    for (const Vector& vec : kVectors) {
+        SCOPED_TRACE(vec.file);
+        const Variant& variant = *variant_named(vec.variant);
+        const std::string rsp = read_data(vec.file);
+        const std::vector<std::uint8_t> pk = field_bytes(rsp, "pk"), sm = field_bytes(rsp, "sm"),
+                                        msg = field_bytes(rsp, "msg");
+        ASSERT_EQ(pk.size(), variant.public_key_bytes());
+        ASSERT_EQ(sm.size(), msg.size() + variant.signature_bytes());
+        const ByteView signature = ByteView(sm).subspan(msg.size());
+        std::vector<std::uint8_t> changed = msg;
+        changed.back() ^= 0x01;
+        VerifyingKey prepared(variant, pk);
+        EXPECT_TRUE(prepared.verify(msg, signature));
+        EXPECT_FALSE(prepared.verify(changed, signature));
+        for (const auto& backend : mqkit::sign::ct::backends()) {
+            if (!mqkit::sign::ct::use(backend.name)) continue;
+            EXPECT_TRUE(verify_expanding(variant, pk, msg, signature)) << backend.name;
+            EXPECT_FALSE(verify_expanding(variant, pk, changed, signature)) << backend.name;
+        }
+    }
+    mqkit::sign::ct::use(before);
+}
+
 // The master generator's draws for one count: its seed and message.
 struct CountDraws {
     CtrDrbg::Entropy seed;

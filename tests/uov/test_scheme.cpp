@@ -8,6 +8,7 @@
 
 #include "field/basic.hpp"
 #include "field/gf16.hpp"
+#include "sign/ct_gf256.hpp"
 #include "uov/scheme.hpp"
 
 namespace {
@@ -153,6 +154,65 @@ TEST(UovScheme, OneChangedByteRefutes) {
             EXPECT_FALSE(VerifyingKey(pkc, changed).verify(message, signature)) << "key byte " << at;
         }
     }
+}
+
+// Every variant, on every kernel set: the key expanded at the call and the key
+// prepared once give one verdict on many signatures, valid and with one byte
+// changed in the message, the salt, s, or the key (pk_seed or P1 as the
+// format holds it, and P3).
+TEST(UovScheme, ExpandingVerificationAgreesWithThePreparedKey) {
+    const std::string before = mqkit::sign::ct::kernels_name();
+    for (const Variant& variant : variants()) {
+        SCOPED_TRACE(variant.name);
+        std::mt19937_64 rng(13);
+        const KeyMaterial key = expand_secret_seed(variant, random_bytes(rng, kSkSeedBytes));
+        const Bytes pk = public_key_bytes(key);
+        const SigningKey signer(variant, secret_key_bytes(key));
+        const std::size_t salt_at = variant.bytes_of(variant.n);
+        const bool seeded = variant.format != Format::classic;
+        for (int k = 0; k < 4; ++k) {
+            const Bytes message = random_bytes(rng, 1 + rng() % 64);
+            Salt salt;
+            for (auto& b : salt) b = static_cast<std::uint8_t>(rng());
+            const Bytes signature = signer.sign(message, salt).value();
+            struct Case {
+                const char* what;
+                Bytes pk, message, signature;
+            };
+            auto changed = [&](Bytes bytes, std::size_t at) {
+                bytes[at] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+                return bytes;
+            };
+            const std::size_t key_at = rng() % (seeded ? kPkSeedBytes : variant.p1_bytes());
+            const std::size_t p3_at = pk.size() - 1 - rng() % variant.p3_bytes();
+            const Case cases[] = {
+                {"valid", pk, message, signature},
+                {"message", pk, changed(message, rng() % message.size()), signature},
+                {"salt", pk, message, changed(signature, salt_at + rng() % kSaltBytes)},
+                {"s", pk, message, changed(signature, rng() % salt_at)},
+                {"key seed or P1", changed(pk, key_at), message, signature},
+                {"P3", changed(pk, p3_at), message, signature},
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", signature " + std::to_string(k));
+                // A changed coefficient may meet a zero product of s's
+                // elements: the plain evaluation of the changed key decides.
+                bool valid = std::string(c.what) == "valid";
+                if (c.pk != pk) {
+                    Bytes hash(variant.hash_bytes());
+                    shake256({c.message, ByteView(c.signature).subspan(salt_at)}, hash.data(), hash.size());
+                    valid = evaluate_plain(variant, expanded_public_key(variant, c.pk),
+                                           ByteView(c.signature).first(salt_at)) == hash;
+                }
+                EXPECT_EQ(VerifyingKey(variant, c.pk).verify(c.message, c.signature), valid);
+                for (const auto& backend : mqkit::sign::ct::backends()) {
+                    if (!mqkit::sign::ct::use(backend.name)) continue;
+                    EXPECT_EQ(verify_expanding(variant, c.pk, c.message, c.signature), valid) << backend.name;
+                }
+            }
+        }
+    }
+    mqkit::sign::ct::use(before);
 }
 
 // A key whose systems are all singular (S zero: A is zero for every vinegar)
