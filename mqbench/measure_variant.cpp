@@ -147,13 +147,13 @@ std::vector<Row> measure_variant_sign(const SignConfig& config, long long reps, 
         });
     if (!all) throw std::runtime_error(where + ": a signature did not verify");
 
-    // The secret-key work runs on the signer's kernel set (its GF(16) or GF(256) half).
+    // The secret-key work and the expanding walk run on the signer's kernel set (its GF(16) or GF(256) half).
     const std::string kernels = sign::ct::kernels_name();
     const std::pair<Summary, std::string> measured[] = {
         {keygen, kernels},
         {signing, kernels},
         {verifying, verifier.backend_name()},
-        {expanding, variant.q == 256 ? kernels : verifier.backend_name()},  // GF(16) packs for the engine each time
+        {expanding, kernels},
     };
     std::vector<Row> rows;
     const std::vector<std::string> operations = operations_of("sign", variant.name);
