@@ -334,11 +334,11 @@ bool verify_expanding(const Variant& variant, ByteView public_key, ByteView mess
     }
 
     // Row i of the whole upper triangle, s_j times its coefficients summed
-    // over j >= i: P1's and P2's rows from the seed's stream (or a classic
-    // key), then P3's from the key, through one window that stays in the
-    // first-level cache. Each vector is read w bytes long at its stride of
-    // mb; the bytes past mb (the next vector's, or the window's slack) land
-    // in the padding of sums.
+    // over j >= i: P1's and P2's rows from the seed's stream through a
+    // window that stays in the first-level cache (a classic key's where they
+    // are), then P3's from the key. Each vector is read w bytes long at its
+    // stride of mb; the bytes past mb (the next vector's, or the window's
+    // slack) land in the padding of sums.
     std::vector<Row> streamed, p3_rows;
     for (int i = 0; i < v; ++i) streamed.push_back({i, i, v - i});
     for (int i = 0; i < v; ++i) streamed.push_back({i, v, o});
@@ -347,31 +347,40 @@ bool verify_expanding(const Variant& variant, ByteView public_key, ByteView mess
     const std::size_t window = longest > kWindowBytes / 2 ? longest : kWindowBytes;
     Bytes buffer(window + w, 0);
     Bytes sums(static_cast<std::size_t>(n) * w, 0), y(w, 0);
+    // `read(bytes)` gives the next bytes of the rows' part.
     auto walk = [&](const std::vector<Row>& rows, auto&& read) {
         for (std::size_t r = 0; r < rows.size();) {
             std::size_t bytes = static_cast<std::size_t>(rows[r].count) * mb, end = r + 1;
             for (; end < rows.size() && bytes + rows[end].count * mb <= window; ++end) bytes += rows[end].count * mb;
-            read(buffer.data(), bytes);
-            const std::uint8_t* at = buffer.data();
+            const std::uint8_t* at = read(bytes);
             for (; r < end; at += rows[r].count * mb, ++r)
                 kernels.gather(&sums[rows[r].sum * w], at, mb, &s[rows[r].first], rows[r].count, w);
         }
     };
-    auto from_memory = [](const std::uint8_t* stored) {
-        return [stored](std::uint8_t* out, std::size_t bytes) mutable {
-            std::memcpy(out, stored, bytes);
+    // The key's own bytes where the w-byte reads stay inside it; its last
+    // rows through the window.
+    const std::uint8_t* const key_end = public_key.data() + public_key.size();
+    auto from_key = [&](const std::uint8_t* stored) {
+        return [&, stored](std::size_t bytes) mutable {
+            const std::uint8_t* at = stored;
             stored += bytes;
+            if (static_cast<std::size_t>(key_end - at) >= bytes + w - mb) return at;
+            std::memcpy(buffer.data(), at, bytes);
+            return static_cast<const std::uint8_t*>(buffer.data());
         };
     };
     if (variant.format == Format::classic) {
-        walk(streamed, from_memory(public_key.data()));
-        walk(p3_rows, from_memory(public_key.data() + variant.p1_bytes() + variant.p2_bytes()));
+        walk(streamed, from_key(public_key.data()));
+        walk(p3_rows, from_key(public_key.data() + variant.p1_bytes() + variant.p2_bytes()));
     } else {
         mq::Seed seed;
         std::copy_n(public_key.begin(), kPkSeedBytes, seed.begin());
         mq::SeedStream stream(mq::Expander::aes128ctr, seed);
-        walk(streamed, [&](std::uint8_t* out, std::size_t bytes) { stream.read(out, bytes); });
-        walk(p3_rows, from_memory(public_key.data() + kPkSeedBytes));
+        walk(streamed, [&](std::size_t bytes) {
+            stream.read(buffer.data(), bytes);
+            return static_cast<const std::uint8_t*>(buffer.data());
+        });
+        walk(p3_rows, from_key(public_key.data() + kPkSeedBytes));
     }
     // y = sum over i of s_i times row i's sum.
     kernels.gather(y.data(), sums.data(), w, s.data(), n, w);
