@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (row.config != config || row.grid != stamp.grid || row.seed != 1 || row.shard != "1/1")
                     __builtin_trap();
         }
-    } catch (const UsageError&) {
+    } catch (const mqkit::UsageError&) {
     }
     return 0;
 }

@@ -24,7 +24,7 @@ template <class Parse>
 void refused_or(Parse parse) {
     try {
         parse();
-    } catch (const UsageError&) {
+    } catch (const mqkit::UsageError&) {
     }
 }
 
