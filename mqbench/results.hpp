@@ -1,7 +1,7 @@
 #pragma once
 // The rows of a measuring run and their three outputs: the table on standard
 // output, CSV (one header line, then rows; files of shards concatenate) and
-// JSON (written as file_guard.hpp says).
+// JSON (written as common/output_file.hpp says).
 
 #include <cstdint>
 #include <optional>
