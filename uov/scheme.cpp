@@ -309,10 +309,10 @@ struct Row {
     int sum, first, count;
 };
 
-// The stream's rows are read several at a time into a window of about this
-// size (one stream read amortised over short rows); a row longer than half
-// of it is read alone, so that the window, the sums and the prepared
-// signature still fit the first-level cache.
+// The stream's rows are read as many whole rows at a time as fit a window of
+// this size (one stream read amortised over short rows); where the longest
+// row is over half of it, the window is that row, so that the window, the
+// sums and the prepared signature still fit the first-level cache.
 constexpr std::size_t kWindowBytes = 16 * 1024;
 
 }  // namespace
@@ -339,22 +339,25 @@ bool verify_expanding(const Variant& variant, ByteView public_key, ByteView mess
     // are), then P3's from the key. Each vector is read w bytes long at its
     // stride of mb; the bytes past mb (the next vector's, or the window's
     // slack) land in the padding of sums.
-    std::vector<Row> streamed, p3_rows;
-    for (int i = 0; i < v; ++i) streamed.push_back({i, i, v - i});
-    for (int i = 0; i < v; ++i) streamed.push_back({i, v, o});
-    for (int a = 0; a < o; ++a) p3_rows.push_back({v + a, v + a, o - a});
+    // Row r of P1 then P2 in the stream's order; row a of P3.
+    auto streamed = [v, o](int r) { return r < v ? Row{r, r, v - r} : Row{r - v, v, o}; };
+    auto p3_rows = [v, o](int a) { return Row{v + a, v + a, o - a}; };
     const std::size_t longest = static_cast<std::size_t>(std::max(v, o)) * mb;
     const std::size_t window = longest > kWindowBytes / 2 ? longest : kWindowBytes;
     Bytes buffer(window + w, 0);
     Bytes sums(static_cast<std::size_t>(n) * w, 0), y(w, 0);
     // `read(bytes)` gives the next bytes of the rows' part.
-    auto walk = [&](const std::vector<Row>& rows, auto&& read) {
-        for (std::size_t r = 0; r < rows.size();) {
-            std::size_t bytes = static_cast<std::size_t>(rows[r].count) * mb, end = r + 1;
-            for (; end < rows.size() && bytes + rows[end].count * mb <= window; ++end) bytes += rows[end].count * mb;
+    auto walk = [&](int rows, auto&& row_of, auto&& read) {
+        for (int r = 0; r < rows;) {
+            std::size_t bytes = static_cast<std::size_t>(row_of(r).count) * mb;
+            int end = r + 1;
+            for (; end < rows && bytes + row_of(end).count * mb <= window; ++end) bytes += row_of(end).count * mb;
             const std::uint8_t* at = read(bytes);
-            for (; r < end; at += rows[r].count * mb, ++r)
-                kernels.gather(&sums[rows[r].sum * w], at, mb, &s[rows[r].first], rows[r].count, w);
+            for (; r < end; ++r) {
+                const Row row = row_of(r);
+                kernels.gather(&sums[row.sum * w], at, mb, &s[row.first], row.count, w);
+                at += row.count * mb;
+            }
         }
     };
     // The key's own bytes where the w-byte reads stay inside it; its last
@@ -370,17 +373,17 @@ bool verify_expanding(const Variant& variant, ByteView public_key, ByteView mess
         };
     };
     if (variant.format == Format::classic) {
-        walk(streamed, from_key(public_key.data()));
-        walk(p3_rows, from_key(public_key.data() + variant.p1_bytes() + variant.p2_bytes()));
+        walk(2 * v, streamed, from_key(public_key.data()));
+        walk(o, p3_rows, from_key(public_key.data() + variant.p1_bytes() + variant.p2_bytes()));
     } else {
         mq::Seed seed;
         std::copy_n(public_key.begin(), kPkSeedBytes, seed.begin());
         mq::SeedStream stream(mq::Expander::aes128ctr, seed);
-        walk(streamed, [&](std::size_t bytes) {
+        walk(2 * v, streamed, [&](std::size_t bytes) {
             stream.read(buffer.data(), bytes);
             return static_cast<const std::uint8_t*>(buffer.data());
         });
-        walk(p3_rows, from_key(public_key.data() + kPkSeedBytes));
+        walk(o, p3_rows, from_key(public_key.data() + kPkSeedBytes));
     }
     // y = sum over i of s_i times row i's sum.
     kernels.gather(y.data(), sums.data(), w, s.data(), n, w);
