@@ -10,6 +10,7 @@
 //                            every signature, as crypto_sign does, the others loaded once
 //   verify/VARIANT           the key prepared once (a pkc key expanded, packed for
 //                            the engine), the hash of the 32-byte message included
+//   setup/VARIANT            that preparation: a VerifyingKey built from the public key
 //   verify_expanding/VARIANT a pkc or pkc-skc key expanded at every verification
 //                            (AES-128-CTR of P1 and P2), walked row by row on the
 //                            kernels (GF(16)'s on its packed vectors)
@@ -85,6 +86,12 @@ void verify(benchmark::State& state, const Variant* v) {
     state.SetLabel(verifier.backend_name());
 }
 
+void setup(benchmark::State& state, const Variant* v) {
+    const KeyMaterial key = expand_secret_seed(*v, system_bytes(kSkSeedBytes));
+    const Bytes public_key = public_key_bytes(key);
+    measure_ticks(state, [&] { return VerifyingKey(*v, public_key); });
+}
+
 void verify_expanding(benchmark::State& state, const Variant* pkc) {
     const Signed s = signed_message(*pkc);
     if (!verify_expanding(*pkc, s.public_key, s.message, s.signature)) state.SkipWithError("the signature does not verify");
@@ -106,6 +113,7 @@ void register_benchmarks() {
         benchmark::RegisterBenchmark(("keygen/" + name).c_str(), keygen, p)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("sign/" + name).c_str(), sign, p)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("verify/" + name).c_str(), verify, p)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("setup/" + name).c_str(), setup, p)->Unit(benchmark::kMicrosecond);
         if (v.format != Format::classic)
             benchmark::RegisterBenchmark(("verify_expanding/" + name).c_str(), verify_expanding, p)
                 ->Unit(benchmark::kMicrosecond);

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -171,6 +172,14 @@ private:
 // for Rainbow, o1, o2 >= 1), on the geometric form in GF(31) and on the
 // seeded forms (packed with their seed: pack_seeded in engine/pack_seeded.hpp).
 PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape);
+
+// A standard-form key straight from its coefficient vectors, without the
+// table core's int rows: vector(i, j), i <= j < n, points at the m
+// coefficients of x_i*x_j as a plain block stores them (a byte each; GF(16)
+// two a byte, coefficient 2t in the low nibble of byte t); no linear terms.
+// The same packed key as pack(field, mq::Form::standard, ...) of those rows.
+PackedKey pack_vectors(Field field, const mq::Shape& shape,
+                       const std::function<const std::uint8_t*(int i, int j)>& vector);
 
 // Bytes of a packed key of this form and shape, without building it (a
 // seeded form: its seed and what it stores); GF(256) and GF(31) keys have the

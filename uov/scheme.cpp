@@ -8,8 +8,6 @@
 
 #include "engine/engine.hpp"
 #include "field/basic.hpp"
-#include "mq/key_arrays.hpp"
-#include "mq/monomial_index.hpp"
 #include "mq/openssl_algorithms.hpp"
 #include "mq/seed_expander.hpp"
 #include "field/gf16.hpp"
@@ -255,19 +253,33 @@ struct VerifyingKey::State {
 
 VerifyingKey::VerifyingKey(const Variant& variant, ByteView public_key) : state_(std::make_unique<State>()) {
     state_->variant = &variant;
-    const Bytes epk = expanded_public_key(variant, public_key);
-    // The engine's row form: polynomial k's coefficients by monomial_index.
-    const int n = variant.n, m = variant.m;
-    const mq::Shape shape = mq::Shape::plain(n, m);
-    mq::Key key;
-    int* const* rows = key.rows(shape);
-    for_each_monomial(variant, epk.data(), [&](int a, int b, const std::uint8_t* coef) {
-        const long long at = monomial_index(a, b, n);
-        for (int k = 0; k < m; ++k) rows[k][at] = element(variant, coef, k);
-    });
+    if (public_key.size() != variant.public_key_bytes())
+        throw std::invalid_argument(std::string(variant.name) + ": public key of the wrong size");
+    // P1 || P2 as stored (classic) or from the seed, P3 as stored; each
+    // monomial's coefficient vector is what the engine's row form keeps.
+    const std::size_t p12 = variant.p1_bytes() + variant.p2_bytes();
+    Bytes expanded;
+    const std::uint8_t* p1 = public_key.data();
+    const std::uint8_t* p3 = public_key.data() + p12;
+    if (variant.format != Format::classic) {
+        expanded.resize(p12);
+        mq::Seed seed;
+        std::copy_n(public_key.begin(), kPkSeedBytes, seed.begin());
+        mq::expand_seed(mq::Expander::aes128ctr, seed, expanded.data(), p12);
+        p1 = expanded.data();
+        p3 = public_key.data() + kPkSeedBytes;
+    }
+    const int v = variant.v(), o = variant.o();
+    const std::size_t mb = variant.hash_bytes();
+    const std::uint8_t* const p2 = p1 + variant.p1_bytes();
+    auto vector = [&](int i, int j) {
+        if (i >= v) return p3 + tri(o, i - v, j - v) * mb;
+        if (j < v) return p1 + tri(v, i, j) * mb;
+        return p2 + (static_cast<std::size_t>(i) * o + (j - v)) * mb;
+    };
     const engine::Field field = variant.q == 256 ? engine::Field::gf256 : engine::Field::gf16;
-    state_->evaluator = std::make_unique<engine::Evaluator>(engine::pack(field, mq::Form::standard, key.arrays(), shape),
-                                                            engine::best_backend());
+    state_->evaluator = std::make_unique<engine::Evaluator>(
+        engine::pack_vectors(field, mq::Shape::plain(variant.n, variant.m), vector), engine::best_backend());
 }
 
 VerifyingKey::~VerifyingKey() = default;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/registry.hpp"
+#include "mq/monomial_index.hpp"
 #include "tests/engine/reference.hpp"
 
 namespace {
@@ -303,6 +304,48 @@ TEST(Packing, RefusesWhatAFormCannotHave) {
     EXPECT_THROW(engine::Evaluator(engine::PackedKey{}, engine::best_backend()), engine::Error);
     engine::Evaluator eval(engine::pack(Field::gf31, Form::alternative, a, Shape::uov(3, 2)), engine::best_backend());
     EXPECT_THROW(eval(std::vector<std::uint8_t>(4)), engine::Error);
+}
+
+// A standard key packed from its coefficient vectors is the same packed key,
+// byte for byte, as the one packed from the table core's rows (linear terms
+// zero), in every field, on seeded random keys of the edge sizes and more.
+TEST(Packing, CoefficientVectorsPackAsTheRows) {
+    std::vector<Shape> shapes = uov_sizes();
+    for (const Shape& p : {Shape::plain(1, 1), Shape::plain(2, 3), Shape::plain(6, 17), Shape::plain(40, 64)})
+        shapes.push_back(p);
+    for (const Field field : {Field::gf256, Field::gf16, Field::gf31}) {
+        const int order = field == Field::gf256 ? 256 : field == Field::gf16 ? 16 : 31;
+        for (const Shape& p : shapes)
+            for (unsigned seed = 1; seed <= 4; ++seed) {
+                std::srand(seed);
+                const std::size_t bytes =
+                    field == Field::gf16 ? static_cast<std::size_t>(p.m + 1) / 2 : static_cast<std::size_t>(p.m);
+                std::vector<std::vector<std::uint8_t>> vectors(static_cast<std::size_t>(p.n * (p.n + 1) / 2),
+                                                               std::vector<std::uint8_t>(bytes));
+                mq::Key key;
+                int* const* rows = key.rows(p);
+                for (int i = 0; i < p.n; ++i)
+                    for (int j = i; j < p.n; ++j) {
+                        const long long at = monomial_index(i, j, p.n);
+                        std::vector<std::uint8_t>& vector = vectors[static_cast<std::size_t>(at)];
+                        for (int k = 0; k < p.m; ++k) {
+                            const int x = std::rand() % order;
+                            rows[k][at] = x;
+                            if (field == Field::gf16) vector[k / 2] |= static_cast<std::uint8_t>(x << (4 * (k % 2)));
+                            else vector[k] = static_cast<std::uint8_t>(x);
+                        }
+                        // A nibble past m that the packer must not keep.
+                        if (field == Field::gf16 && p.m % 2 != 0) vector[bytes - 1] |= 0xA0;
+                    }
+                const engine::PackedKey from_rows = engine::pack(field, Form::standard, key.arrays(), p);
+                const engine::PackedKey from_vectors = engine::pack_vectors(field, p, [&](int i, int j) {
+                    return vectors[static_cast<std::size_t>(monomial_index(i, j, p.n))].data();
+                });
+                EXPECT_EQ(from_vectors.key_bytes(), from_rows.key_bytes());
+                EXPECT_TRUE(from_vectors.layout().bytes == from_rows.layout().bytes)
+                    << engine::field_name(field) << " n=" << p.n << " m=" << p.m << " seed " << seed;
+            }
+    }
 }
 
 // Every form of the table has a packed layout; a value that is no form is an
