@@ -14,7 +14,8 @@ namespace mqkit::uov {
 
 struct Arithmetic {
     // From O, P1 and P2: S = (P1 + P1^T) O + P2 (laid out as P2) and
-    // M = O^T (P1 O + P2) (o x o, entry (a, b) at (a*o + b) * bytes(m)).
+    // M = O^T (P1 O + P2) (o x o, entry (a, b) at (a*o + b) * bytes(m));
+    // m null: S alone, what signing needs.
     void (*derive)(const Variant& variant, const std::uint8_t* o, const std::uint8_t* p1, const std::uint8_t* p2,
                    std::uint8_t* s, std::uint8_t* m);
     // P1 and S, given in the standard's layouts (bytes(m) per vector), laid

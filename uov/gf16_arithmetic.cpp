@@ -80,16 +80,20 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
     }
 
     // M = O^T C: M[a][b] = sum over i of O[i][a] C[i][b], column b at a time.
-    SecretBytes mat_copy;
-    std::uint8_t* mat = mb == w ? mat_bytes : (mat_copy.resize(static_cast<std::size_t>(o) * row_bytes), mat_copy.data());
-    std::fill_n(mat, static_cast<std::size_t>(o) * row_bytes, 0);
-    for (int i0 = 0; i0 < v; i0 += kBlock) {
-        const int i1 = std::min(v, i0 + kBlock);
-        for (int b = 0; b < o; ++b)
-            k.product(&mat[b * w], row_bytes, &c[i0 * row_bytes + b * w], row_bytes, oil_row(i0), o, i1 - i0, o, w);
+    if (mat_bytes != nullptr) {
+        SecretBytes mat_copy;
+        std::uint8_t* mat =
+            mb == w ? mat_bytes : (mat_copy.resize(static_cast<std::size_t>(o) * row_bytes), mat_copy.data());
+        std::fill_n(mat, static_cast<std::size_t>(o) * row_bytes, 0);
+        for (int i0 = 0; i0 < v; i0 += kBlock) {
+            const int i1 = std::min(v, i0 + kBlock);
+            for (int b = 0; b < o; ++b)
+                k.product(&mat[b * w], row_bytes, &c[i0 * row_bytes + b * w], row_bytes, oil_row(i0), o, i1 - i0, o, w);
+        }
+        if (mat != mat_bytes)
+            for (std::size_t i = 0; i < static_cast<std::size_t>(o) * o; ++i)
+                std::memcpy(mat_bytes + i * mb, &mat[i * w], mb);
     }
-    if (mat != mat_bytes)
-        for (std::size_t i = 0; i < static_cast<std::size_t>(o) * o; ++i) std::memcpy(mat_bytes + i * mb, &mat[i * w], mb);
 
     // S = C + P1^T O, in place: row i gains P1[k][i] times row k of O for
     // k <= i (P1's columns gathered into rows first: public data, each byte

@@ -70,12 +70,14 @@ void derive(const Variant& variant, const std::uint8_t* o_bytes, const std::uint
                         v - i, o, w);
 
     // M = O^T C, column b at a time: M[a][b] = sum over i of O[i][a] C[i][b].
-    SecretBytes mat_wide(in_place ? 0 : static_cast<std::size_t>(o) * row_bytes);
-    std::uint8_t* mat = in_place ? mat_bytes : mat_wide.data();
-    if (in_place) std::memset(mat, 0, static_cast<std::size_t>(o) * row_bytes);
-    for (int b = 0; b < o; ++b)
-        kernels.product(&mat[b * w], row_bytes, &c[b * column_bytes], w, oil.data(), o, v, o, w);
-    if (!in_place) unstride(mat_bytes, mat, static_cast<std::size_t>(o) * o, w, mb);
+    if (mat_bytes != nullptr) {
+        SecretBytes mat_wide(in_place ? 0 : static_cast<std::size_t>(o) * row_bytes);
+        std::uint8_t* mat = in_place ? mat_bytes : mat_wide.data();
+        if (in_place) std::memset(mat, 0, static_cast<std::size_t>(o) * row_bytes);
+        for (int b = 0; b < o; ++b)
+            kernels.product(&mat[b * w], row_bytes, &c[b * column_bytes], w, oil.data(), o, v, o, w);
+        if (!in_place) unstride(mat_bytes, mat, static_cast<std::size_t>(o) * o, w, mb);
+    }
 
     // S = C + P1^T O, where C was: row i gains P1[k][i] times row k of O for
     // k <= i. P1's columns are gathered into rows first (public data).

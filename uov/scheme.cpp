@@ -47,7 +47,10 @@ void shake256(std::initializer_list<ByteView> parts, std::uint8_t* out, std::siz
 
 // ---- key generation ----
 
-KeyMaterial expand_secret_seed(const Variant& variant, ByteView sk_seed) {
+namespace {
+
+// Steps 1-3 of key generation; P3 only `with_p3` (signing needs O, P1 and S).
+KeyMaterial expand_key(const Variant& variant, ByteView sk_seed, bool with_p3) {
     const int o = variant.o();
     const std::size_t mb = variant.hash_bytes();
     KeyMaterial key;
@@ -71,8 +74,10 @@ KeyMaterial expand_secret_seed(const Variant& variant, ByteView sk_seed) {
 
     const std::size_t row_bytes = static_cast<std::size_t>(o) * mb;
     key.s.assign(variant.s_bytes(), 0);
-    SecretBytes mat(static_cast<std::size_t>(o) * row_bytes);
-    arithmetic_of(variant).derive(variant, key.o.data(), key.p1.data(), key.p2.data(), key.s.data(), mat.data());
+    SecretBytes mat(with_p3 ? static_cast<std::size_t>(o) * row_bytes : 0);
+    arithmetic_of(variant).derive(variant, key.o.data(), key.p1.data(), key.p2.data(), key.s.data(),
+                                  with_p3 ? mat.data() : nullptr);
+    if (!with_p3) return key;
     // P3 = Upper(M): public.
     key.p3.assign(variant.p3_bytes(), 0);
     for (int a = 0; a < o; ++a) {
@@ -88,6 +93,10 @@ KeyMaterial expand_secret_seed(const Variant& variant, ByteView sk_seed) {
     MQKIT_DECLASSIFY(key.p3.data(), key.p3.size());
     return key;
 }
+
+}  // namespace
+
+KeyMaterial expand_secret_seed(const Variant& variant, ByteView sk_seed) { return expand_key(variant, sk_seed, true); }
 
 Bytes public_key_bytes(const KeyMaterial& key) {
     Bytes pk;
@@ -127,7 +136,7 @@ SigningKey::SigningKey(const Variant& variant, ByteView secret_key) : state_(std
     State& st = *state_;
     st.variant = &variant;
     if (variant.format == Format::pkc_skc) {
-        KeyMaterial key = expand_secret_seed(variant, secret_key);
+        KeyMaterial key = expand_key(variant, secret_key, false);
         st.sk_seed = std::move(key.sk_seed);
         st.o = std::move(key.o);
         st.p1.assign(key.p1.begin(), key.p1.end());
