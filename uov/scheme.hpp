@@ -4,8 +4,9 @@
 // their parts are the standard's bytes (uov/formats.hpp checks their sizes).
 // Key generation and signing are constant time in the secrets: GF(256) on
 // the signer's kernels (sign/ct_gf256.hpp), GF(16) on packed nibbles
-// (uov/arithmetic.hpp); verification runs on the vector engine
-// (engine/engine.hpp) in both fields.
+// (uov/arithmetic.hpp); verification of a prepared key runs on the vector
+// engine (engine/engine.hpp) in both fields, verification expanding the key
+// at each call on the signer's kernels.
 
 #include <array>
 #include <cstddef>
