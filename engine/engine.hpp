@@ -174,12 +174,17 @@ private:
 PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::Shape& shape);
 
 // A standard-form key straight from its coefficient vectors, without the
-// table core's int rows: vector(i, j), i <= j < n, points at the m
-// coefficients of x_i*x_j as a plain block stores them (a byte each; GF(16)
-// two a byte, coefficient 2t in the low nibble of byte t); no linear terms.
-// The same packed key as pack(field, mq::Form::standard, ...) of those rows.
-PackedKey pack_vectors(Field field, const mq::Shape& shape,
-                       const std::function<const std::uint8_t*(int i, int j)>& vector);
+// table core's int rows. A monomial x_i*x_j's vector holds its m
+// coefficients as a plain block stores them (a byte each; GF(16) two a byte,
+// coefficient 2t in the low nibble of byte t); run(i, j), i <= j < n, gives
+// the vectors of x_i*x_j, x_i*x_(j+1), ..., `count` of them one after
+// another (count >= 1, j + count <= n). No linear terms. The same packed key
+// as pack(field, mq::Form::standard, ...) of those rows.
+struct VectorRun {
+    const std::uint8_t* vectors;
+    int count;
+};
+PackedKey pack_vectors(Field field, const mq::Shape& shape, const std::function<VectorRun(int i, int j)>& run);
 
 // Bytes of a packed key of this form and shape, without building it (a
 // seeded form: its seed and what it stores); GF(256) and GF(31) keys have the

@@ -508,18 +508,29 @@ PackedKey pack(Field field, mq::Form form, const mq::KeyArrays& key, const mq::S
     return PackedKey(detail::pack_stored(field, form, key, shape));
 }
 
-PackedKey pack_vectors(Field field, const mq::Shape& shape,
-                       const std::function<const std::uint8_t*(int i, int j)>& vector) {
+PackedKey pack_vectors(Field field, const mq::Shape& shape, const std::function<VectorRun(int i, int j)>& run) {
     Layout L = plan(field, mq::Form::standard, shape);
     const PlainBlock& b = L.plains[0];
     const std::size_t bytes = field == Field::gf16 ? gf16::packed_bytes(b.count) : static_cast<std::size_t>(b.count);
+    const std::size_t stride = static_cast<std::size_t>(b.stride);
     const bool odd_nibble = field == Field::gf16 && b.count % 2 != 0;
     std::uint8_t* out = L.bytes.data() + b.offset;
     for (const Span& s : b.spans) {
         if (s.i < 0) continue;  // the linear terms stay zero
-        for (int j = s.j0; j < s.j1; ++j, out += b.stride) {
-            std::memcpy(out, vector(s.i, j), bytes);
-            if (odd_nibble) out[bytes - 1] &= 0x0F;  // the nibble past m stays zero
+        for (int j = s.j0; j < s.j1;) {
+            const VectorRun r = run(s.i, j);
+            check(r.count >= 1 && r.count <= s.j1 - j, "a run of coefficient vectors past its row");
+            const std::size_t count = static_cast<std::size_t>(r.count);
+            if (stride == bytes && !odd_nibble) {
+                std::memcpy(out, r.vectors, count * bytes);
+            } else {
+                for (std::size_t t = 0; t < count; ++t) {
+                    std::memcpy(out + t * stride, r.vectors + t * bytes, bytes);
+                    if (odd_nibble) out[t * stride + bytes - 1] &= 0x0F;  // the nibble past m stays zero
+                }
+            }
+            out += count * stride;
+            j += r.count;
         }
     }
     return PackedKey(std::move(L));

@@ -281,14 +281,15 @@ VerifyingKey::VerifyingKey(const Variant& variant, ByteView public_key) : state_
     const int v = variant.v(), o = variant.o();
     const std::size_t mb = variant.hash_bytes();
     const std::uint8_t* const p2 = p1 + variant.p1_bytes();
-    auto vector = [&](int i, int j) {
-        if (i >= v) return p3 + tri(o, i - v, j - v) * mb;
-        if (j < v) return p1 + tri(v, i, j) * mb;
-        return p2 + (static_cast<std::size_t>(i) * o + (j - v)) * mb;
+    // Row i of the triangle: P1's row i then P2's, or P3's row i - v.
+    auto run = [&](int i, int j) {
+        if (i >= v) return engine::VectorRun{p3 + tri(o, i - v, j - v) * mb, variant.n - j};
+        if (j < v) return engine::VectorRun{p1 + tri(v, i, j) * mb, v - j};
+        return engine::VectorRun{p2 + (static_cast<std::size_t>(i) * o + (j - v)) * mb, variant.n - j};
     };
     const engine::Field field = variant.q == 256 ? engine::Field::gf256 : engine::Field::gf16;
     state_->evaluator = std::make_unique<engine::Evaluator>(
-        engine::pack_vectors(field, mq::Shape::plain(variant.n, variant.m), vector), engine::best_backend());
+        engine::pack_vectors(field, mq::Shape::plain(variant.n, variant.m), run), engine::best_backend());
 }
 
 VerifyingKey::~VerifyingKey() = default;

@@ -338,14 +338,33 @@ TEST(Packing, CoefficientVectorsPackAsTheRows) {
                         if (field == Field::gf16 && p.m % 2 != 0) vector[bytes - 1] |= 0xA0;
                     }
                 const engine::PackedKey from_rows = engine::pack(field, Form::standard, key.arrays(), p);
+                // Runs of one vector, and the whole rest of the row gathered.
                 const engine::PackedKey from_vectors = engine::pack_vectors(field, p, [&](int i, int j) {
-                    return vectors[static_cast<std::size_t>(monomial_index(i, j, p.n))].data();
+                    return engine::VectorRun{vectors[static_cast<std::size_t>(monomial_index(i, j, p.n))].data(), 1};
+                });
+                std::vector<std::uint8_t> row;
+                const engine::PackedKey from_rows_of_vectors = engine::pack_vectors(field, p, [&](int i, int j) {
+                    row.clear();
+                    for (int t = j; t < p.n; ++t) {
+                        const std::vector<std::uint8_t>& x = vectors[static_cast<std::size_t>(monomial_index(i, t, p.n))];
+                        row.insert(row.end(), x.begin(), x.end());
+                    }
+                    return engine::VectorRun{row.data(), p.n - j};
                 });
                 EXPECT_EQ(from_vectors.key_bytes(), from_rows.key_bytes());
                 EXPECT_TRUE(from_vectors.layout().bytes == from_rows.layout().bytes)
                     << engine::field_name(field) << " n=" << p.n << " m=" << p.m << " seed " << seed;
+                EXPECT_TRUE(from_rows_of_vectors.layout().bytes == from_rows.layout().bytes)
+                    << engine::field_name(field) << " n=" << p.n << " m=" << p.m << " seed " << seed;
             }
     }
+    // A run of none, or past the end of its row, is refused.
+    static const std::uint8_t zeros[64] = {};
+    for (const int count : {0, 4})
+        EXPECT_THROW(engine::pack_vectors(Field::gf256, Shape::plain(3, 2),
+                                          [&](int, int) { return engine::VectorRun{zeros, count}; }),
+                     engine::Error)
+            << count;
 }
 
 // Every form of the table has a packed layout; a value that is no form is an
