@@ -22,57 +22,14 @@ inline u64 load64(const u8* p) {
     std::memcpy(&w, p, 8);
     return w;
 }
-inline void store64(u8* p, u64 w) { std::memcpy(p, &w, 8); }
-
-// Every lane times x, reduced by x^8 + x^4 + x^3 + x + 1.
-inline u64 xtime(u64 w) { return ((w & kLow7) << 1) ^ (((w >> 7) & kOnes) * 0x1b); }
 
 // GF(16) (elements are nibbles): every nibble times x, reduced by x^4 + x + 1;
 // the top bit comes back as x + 1 and never crosses into the next nibble.
 constexpr u64 kNibbleLow3 = 0x7777777777777777ULL;
 constexpr u64 kNibbleOnes = 0x1111111111111111ULL;
 
-inline u64 xtime16(u64 w) {
-    const u64 high = (w >> 3) & kNibbleOnes;
-    return ((w & kNibbleLow3) << 1) ^ high ^ (high << 1);
-}
-
 // All ones when bit b of a is set.
 inline u64 bit_mask(unsigned a, int b) { return u64{0} - ((a >> b) & 1u); }
-
-// Row i of the monomials is x_i times x[j0 ..]: from the point's multiples
-// x * x^b (made once per point, lane by lane) each row costs one mask and one
-// XOR per bit and word. Bits: the field's degree; Times: its product by x.
-template <int Bits, u64 (*Times)(u64)>
-std::size_t monomials_by_masks(u8* mon, const u8* x, int n, const Span* spans, std::size_t count, void* work) {
-    const std::size_t stride = (static_cast<std::size_t>(n) + 8 + 7) / 8 * 8;
-    u8* multiples = static_cast<u8*>(work);  // Bits rows of `stride` bytes: x * x^b
-    for (std::size_t o = 0; o < stride; o += 8) {
-        u64 w = load64(x + o);
-        for (int b = 0; b < Bits; ++b) {
-            store64(multiples + b * stride + o, w);
-            w = Times(w);
-        }
-    }
-    std::size_t c = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const Span& s = spans[k];
-        const std::size_t len = static_cast<std::size_t>(s.j1 - s.j0);
-        if (s.i < 0) {
-            std::memcpy(mon + c, x + s.j0, len);
-        } else {
-            u64 m[Bits];
-            for (int b = 0; b < Bits; ++b) m[b] = bit_mask(x[s.i], b);
-            for (std::size_t o = 0; o < len; o += 8) {
-                u64 r = 0;
-                for (int b = 0; b < Bits; ++b) r ^= load64(multiples + b * stride + s.j0 + o) & m[b];
-                store64(mon + c + o, r);
-            }
-        }
-        c += len;
-    }
-    return c;
-}
 
 // The sums of products below run on Word: two 64-bit words of byte lanes in
 // one vector of the compiler's baseline instruction set where GCC or Clang
@@ -100,10 +57,11 @@ inline Word xtime_word(Word w) {
     return ((w & kLow7) << 1) ^ high ^ (high << 1) ^ (high << 3) ^ (high << 4);
 }
 
-// m[b] is all ones where bit b of y is set.
+// m[b] is all ones where bit b of y (below 2^Bits) is set.
+template <int Bits>
 inline void bit_masks(unsigned y, Word* m) {
 #if defined(MQKIT_PORTABLE_VECTOR)
-    Lanes32 top = Lanes32{} + static_cast<std::int32_t>(y << 24);
+    Lanes32 top = Lanes32{} + static_cast<std::int32_t>(y << (32 - Bits));
     // Keeps the splat a vector: GCC would otherwise make each mask on the
     // scalar side and splat it, five instructions instead of two.
 #if defined(__SSE2__)
@@ -112,20 +70,25 @@ inline void bit_masks(unsigned y, Word* m) {
     __asm__("" : "+w"(top));
 #endif
 #pragma GCC unroll 8
-    for (int b = 0; b < 8; ++b) m[b] = reinterpret_cast<Word>((top << (7 - b)) >> 31);
+    for (int b = 0; b < Bits; ++b) m[b] = reinterpret_cast<Word>((top << (Bits - 1 - b)) >> 31);
 #else
-    for (int b = 0; b < 8; ++b) m[b] = bit_mask(y, b);
+    for (int b = 0; b < Bits; ++b) m[b] = bit_mask(y, b);
 #endif
 }
 
-// Lane-wise masks of bit b of every lane of g (x * 255 as (x << 8) - x).
-inline void lane_masks_word(Word g, Word* m) {
+// Lane-wise masks of bits 0 .. Bits-1 of every lane of g (x * 255 as
+// (x << 8) - x). A signed compare of bit b shifted to the top makes the same
+// masks in fewer instructions, yet the sums after it ran 1.45x slower on Zen 5.
+template <int Bits>
+inline void lane_masks(Word g, Word* m) {
 #pragma GCC unroll 8
-    for (int b = 0; b < 8; ++b) {
+    for (int b = 0; b < Bits; ++b) {
         const Word bit = (g >> b) & kOnes;
         m[b] = (bit << 8) - bit;
     }
 }
+
+inline void lane_masks_word(Word g, Word* m) { lane_masks<8>(g, m); }
 
 inline Word mul_masks_word(Word a, const Word* m) {
     Word r = a & m[0];
@@ -153,7 +116,7 @@ void accumulate_bits(Word* acc, int Wrt, const u8* base, std::ptrdiff_t step, co
     Word* A = WC > 0 ? a : acc;
     for (std::size_t t = 0; t < rows; ++t) {
         Word m[8];
-        bit_masks(scalars[t], m);
+        bit_masks<8>(scalars[t], m);
         const u8* row = base + static_cast<std::ptrdiff_t>(t) * step;
 #pragma GCC unroll 8
         for (int w = 0; w < W; ++w) {
@@ -343,76 +306,97 @@ inline Word xtime16_word(Word w) {
     return ((w & kNibbleLow3) << 1) ^ high ^ (high << 1);
 }
 
-// m[b] is all ones where bit b of y (0..15) is set.
-inline void bit_masks16(unsigned y, Word* m) {
-#if defined(MQKIT_PORTABLE_VECTOR)
-    Lanes32 top = Lanes32{} + static_cast<std::int32_t>(y << 28);
-#if defined(__SSE2__)
-    __asm__("" : "+x"(top));
-#elif defined(__ARM_NEON)
-    __asm__("" : "+w"(top));
-#endif
-#pragma GCC unroll 4
-    for (int b = 0; b < 4; ++b) m[b] = reinterpret_cast<Word>((top << (3 - b)) >> 31);
-#else
-    for (int b = 0; b < 4; ++b) m[b] = bit_mask(y, b);
-#endif
+// GF(16) plain blocks by columns, as GF(256)'s: byte j of every monomial's
+// row (polynomials 2j and 2j+1) in lanes of consecutive monomials, so that the
+// four masks of a block serve every byte column. The copy holds the columns
+// of a chunk of kChunkBlocks blocks one after another, chunk after chunk: the
+// sums read it in order.
+void arrange16(const u8* coef, int S, std::size_t monomials, u8* out) {
+    const std::size_t stride = static_cast<std::size_t>(S), chunk = kChunkBlocks * kWordBytes;
+    for (std::size_t t0 = 0; t0 < monomials; t0 += chunk) {
+        const std::size_t rows = monomials - t0 < chunk ? monomials - t0 : chunk;
+        u8* base = out + t0 * stride;
+        for (std::size_t t = 0; t < rows; ++t)
+            for (std::size_t j = 0; j < stride; ++j) base[j * rows + t] = coef[(t0 + t) * stride + j];
+    }
 }
 
-// acc[b][w] ^= row[w] & mask_b(y) over rows at base + step*t with
-// multipliers y = scalars[t]; then the sum over b of x^b * acc[b] into res.
-// Words past a row's end read the next row into lanes nobody keeps. WC > 0
-// fixes the word count at compile time; otherwise the sums lie after res.
-template <int WC>
-void sums16(const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows, int Wrt, Word* res) {
-    const int W = WC > 0 ? WC : Wrt;
-    Word fixed[4 * (WC > 0 ? WC : 1)] = {};
-    Word* A = fixed;
-    if (WC == 0) {
-        A = res + W;
-        for (int i = 0; i < 4 * W; ++i) A[i] = Word{};
+void plain16(const u8* coef, int S, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
+    const std::size_t blocks = monomials / kWordBytes, stride = static_cast<std::size_t>(S);
+    const int columns = (count + 1) / 2;
+    Word* masks = static_cast<Word*>(work);
+    Word* acc = masks + 4 * kChunkBlocks;  // 4 sums per byte column, between chunks
+    for (int i = 0; i < 4 * columns; ++i) acc[i] = Word{};
+    const u8* chunk = coef;
+    for (std::size_t c0 = 0; c0 < blocks; c0 += kChunkBlocks) {
+        const std::size_t k1 = blocks - c0 < kChunkBlocks ? blocks - c0 : kChunkBlocks;
+        for (std::size_t k = 0; k < k1; ++k) lane_masks<4>(load_word(mon + kWordBytes * (c0 + k)), masks + 4 * k);
+        for (int j = 0; j < columns; ++j) {
+            Word a[4];
+#pragma GCC unroll 4
+            for (int b = 0; b < 4; ++b) a[b] = acc[4 * j + b];
+            const u8* column = chunk + static_cast<std::size_t>(j) * k1 * kWordBytes;
+            const Word* m = masks;
+            for (std::size_t k = 0; k < k1; ++k, column += kWordBytes, m += 4) {
+                const Word r = load_word(column);
+#pragma GCC unroll 4
+                for (int b = 0; b < 4; ++b) a[b] ^= r & m[b];
+            }
+#pragma GCC unroll 4
+            for (int b = 0; b < 4; ++b) acc[4 * j + b] = a[b];
+        }
+        chunk += stride * k1 * kWordBytes;
     }
-    for (std::size_t t = 0; t < rows; ++t) {
-        Word m[4];
-        bit_masks16(scalars[t], m);
-        const u8* row = base + static_cast<std::ptrdiff_t>(t) * step;
-#pragma GCC unroll 4
-        for (int w = 0; w < W; ++w) {
-            const Word r = load_word(row + kWordBytes * w);
-#pragma GCC unroll 4
-            for (int b = 0; b < 4; ++b) A[b * W + w] ^= r & m[b];
+    for (int j = 0; j < columns; ++j) {
+        Word r = acc[4 * j + 3];
+        for (int b = 2; b >= 0; --b) r = xtime16_word(r) ^ acc[4 * j + b];
+        const unsigned both = xor_lanes(r);  // XOR keeps each nibble in its place
+        out[2 * j] = static_cast<u8>(both & 15);
+        if (2 * j + 1 < count) out[2 * j + 1] = static_cast<u8>(both >> 4);
+    }
+}
+
+// Row i of the monomials is x_i times x[j0 ..]: from the point's multiples
+// x * x^b (made once per point, lane by lane) each row costs one mask and one
+// XOR per bit and word. Bits: the field's degree; Times: its product by x.
+template <int Bits, Word (*Times)(Word)>
+std::size_t monomials_by_masks(u8* mon, const u8* x, int n, const Span* spans, std::size_t count, void* work) {
+    // A row's last word starts before n: it reads at most kWordBytes - 1 past it.
+    const std::size_t stride = (static_cast<std::size_t>(n) + 2 * kWordBytes - 1) / kWordBytes * kWordBytes;
+    u8* multiples = static_cast<u8*>(work);  // Bits rows of `stride` bytes: x * x^b
+    for (std::size_t o = 0; o < stride; o += kWordBytes) {
+        Word w = load_word(x + o);
+        for (int b = 0; b < Bits; ++b) {
+            store_word(multiples + b * stride + o, w);
+            w = Times(w);
         }
     }
-    for (int w = 0; w < W; ++w) {
-        Word r = A[3 * W + w];
-        for (int b = 2; b >= 0; --b) r = xtime16_word(r) ^ A[b * W + w];
-        res[w] = r;
+    std::size_t c = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Span& s = spans[k];
+        const std::size_t len = static_cast<std::size_t>(s.j1 - s.j0);
+        if (s.i < 0) {
+            std::memcpy(mon + c, x + s.j0, len);
+        } else {
+            Word m[Bits];
+            bit_masks<Bits>(x[s.i], m);
+            for (std::size_t o = 0; o < len; o += kWordBytes) {
+                Word r = Word{};
+#pragma GCC unroll 8
+                for (int b = 0; b < Bits; ++b) r ^= load_word(multiples + b * stride + s.j0 + o) & m[b];
+                store_word(mon + c + o, r);
+            }
+        }
+        c += len;
     }
-}
-
-void sums16_any(const u8* base, std::ptrdiff_t step, const u8* scalars, std::size_t rows, int W, Word* res) {
-    switch (W) {
-        case 1: return sums16<1>(base, step, scalars, rows, W, res);
-        case 2: return sums16<2>(base, step, scalars, rows, W, res);
-        case 3: return sums16<3>(base, step, scalars, rows, W, res);
-        case 4: return sums16<4>(base, step, scalars, rows, W, res);
-        default: return sums16<0>(base, step, scalars, rows, W, res);
-    }
-}
-
-void plain16(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
-    const int W = (stride + kWordBytes - 1) / kWordBytes;
-    Word* res = static_cast<Word*>(work);
-    sums16_any(coef, stride, mon, monomials, W, res);
-    const u8* packed = reinterpret_cast<const u8*>(res);
-    for (int d = 0; d < count; ++d) out[d] = static_cast<u8>((packed[d / 2] >> (4 * (d % 2))) & 15);
+    return c;
 }
 
 }  // namespace
 
-const Kernels portable_gf256{monomials_by_masks<8, xtime>, plain256, correlate256, horner256, true};
+const Kernels portable_gf256{monomials_by_masks<8, xtime_word>, plain256, correlate256, horner256, true};
 const Kernels portable_gf31{monomials_by_rows<scale31>, plain31, correlate31, nullptr};
-const Kernels portable_gf16{monomials_by_masks<4, xtime16>, plain16, gf16_by_gf256::correlate<correlate256>,
-                            gf16_by_gf256::horner<horner256>};
+const Kernels portable_gf16{monomials_by_masks<4, xtime16_word>, plain16, gf16_by_gf256::correlate<correlate256>,
+                            gf16_by_gf256::horner<horner256>, false, arrange16};
 
 }  // namespace mqkit::engine::detail

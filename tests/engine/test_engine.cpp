@@ -45,6 +45,7 @@ std::vector<Shape> sizes(Form form, bool rainbow) {
         s.push_back(Shape::plain(1, 1));
         s.push_back(Shape::plain(2, 9));  // fewer variables than polynomials
         s.push_back(Shape::plain(3, 270));  // rows past 256 bytes (GF(16): past 16 words)
+        s.push_back(Shape::plain(44, 3));   // 1034 monomials: portable's chunks of 1024 and a last block
     }
     return s;
 }
