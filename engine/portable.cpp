@@ -222,9 +222,56 @@ void column_sums(const u8* base, std::ptrdiff_t dstep, const u8* scalars, std::s
     }
 }
 
-// coef holds the block by columns: polynomial d's coefficients at coef + d * stride.
+// Plain blocks by columns: byte j of every monomial's row (GF(256): polynomial
+// j; GF(16): polynomials 2j and 2j+1) in lanes of consecutive monomials, so
+// that the masks of a block of monomials serve every column. The copy holds
+// the columns of a chunk of kChunkBlocks blocks one after another, chunk after
+// chunk: the sums read it in order.
+void arrange_columns(const u8* coef, int S, std::size_t monomials, u8* out) {
+    const std::size_t stride = static_cast<std::size_t>(S), chunk = kChunkBlocks * kWordBytes;
+    for (std::size_t t0 = 0; t0 < monomials; t0 += chunk) {
+        const std::size_t rows = monomials - t0 < chunk ? monomials - t0 : chunk;
+        u8* base = out + t0 * stride;
+        for (std::size_t t = 0; t < rows; ++t)
+            for (std::size_t j = 0; j < stride; ++j) base[j * rows + t] = coef[(t0 + t) * stride + j];
+    }
+}
+
+// acc[Bits * j + b] = the XOR over monomials t whose bit b is set of column
+// j's byte t, for j < columns, lane by lane, from a block arranged as above.
+template <int Bits>
+Word* column_bits(const u8* coef, std::size_t stride, const u8* mon, std::size_t monomials, int columns, void* work) {
+    const std::size_t blocks = monomials / kWordBytes;
+    Word* masks = static_cast<Word*>(work);
+    Word* acc = masks + Bits * kChunkBlocks;  // between chunks
+    for (int i = 0; i < Bits * columns; ++i) acc[i] = Word{};
+    const u8* chunk = coef;
+    for (std::size_t c0 = 0; c0 < blocks; c0 += kChunkBlocks) {
+        const std::size_t k1 = blocks - c0 < kChunkBlocks ? blocks - c0 : kChunkBlocks;
+        for (std::size_t k = 0; k < k1; ++k)
+            lane_masks<Bits>(load_word(mon + kWordBytes * (c0 + k)), masks + Bits * k);
+        for (int j = 0; j < columns; ++j) {
+            Word a[Bits];
+#pragma GCC unroll 8
+            for (int b = 0; b < Bits; ++b) a[b] = acc[Bits * j + b];
+            const u8* column = chunk + static_cast<std::size_t>(j) * k1 * kWordBytes;
+            const Word* m = masks;
+            for (std::size_t k = 0; k < k1; ++k, column += kWordBytes, m += Bits) {
+                const Word r = load_word(column);
+#pragma GCC unroll 8
+                for (int b = 0; b < Bits; ++b) a[b] ^= r & m[b];
+            }
+#pragma GCC unroll 8
+            for (int b = 0; b < Bits; ++b) acc[Bits * j + b] = a[b];
+        }
+        chunk += stride * k1 * kWordBytes;
+    }
+    return acc;
+}
+
 void plain256(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
-    column_sums<false>(coef, stride, mon, monomials, count, out, work);
+    const Word* acc = column_bits<8>(coef, static_cast<std::size_t>(stride), mon, monomials, count, work);
+    for (int d = 0; d < count; ++d) out[d] = static_cast<u8>(xor_lanes(fold_bits(acc + 8 * d, 1, 0)));
 }
 
 // Monomial t of polynomial d has the coefficient reversed[length - t + d]:
@@ -306,47 +353,9 @@ inline Word xtime16_word(Word w) {
     return ((w & kNibbleLow3) << 1) ^ high ^ (high << 1);
 }
 
-// GF(16) plain blocks by columns, as GF(256)'s: byte j of every monomial's
-// row (polynomials 2j and 2j+1) in lanes of consecutive monomials, so that the
-// four masks of a block serve every byte column. The copy holds the columns
-// of a chunk of kChunkBlocks blocks one after another, chunk after chunk: the
-// sums read it in order.
-void arrange16(const u8* coef, int S, std::size_t monomials, u8* out) {
-    const std::size_t stride = static_cast<std::size_t>(S), chunk = kChunkBlocks * kWordBytes;
-    for (std::size_t t0 = 0; t0 < monomials; t0 += chunk) {
-        const std::size_t rows = monomials - t0 < chunk ? monomials - t0 : chunk;
-        u8* base = out + t0 * stride;
-        for (std::size_t t = 0; t < rows; ++t)
-            for (std::size_t j = 0; j < stride; ++j) base[j * rows + t] = coef[(t0 + t) * stride + j];
-    }
-}
-
 void plain16(const u8* coef, int S, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
-    const std::size_t blocks = monomials / kWordBytes, stride = static_cast<std::size_t>(S);
     const int columns = (count + 1) / 2;
-    Word* masks = static_cast<Word*>(work);
-    Word* acc = masks + 4 * kChunkBlocks;  // 4 sums per byte column, between chunks
-    for (int i = 0; i < 4 * columns; ++i) acc[i] = Word{};
-    const u8* chunk = coef;
-    for (std::size_t c0 = 0; c0 < blocks; c0 += kChunkBlocks) {
-        const std::size_t k1 = blocks - c0 < kChunkBlocks ? blocks - c0 : kChunkBlocks;
-        for (std::size_t k = 0; k < k1; ++k) lane_masks<4>(load_word(mon + kWordBytes * (c0 + k)), masks + 4 * k);
-        for (int j = 0; j < columns; ++j) {
-            Word a[4];
-#pragma GCC unroll 4
-            for (int b = 0; b < 4; ++b) a[b] = acc[4 * j + b];
-            const u8* column = chunk + static_cast<std::size_t>(j) * k1 * kWordBytes;
-            const Word* m = masks;
-            for (std::size_t k = 0; k < k1; ++k, column += kWordBytes, m += 4) {
-                const Word r = load_word(column);
-#pragma GCC unroll 4
-                for (int b = 0; b < 4; ++b) a[b] ^= r & m[b];
-            }
-#pragma GCC unroll 4
-            for (int b = 0; b < 4; ++b) acc[4 * j + b] = a[b];
-        }
-        chunk += stride * k1 * kWordBytes;
-    }
+    const Word* acc = column_bits<4>(coef, static_cast<std::size_t>(S), mon, monomials, columns, work);
     for (int j = 0; j < columns; ++j) {
         Word r = acc[4 * j + 3];
         for (int b = 2; b >= 0; --b) r = xtime16_word(r) ^ acc[4 * j + b];
@@ -394,9 +403,10 @@ std::size_t monomials_by_masks(u8* mon, const u8* x, int n, const Span* spans, s
 
 }  // namespace
 
-const Kernels portable_gf256{monomials_by_masks<8, xtime_word>, plain256, correlate256, horner256, true};
+const Kernels portable_gf256{monomials_by_masks<8, xtime_word>, plain256, correlate256, horner256, false,
+                             arrange_columns};
 const Kernels portable_gf31{monomials_by_rows<scale31>, plain31, correlate31, nullptr};
 const Kernels portable_gf16{monomials_by_masks<4, xtime16_word>, plain16, gf16_by_gf256::correlate<correlate256>,
-                            gf16_by_gf256::horner<horner256>, false, arrange16};
+                            gf16_by_gf256::horner<horner256>, false, arrange_columns};
 
 }  // namespace mqkit::engine::detail
