@@ -15,9 +15,13 @@
 //                            (AES-128-CTR of P1 and P2), walked row by row on the
 //                            kernels (GF(16)'s on its packed vectors)
 // keygen_on/ and sign_on/ time the classic format of each set on each
-// constant-time kernel set this processor runs.
+// constant-time kernel set this processor runs; verify_on/BACKEND/VARIANT the
+// classic key's verification on each engine backend present (VerifyingKey
+// runs the best one): the message hash, the key packed as VerifyingKey packs
+// it, evaluated on that backend, checked once against VerifyingKey.
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 #include <string>
 #include <vector>
@@ -25,10 +29,13 @@
 #include "benchmarks/clocks.hpp"
 #include "benchmarks/run.hpp"
 #include "engine/engine.hpp"
+#include "field/gf16.hpp"
 #include "measurement/process_memory.hpp"
 #include "measurement/statistics.hpp"
 #include "sign/ct_gf256.hpp"
+#include "mq/openssl_algorithms.hpp"
 #include "sign/random.hpp"
+#include "uov/arithmetic.hpp"
 #include "uov/scheme.hpp"
 
 namespace {
@@ -92,6 +99,45 @@ void setup(benchmark::State& state, const Variant* v) {
     measure_ticks(state, [&] { return VerifyingKey(*v, public_key); });
 }
 
+// VerifyingKey::verify's work on a named backend: SHAKE256(message || salt),
+// P(s) on the key's row form (P1 and P2 row by row, then P3), compared.
+void verify_on(benchmark::State& state, const Variant* v, std::string_view backend_name) {
+    const Signed s = signed_message(*v);
+    const Bytes epk = expanded_public_key(*v, s.public_key);
+    const int vin = v->v(), o = v->o(), n = v->n;
+    const std::size_t mb = v->hash_bytes(), sb = v->bytes_of(n);
+    const std::uint8_t* p1 = epk.data();
+    const std::uint8_t* p2 = p1 + v->p1_bytes();
+    const std::uint8_t* p3 = p2 + v->p2_bytes();
+    auto run = [&](int i, int j) {
+        if (i >= vin) return mqkit::engine::VectorRun{p3 + tri(o, i - vin, j - vin) * mb, n - j};
+        if (j < vin) return mqkit::engine::VectorRun{p1 + tri(vin, i, j) * mb, vin - j};
+        return mqkit::engine::VectorRun{p2 + (static_cast<std::size_t>(i) * o + (j - vin)) * mb, n - j};
+    };
+    const bool gf16 = v->q == 16;
+    mqkit::engine::Evaluator evaluate(
+        mqkit::engine::pack_vectors(gf16 ? mqkit::engine::Field::gf16 : mqkit::engine::Field::gf256,
+                                    mqkit::mq::Shape::plain(n, v->m), run),
+        mqkit::engine::backend_named(backend_name));
+    Bytes x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(v->m)), value(mb), expected(mb);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    auto check = [&] {
+        EVP_DigestInit_ex(ctx, mqkit::mq::openssl::shake256(), nullptr);
+        EVP_DigestUpdate(ctx, s.message.data(), s.message.size());
+        EVP_DigestUpdate(ctx, s.signature.data() + sb, kSaltBytes);
+        EVP_DigestFinalXOF(ctx, expected.data(), mb);
+        if (gf16) mqkit::gf16::unpack(s.signature.data(), x.size(), x.data());
+        evaluate(gf16 ? x.data() : s.signature.data(), y.data());
+        if (gf16) mqkit::gf16::pack(y.data(), y.size(), value.data());
+        else value = y;
+        return value == expected;
+    };
+    if (!check()) state.SkipWithError("the signature does not verify on this backend");
+    measure_ticks(state, check);
+    EVP_MD_CTX_free(ctx);
+    state.SetLabel(std::string(backend_name));
+}
+
 void verify_expanding(benchmark::State& state, const Variant* pkc) {
     const Signed s = signed_message(*pkc);
     if (!verify_expanding(*pkc, s.public_key, s.message, s.signature)) state.SkipWithError("the signature does not verify");
@@ -118,6 +164,12 @@ void register_benchmarks() {
             benchmark::RegisterBenchmark(("verify_expanding/" + name).c_str(), verify_expanding, p)
                 ->Unit(benchmark::kMicrosecond);
         if (v.format != Format::classic) continue;
+        for (const std::string_view backend : mqkit::engine::backend_names()) {
+            if (!mqkit::engine::backend_present(backend)) continue;
+            benchmark::RegisterBenchmark(("verify_on/" + std::string(backend) + "/" + name).c_str(),
+                                         [=](benchmark::State& st) { verify_on(st, p, backend); })
+                ->Unit(benchmark::kMicrosecond);
+        }
         for (const ct::Backend& backend : ct::backends()) {
             if (!backend.runs_here()) continue;
             const char* kernels = backend.name;
