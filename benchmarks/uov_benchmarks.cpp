@@ -35,7 +35,6 @@
 #include "sign/ct_gf256.hpp"
 #include "mq/openssl_algorithms.hpp"
 #include "sign/random.hpp"
-#include "uov/arithmetic.hpp"
 #include "uov/scheme.hpp"
 
 namespace {
@@ -103,22 +102,10 @@ void setup(benchmark::State& state, const Variant* v) {
 // P(s) on the key's row form (P1 and P2 row by row, then P3), compared.
 void verify_on(benchmark::State& state, const Variant* v, std::string_view backend_name) {
     const Signed s = signed_message(*v);
-    const Bytes epk = expanded_public_key(*v, s.public_key);
-    const int vin = v->v(), o = v->o(), n = v->n;
+    const int n = v->n;
     const std::size_t mb = v->hash_bytes(), sb = v->bytes_of(n);
-    const std::uint8_t* p1 = epk.data();
-    const std::uint8_t* p2 = p1 + v->p1_bytes();
-    const std::uint8_t* p3 = p2 + v->p2_bytes();
-    auto run = [&](int i, int j) {
-        if (i >= vin) return mqkit::engine::VectorRun{p3 + tri(o, i - vin, j - vin) * mb, n - j};
-        if (j < vin) return mqkit::engine::VectorRun{p1 + tri(vin, i, j) * mb, vin - j};
-        return mqkit::engine::VectorRun{p2 + (static_cast<std::size_t>(i) * o + (j - vin)) * mb, n - j};
-    };
     const bool gf16 = v->q == 16;
-    mqkit::engine::Evaluator evaluate(
-        mqkit::engine::pack_vectors(gf16 ? mqkit::engine::Field::gf16 : mqkit::engine::Field::gf256,
-                                    mqkit::mq::Shape::plain(n, v->m), run),
-        mqkit::engine::backend_named(backend_name));
+    mqkit::engine::Evaluator evaluate(packed_public_key(*v, s.public_key), mqkit::engine::backend_named(backend_name));
     Bytes x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(v->m)), value(mb), expected(mb);
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     auto check = [&] {

@@ -260,8 +260,7 @@ struct VerifyingKey::State {
     std::unique_ptr<engine::Evaluator> evaluator;
 };
 
-VerifyingKey::VerifyingKey(const Variant& variant, ByteView public_key) : state_(std::make_unique<State>()) {
-    state_->variant = &variant;
+engine::PackedKey packed_public_key(const Variant& variant, ByteView public_key) {
     if (public_key.size() != variant.public_key_bytes())
         throw std::invalid_argument(std::string(variant.name) + ": public key of the wrong size");
     // P1 || P2 as stored (classic) or from the seed, P3 as stored; each
@@ -288,8 +287,13 @@ VerifyingKey::VerifyingKey(const Variant& variant, ByteView public_key) : state_
         return engine::VectorRun{p2 + (static_cast<std::size_t>(i) * o + (j - v)) * mb, variant.n - j};
     };
     const engine::Field field = variant.q == 256 ? engine::Field::gf256 : engine::Field::gf16;
-    state_->evaluator = std::make_unique<engine::Evaluator>(
-        engine::pack_vectors(field, mq::Shape::plain(variant.n, variant.m), run), engine::best_backend());
+    return engine::pack_vectors(field, mq::Shape::plain(variant.n, variant.m), run);
+}
+
+VerifyingKey::VerifyingKey(const Variant& variant, ByteView public_key) : state_(std::make_unique<State>()) {
+    state_->variant = &variant;
+    state_->evaluator =
+        std::make_unique<engine::Evaluator>(packed_public_key(variant, public_key), engine::best_backend());
 }
 
 VerifyingKey::~VerifyingKey() = default;

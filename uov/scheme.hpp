@@ -19,6 +19,10 @@
 #include "common/secret_memory.hpp"
 #include "uov/variants.hpp"
 
+namespace mqkit::engine {
+class PackedKey;
+}
+
 namespace mqkit::uov {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -89,6 +93,10 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// Any public key of the variant (a pkc key expanded) packed in the engine's
+// row form, straight from P1, P2 and P3: what a VerifyingKey evaluates.
+engine::PackedKey packed_public_key(const Variant& variant, ByteView public_key);
 
 // Verification that expands a pkc key at this call (what a verifier keeping
 // only pk_seed and P3 pays at every signature), then walks the standard's
