@@ -254,6 +254,9 @@ struct Kernels {
     // a buffer of the block's size (the evaluator does so once, when it is
     // built); the stride passed is the block's own.
     void (*arrange)(const std::uint8_t* coef, int stride, std::size_t monomials, std::uint8_t* out) = nullptr;
+    // Non-null: the bytes arrange writes, when more than the block's (values
+    // made from the coefficients besides them).
+    std::size_t (*arranged_bytes)(int stride, std::size_t monomials) = nullptr;
 };
 // Scratch every kernel may use, for strides and counts up to `width` and
 // points of n values.

@@ -106,7 +106,8 @@ Evaluator::Evaluator(const PackedKey& key, const Backend& backend, Representatio
         width = std::max(width, b.stride);
         if (kernels_->plain_by_columns || kernels_->arrange) {
             const std::size_t rows = kernels_->arrange ? static_cast<std::size_t>(b.stride) : static_cast<std::size_t>(b.count);
-            columns_.emplace_back(rows * b.padded + kSlack);
+            const std::size_t bytes = kernels_->arranged_bytes ? kernels_->arranged_bytes(b.stride, b.padded) : rows * b.padded;
+            columns_.emplace_back(bytes + kSlack);
             make_columns(p);
         }
     }

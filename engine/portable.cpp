@@ -223,7 +223,7 @@ void column_sums(const u8* base, std::ptrdiff_t dstep, const u8* scalars, std::s
 }
 
 // Plain blocks by columns: byte j of every monomial's row (GF(256): polynomial
-// j; GF(16): polynomials 2j and 2j+1) in lanes of consecutive monomials, so
+// j, with nibble sums besides, below; GF(16): polynomials 2j and 2j+1) in lanes of consecutive monomials, so
 // that the masks of a block of monomials serve every column. The copy holds
 // the columns of a chunk of kChunkBlocks blocks one after another, chunk after
 // chunk: the sums read it in order.
@@ -237,41 +237,92 @@ void arrange_columns(const u8* coef, int S, std::size_t monomials, u8* out) {
     }
 }
 
-// acc[Bits * j + b] = the XOR over monomials t whose bit b is set of column
-// j's byte t, for j < columns, lane by lane, from a block arranged as above.
-template <int Bits>
-Word* column_bits(const u8* coef, std::size_t stride, const u8* mon, std::size_t monomials, int columns, void* work) {
-    const std::size_t blocks = monomials / kWordBytes;
-    Word* masks = static_cast<Word*>(work);
-    Word* acc = masks + Bits * kChunkBlocks;  // between chunks
-    for (int i = 0; i < Bits * columns; ++i) acc[i] = Word{};
+// GF(256) plain blocks by Karatsuba on nibbles: with a = aL + x^4 aH and
+// y = yL + x^4 yH, a * y = L + x^4 (M + L + H) + x^8 H for L = aL yL,
+// H = aH yH, M = (aL + aH)(yL + yH), sums of such products alike. One AND
+// with masks of yL's bit b in the low nibbles and yH's in the high ones gives
+// bit b of L and H at once; M runs on the nibbles aL + aH of two polynomials a
+// byte, made once in the arranged copy. 12 operations per 16 coefficients
+// instead of 16, for a copy of 1.5 times the block.
+std::size_t pair_columns(int S) { return (static_cast<std::size_t>(S) + 1) / 2; }
+
+std::size_t arranged_bytes256(int S, std::size_t monomials) {
+    return (static_cast<std::size_t>(S) + pair_columns(S)) * monomials;
+}
+
+inline u8 nibble_sum(u8 a) { return static_cast<u8>((a ^ (a >> 4)) & 15); }
+
+// Per chunk: the S byte columns as arrange_columns makes them, then column p
+// of pairs: nibble_sum of polynomial 2p's coefficient, and 2p + 1's above it.
+void arrange256(const u8* coef, int S, std::size_t monomials, u8* out) {
+    const std::size_t stride = static_cast<std::size_t>(S), columns = stride + pair_columns(S);
+    const std::size_t chunk = kChunkBlocks * kWordBytes;
+    for (std::size_t t0 = 0; t0 < monomials; t0 += chunk) {
+        const std::size_t rows = monomials - t0 < chunk ? monomials - t0 : chunk;
+        u8* base = out + t0 * columns;
+        for (std::size_t t = 0; t < rows; ++t) {
+            const u8* row = coef + (t0 + t) * stride;
+            for (std::size_t j = 0; j < stride; ++j) base[j * rows + t] = row[j];
+            for (std::size_t p = 0; 2 * p < stride; ++p) {
+                const u8 high = 2 * p + 1 < stride ? nibble_sum(row[2 * p + 1]) : 0;
+                base[(stride + p) * rows + t] = static_cast<u8>(nibble_sum(row[2 * p]) | (high << 4));
+            }
+        }
+    }
+}
+
+constexpr u64 kLowNibbles = 0x0f0f0f0f0f0f0f0fULL;
+
+// acc[b] ^= column word k & m[Step * k + b], b < 4, over the k1 words of a column.
+template <int Step>
+inline void sums4(const u8* column, const Word* m, std::size_t k1, Word* acc) {
+    Word a[4];
+#pragma GCC unroll 4
+    for (int b = 0; b < 4; ++b) a[b] = acc[b];
+    for (std::size_t k = 0; k < k1; ++k, column += kWordBytes, m += Step) {
+        const Word r = load_word(column);
+#pragma GCC unroll 4
+        for (int b = 0; b < 4; ++b) a[b] ^= r & m[b];
+    }
+#pragma GCC unroll 4
+    for (int b = 0; b < 4; ++b) acc[b] = a[b];
+}
+
+void plain256(const u8* coef, int S, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
+    const std::size_t blocks = monomials / kWordBytes, stride = static_cast<std::size_t>(S);
+    const std::size_t columns = stride + pair_columns(S), pairs = (static_cast<std::size_t>(count) + 1) / 2;
+    Word* masks = static_cast<Word*>(work);  // per block: 4 masks for L and H, 4 for M
+    Word* acc = masks + 8 * kChunkBlocks;    // 4 sums per polynomial, then 4 per pair, between chunks
+    Word* pair_acc = acc + 4 * count;
+    for (std::size_t i = 0; i < 4 * (static_cast<std::size_t>(count) + pairs); ++i) acc[i] = Word{};
     const u8* chunk = coef;
     for (std::size_t c0 = 0; c0 < blocks; c0 += kChunkBlocks) {
         const std::size_t k1 = blocks - c0 < kChunkBlocks ? blocks - c0 : kChunkBlocks;
-        for (std::size_t k = 0; k < k1; ++k)
-            lane_masks<Bits>(load_word(mon + kWordBytes * (c0 + k)), masks + Bits * k);
-        for (int j = 0; j < columns; ++j) {
-            Word a[Bits];
-#pragma GCC unroll 8
-            for (int b = 0; b < Bits; ++b) a[b] = acc[Bits * j + b];
-            const u8* column = chunk + static_cast<std::size_t>(j) * k1 * kWordBytes;
-            const Word* m = masks;
-            for (std::size_t k = 0; k < k1; ++k, column += kWordBytes, m += Bits) {
-                const Word r = load_word(column);
-#pragma GCC unroll 8
-                for (int b = 0; b < Bits; ++b) a[b] ^= r & m[b];
-            }
-#pragma GCC unroll 8
-            for (int b = 0; b < Bits; ++b) acc[Bits * j + b] = a[b];
+        for (std::size_t k = 0; k < k1; ++k) {
+            const Word y = load_word(mon + kWordBytes * (c0 + k));
+            Word m[8];
+            lane_masks<8>(y, m);
+            Word* out_masks = masks + 8 * k;
+            for (int b = 0; b < 4; ++b) out_masks[b] = (m[b] & kLowNibbles) | (m[b + 4] & ~kLowNibbles);
+            lane_masks<4>((y ^ (y >> 4)) & kLowNibbles, out_masks + 4);
         }
-        chunk += stride * k1 * kWordBytes;
+        for (int d = 0; d < count; ++d) sums4<8>(chunk + static_cast<std::size_t>(d) * k1 * kWordBytes, masks, k1, acc + 4 * d);
+        for (std::size_t p = 0; p < pairs; ++p)
+            sums4<8>(chunk + (stride + p) * k1 * kWordBytes, masks + 4, k1, pair_acc + 4 * p);
+        chunk += columns * k1 * kWordBytes;
     }
-    return acc;
-}
-
-void plain256(const u8* coef, int stride, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
-    const Word* acc = column_bits<8>(coef, static_cast<std::size_t>(stride), mon, monomials, count, work);
-    for (int d = 0; d < count; ++d) out[d] = static_cast<u8>(xor_lanes(fold_bits(acc + 8 * d, 1, 0)));
+    for (int d = 0; d < count; ++d) {
+        unsigned low = 0, high = 0, mid = 0;
+        for (int b = 0; b < 4; ++b) {
+            const unsigned both = xor_lanes(acc[4 * d + b]);
+            low ^= (both & 15u) << b;
+            high ^= (both >> 4) << b;
+            mid ^= ((xor_lanes(pair_acc[4 * (d / 2) + b]) >> (4 * (d % 2))) & 15u) << b;
+        }
+        unsigned r = low ^ ((mid ^ low ^ high) << 4) ^ (high << 8);  // degree 14 at most
+        for (int k = 14; k >= 8; --k) r ^= (0u - ((r >> k) & 1u)) & (0x11bu << (k - 8));
+        out[d] = static_cast<u8>(r);
+    }
 }
 
 // Monomial t of polynomial d has the coefficient reversed[length - t + d]:
@@ -354,8 +405,18 @@ inline Word xtime16_word(Word w) {
 }
 
 void plain16(const u8* coef, int S, const u8* mon, std::size_t monomials, int count, u8* out, void* work) {
+    const std::size_t blocks = monomials / kWordBytes, stride = static_cast<std::size_t>(S);
     const int columns = (count + 1) / 2;
-    const Word* acc = column_bits<4>(coef, static_cast<std::size_t>(S), mon, monomials, columns, work);
+    Word* masks = static_cast<Word*>(work);
+    Word* acc = masks + 4 * kChunkBlocks;  // 4 sums per byte column, between chunks
+    for (int i = 0; i < 4 * columns; ++i) acc[i] = Word{};
+    const u8* chunk = coef;
+    for (std::size_t c0 = 0; c0 < blocks; c0 += kChunkBlocks) {
+        const std::size_t k1 = blocks - c0 < kChunkBlocks ? blocks - c0 : kChunkBlocks;
+        for (std::size_t k = 0; k < k1; ++k) lane_masks<4>(load_word(mon + kWordBytes * (c0 + k)), masks + 4 * k);
+        for (int j = 0; j < columns; ++j) sums4<4>(chunk + static_cast<std::size_t>(j) * k1 * kWordBytes, masks, k1, acc + 4 * j);
+        chunk += stride * k1 * kWordBytes;
+    }
     for (int j = 0; j < columns; ++j) {
         Word r = acc[4 * j + 3];
         for (int b = 2; b >= 0; --b) r = xtime16_word(r) ^ acc[4 * j + b];
@@ -404,7 +465,7 @@ std::size_t monomials_by_masks(u8* mon, const u8* x, int n, const Span* spans, s
 }  // namespace
 
 const Kernels portable_gf256{monomials_by_masks<8, xtime_word>, plain256, correlate256, horner256, false,
-                             arrange_columns};
+                             arrange256, arranged_bytes256};
 const Kernels portable_gf31{monomials_by_rows<scale31>, plain31, correlate31, nullptr};
 const Kernels portable_gf16{monomials_by_masks<4, xtime16_word>, plain16, gf16_by_gf256::correlate<correlate256>,
                             gf16_by_gf256::horner<horner256>, false, arrange_columns};
