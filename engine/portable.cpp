@@ -8,6 +8,13 @@
 
 #include "engine/backends.hpp"
 
+// The sums' loops aligned to cache lines, and unrolled twice below: where the
+// link left the one-word loop's last bytes alone in the next line, it ran
+// 1.45x slower on Zen 5, the same code in another program at full speed.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("align-loops=64")
+#endif
+
 namespace mqkit::engine::detail {
 namespace {
 
@@ -279,6 +286,7 @@ inline void sums4(const u8* column, const Word* m, std::size_t k1, Word* acc) {
     Word a[4];
 #pragma GCC unroll 4
     for (int b = 0; b < 4; ++b) a[b] = acc[b];
+#pragma GCC unroll 2
     for (std::size_t k = 0; k < k1; ++k, column += kWordBytes, m += Step) {
         const Word r = load_word(column);
 #pragma GCC unroll 4
