@@ -35,9 +35,6 @@ inline u64 load64(const u8* p) {
 constexpr u64 kNibbleLow3 = 0x7777777777777777ULL;
 constexpr u64 kNibbleOnes = 0x1111111111111111ULL;
 
-// All ones when bit b of a is set.
-inline u64 bit_mask(unsigned a, int b) { return u64{0} - ((a >> b) & 1u); }
-
 // The sums of products below run on Word: two 64-bit words of byte lanes in
 // one vector of the compiler's baseline instruction set where GCC or Clang
 // has one (SSE2 on x86-64, NEON on AArch64), one 64-bit word otherwise. The same masks and XORs either way; the vector
@@ -48,6 +45,8 @@ typedef u64 Word __attribute__((vector_size(16)));
 typedef std::int32_t Lanes32 __attribute__((vector_size(16)));
 #else
 using Word = u64;
+// All ones when bit b of a is set.
+inline u64 bit_mask(unsigned a, int b) { return u64{0} - ((a >> b) & 1u); }
 #endif
 constexpr int kWordBytes = sizeof(Word);
 
