@@ -12,43 +12,24 @@
 
 #include "common/secret_memory.hpp"
 #include "field/gf16.hpp"
+#include "sign/ct_blocks.hpp"
 #include "sign/ct_kernels.hpp"
 
 namespace mqkit::sign::ct {
 
 namespace {
 
-typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+using blocks::Bytes;
+using blocks::add_store;
+using blocks::load;
+using blocks::opaque;
 typedef std::uint64_t Lanes __attribute__((vector_size(16)));
-
-inline Bytes load(const std::uint8_t* p, std::size_t bytes) {
-    Bytes x = {};
-    if (bytes == 16) std::memcpy(&x, p, 16);
-    else std::memcpy(&x, p, bytes);
-    return x;
-}
-inline void add_store(std::uint8_t* p, std::size_t bytes, Bytes value) {
-    const Bytes x = load(p, bytes) ^ value;
-    if (bytes == 16) std::memcpy(p, &x, 16);
-    else std::memcpy(p, &x, bytes);
-}
 
 // Every nibble times x: shifted, and x^4 = x + 1 added where its top bit was
 // set (in 64-bit lanes: the masks keep each nibble's bits inside it).
 inline Bytes times_x(Bytes x) {
     const Lanes w = (Lanes)x, top = (w >> 3) & 0x1111111111111111ULL;
     return (Bytes)(((w & 0x7777777777777777ULL) << 1) ^ top ^ (top << 1));
-}
-
-// Keeps the compiler from proving what x holds (that every byte of it is the
-// same, or which values a mask made of it can take).
-template <class Vector>
-inline void opaque(Vector& x) {
-#if defined(__x86_64__) || defined(__i386__)
-    __asm__("" : "+x"(x));
-#elif defined(__aarch64__)
-    __asm__("" : "+w"(x));
-#endif
 }
 
 // The portable prepared form: the scalar's four bit masks, all ones where its
@@ -74,24 +55,7 @@ void prepare_masks(Prepared* out, const std::uint8_t* s, std::size_t count) {
 
 void scatter(std::uint8_t* out, std::size_t stride, const std::uint8_t* v, const Prepared* s, std::size_t count,
              std::size_t len) {
-    constexpr std::size_t kBlocks = 4;
-    for (std::size_t start = 0; start < len; start += 16 * kBlocks) {
-        const std::size_t blocks = std::min(kBlocks, (len - start + 15) / 16);
-        Bytes powers[kBlocks][4];  // block c times x^b
-        for (std::size_t c = 0; c < blocks; ++c) {
-            powers[c][0] = load(v + start + 16 * c, std::min<std::size_t>(16, len - start - 16 * c));
-            for (int b = 1; b < 4; ++b) powers[c][b] = times_x(powers[c][b - 1]);
-        }
-        for (std::size_t j = 0; j < count; ++j) {
-            const Masks m(s[j]);
-            for (std::size_t c = 0; c < blocks; ++c) {
-                Bytes r = powers[c][0] & m.m[0];
-                for (int b = 1; b < 4; ++b) r ^= powers[c][b] & m.m[b];
-                const std::size_t off = start + 16 * c;
-                add_store(out + j * stride + off, std::min<std::size_t>(16, len - off), r);
-            }
-        }
-    }
+    blocks::scatter<4>(out, stride, v, s, count, len, [](const Prepared& p) { return Masks(p); }, times_x);
 }
 
 // out += sum over j < count of s[j * s_stride] (v + j*stride), two 16-byte

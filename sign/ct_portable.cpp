@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/secret_memory.hpp"
+#include "sign/ct_blocks.hpp"
 #include "sign/ct_gf256.hpp"
 #include "sign/ct_kernels.hpp"
 
@@ -14,36 +15,16 @@ namespace mqkit::sign::ct {
 
 namespace {
 
-typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+using blocks::Bytes;
+using blocks::add_store;
+using blocks::load;
+using blocks::opaque;
 typedef std::int8_t SignedBytes __attribute__((vector_size(16)));
-
-// Sixteen bytes of a vector (fewer at its end: the rest read as zero).
-inline Bytes load(const std::uint8_t* p, std::size_t bytes) {
-    Bytes x = {};
-    if (bytes == 16) std::memcpy(&x, p, 16);  // a whole block: one vector load
-    else std::memcpy(&x, p, bytes);
-    return x;
-}
-inline void add_store(std::uint8_t* p, std::size_t bytes, Bytes value) {
-    const Bytes x = load(p, bytes) ^ value;
-    if (bytes == 16) std::memcpy(p, &x, 16);
-    else std::memcpy(p, &x, bytes);
-}
 
 // Every byte times x: doubled, and 0x1B added where the top bit was set.
 inline Bytes times_x(Bytes x) {
     const Bytes top = (Bytes)((SignedBytes)x < 0);
     return (x + x) ^ (top & 0x1B);
-}
-
-// Keeps the compiler from proving that every byte of x is the same (it would
-// then work on one byte and broadcast each result again).
-inline void opaque(Bytes& x) {
-#if defined(__x86_64__) || defined(__i386__)
-    __asm__("" : "+x"(x));
-#elif defined(__aarch64__)
-    __asm__("" : "+w"(x));
-#endif
 }
 
 // All ones in every byte where bit b of the scalar is set, for the eight bits:
@@ -62,28 +43,9 @@ struct Masks {
     }
 };
 
-// Up to four blocks at a time share each scalar's masks, which cost as much to
-// make as to apply; the blocks' multiples by x^b wait in a local array.
 void scatter(std::uint8_t* out, std::size_t stride, const std::uint8_t* v, const Prepared* s, std::size_t count,
              std::size_t len) {
-    constexpr std::size_t kBlocks = 4;
-    for (std::size_t start = 0; start < len; start += 16 * kBlocks) {
-        const std::size_t blocks = std::min(kBlocks, (len - start + 15) / 16);
-        Bytes powers[kBlocks][8];  // block c times x^b
-        for (std::size_t c = 0; c < blocks; ++c) {
-            powers[c][0] = load(v + start + 16 * c, std::min<std::size_t>(16, len - start - 16 * c));
-            for (int b = 1; b < 8; ++b) powers[c][b] = times_x(powers[c][b - 1]);
-        }
-        for (std::size_t j = 0; j < count; ++j) {
-            const Masks m(s[j].bytes[0]);
-            for (std::size_t c = 0; c < blocks; ++c) {
-                Bytes r = powers[c][0] & m.m[0];
-                for (int b = 1; b < 8; ++b) r ^= powers[c][b] & m.m[b];
-                const std::size_t off = start + 16 * c;
-                add_store(out + j * stride + off, std::min<std::size_t>(16, len - off), r);
-            }
-        }
-    }
+    blocks::scatter<8>(out, stride, v, s, count, len, [](const Prepared& p) { return Masks(p.bytes[0]); }, times_x);
 }
 
 // Two blocks at a time share each scalar's masks, which cost as much to make
